@@ -1,0 +1,25 @@
+# Set-up and checks.  Every target installs what it needs when it is missing.
+#   make demo    start Python from R and show conversions (the default Python)
+#   make test    the whole test suite, against the installed package
+R_LIB   := $(CURDIR)/.lib
+RSCRIPT := R_LIBS=$(R_LIB) Rscript
+TEST_PYTHON ?= /usr/bin/python3
+
+.PHONY: deps install demo test bench check clean
+
+deps:
+	@tools/install-deps.sh
+
+install: deps
+	@mkdir -p $(R_LIB)
+	@MAKEFLAGS=-j$$(nproc) R_LIBS=$(R_LIB) R CMD INSTALL --no-test-load --library=$(R_LIB) . >$(R_LIB)/install.log 2>&1 \
+	  || { cat $(R_LIB)/install.log; exit 1; }
+
+demo: install
+	@$(RSCRIPT) tools/demo.R
+
+test: install
+	@VANTORQ_PYTHON=$(TEST_PYTHON) $(RSCRIPT) tools/run-tests.R
+
+clean:
+	rm -rf $(R_LIB) src/*.o src/*/*.o src/*.so

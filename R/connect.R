@@ -1,0 +1,161 @@
+#' Connect to a Python interpreter
+#'
+#' Loads the shared library of a Python 3 installation into the R process,
+#' starts its interpreter and prepares it for use from R.  Every other
+#' function connects on first use with the defaults, so calling this
+#' yourself is needed only to choose the Python or the optional libraries.
+#'
+#' @param python Path of a Python executable.  When `NULL`, the environment
+#'   variable `VANTORQ_PYTHON`, then `python3` on the `PATH`, then
+#'   `/usr/bin/python3`.
+#' @param numpy,scipy,nltk Whether to bind these optional libraries' types
+#'   for conversion (ignored when the library is not installed).
+#' @return The interpreter's description (see [vq_info()]), invisibly.
+#' @export
+vq_connect <- function(python = NULL, numpy = TRUE, scipy = TRUE, nltk = TRUE) {
+  if (isTRUE(.vq$connected)) {
+    if (!is.null(python)) {
+      wanted <- vq_probe_python(vq_find_python(python))$executable
+      if (!identical(normalizePath(wanted, mustWork = FALSE),
+                     normalizePath(.vq$python$executable, mustWork = FALSE))) {
+        stop(sprintf(paste0("Vantorq is already connected to the Python at '%s'; ",
+                            "switching to '%s' needs a new R session"),
+                     .vq$python$executable, wanted), call. = FALSE)
+      }
+    }
+    return(invisible(vq_info()))
+  }
+  exe <- vq_find_python(python)
+  py <- vq_probe_python(exe)
+  vq_start(py, numpy = numpy, scipy = scipy, nltk = nltk)
+  invisible(vq_info())
+}
+
+# Runs the start-up order: version, library, API table, program name,
+# output capture, interpreter, reference objects, helper namespace, bound
+# optional libraries.
+vq_start <- function(py, numpy = TRUE, scipy = TRUE, nltk = TRUE) {
+  .Call(C_py_set_major_version, py$major)
+  .Call(C_py_connect, py$library, character(0), NULL)
+  .Call(C_py_get_process_addresses)
+  .Call(C_py_set_program_name, py$executable)
+  if (py$major > 2) .Call(C_py_import_append_logCatcher)
+  .Call(C_py_initialize, 0L)
+  .Call(C_py_init_redirect_stderrout)
+  .vq$connected <- TRUE
+  .vq$python <- py
+  if (vq_entry_available("py_init_py_values")) .Call("py_init_py_values", PACKAGE = "Vantorq")
+  helper <- system.file("python", "vantorq.py", package = "Vantorq")
+  if (nzchar(helper)) {
+    code <- paste(readLines(helper, encoding = "UTF-8", warn = FALSE), collapse = "\n")
+    .Call(C_vq_run_statements, code)
+  }
+  if (vq_entry_available("init_Vantorq_External_References"))
+    .Call("init_Vantorq_External_References", as.integer(isTRUE(numpy)),
+          as.integer(isTRUE(scipy)), as.integer(isTRUE(nltk)), PACKAGE = "Vantorq")
+  invisible(NULL)
+}
+
+# The Python executable to use.
+vq_find_python <- function(python = NULL) {
+  if (is.null(python)) {
+    env <- Sys.getenv("VANTORQ_PYTHON", "")
+    candidates <- c(if (nzchar(env)) env, Sys.which("python3"), "/usr/bin/python3")
+    candidates <- candidates[nzchar(candidates)]
+    found <- candidates[file.exists(candidates)]
+    if (!length(found))
+      stop("no Python found: set VANTORQ_PYTHON or pass the path of a Python 3 executable",
+           call. = FALSE)
+    python <- found[[1]]
+  }
+  if (!is.character(python) || length(python) != 1L || is.na(python))
+    stop("'python' must be the path of a Python executable", call. = FALSE)
+  python <- path.expand(python)
+  if (!file.exists(python)) stop(sprintf("no Python executable at '%s'", python), call. = FALSE)
+  python
+}
+
+# Asks the executable for its major version, its shared library and its own
+# path (one short subprocess).
+vq_probe_python <- function(exe) {
+  script <- system.file("python", "probe.py", package = "Vantorq")
+  out <- suppressWarnings(tryCatch(
+    system2(exe, c("-E", "-S", shQuote(script)), stdout = TRUE, stderr = TRUE),
+    error = function(e) structure(conditionMessage(e), status = 127L)))
+  status <- attr(out, "status")
+  if (!is.null(status) && status != 0L)
+    stop(sprintf("could not run the Python at '%s': %s", exe, paste(out, collapse = "\n")),
+         call. = FALSE)
+  kv <- strsplit(out, "=", fixed = TRUE)
+  fields <- stats::setNames(vapply(kv, function(x) paste(x[-1], collapse = "="), ""),
+                            vapply(kv, `[`, "", 1))
+  major <- as.integer(fields[["major"]])
+  if (is.na(major) || major < 3L)
+    stop(sprintf("the Python at '%s' is version %s; Vantorq needs Python 3", exe,
+                 fields[["version"]]), call. = FALSE)
+  if (!nzchar(fields[["library"]]))
+    stop(sprintf(paste0(
+      "the Python at '%s' was built without a shared library (libpython), which Vantorq ",
+      "loads into R. Install your system's libpython package (on Debian: libpython3-dev), ",
+      "or rebuild that Python with --enable-shared (for pyenv: ",
+      "PYTHON_CONFIGURE_OPTS=--enable-shared pyenv install <version>), ",
+      "or point VANTORQ_PYTHON at another Python."), exe), call. = FALSE)
+  list(major = major, version = fields[["version"]], library = fields[["library"]],
+       executable = fields[["executable"]], prefix = fields[["prefix"]])
+}
+
+#' Is Python connected?
+#'
+#' @return `TRUE` while an interpreter started by Vantorq runs.
+#' @export
+vq_is_connected <- function() {
+  isTRUE(.vq$connected) && .Call(C_py_is_connected) == 1L
+}
+
+#' Describe the connected Python
+#'
+#' @return A list of class "vq_info": version, platform, compiler, build,
+#'   library path, executable.
+#' @export
+vq_info <- function() {
+  vq_ensure_connected()
+  parts <- .Call(C_py_get_info)
+  structure(list(version = .Call(C_py_get_version), platform = parts[[1]],
+                 compiler = parts[[2]], build = parts[[3]],
+                 library = .vq$python$library, executable = .vq$python$executable),
+            class = "vq_info")
+}
+
+#' @export
+print.vq_info <- function(x, ...) {
+  cat("Python ", sub("\n.*", "", x$version), "\n", sep = "")
+  cat("  platform:   ", x$platform, "\n", sep = "")
+  cat("  compiler:   ", x$compiler, "\n", sep = "")
+  cat("  build:      ", x$build, "\n", sep = "")
+  cat("  library:    ", x$library, "\n", sep = "")
+  cat("  executable: ", x$executable, "\n", sep = "")
+  invisible(x)
+}
+
+#' Stop the Python interpreter
+#'
+#' Finalises the interpreter and unloads its library.  A new interpreter
+#' cannot be started in the same R session.
+#' @export
+vq_close <- function() {
+  if (!isTRUE(.vq$connected)) return(invisible(FALSE))
+  .Call(C_py_close)
+  .vq$connected <- FALSE
+  .vq$closed <- TRUE
+  invisible(TRUE)
+}
+
+vq_ensure_connected <- function() {
+  if (!isTRUE(.vq$connected)) {
+    if (isTRUE(.vq$closed))
+      stop("the Python interpreter was closed with vq_close(); restart R to use Python again",
+           call. = FALSE)
+    vq_connect()
+  }
+  invisible(TRUE)
+}

@@ -1,0 +1,265 @@
+#include "lifecycle.h"
+
+#include <R_ext/Print.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../core/entry.h"
+#include "../core/r_util.h"
+#include "api_table.h"
+#include "loader.h"
+#include "py_error.h"
+#include "py_ref.h"
+
+extern "C" {
+int PYTHON_MAJOR_VERSION = 0;
+void* py_hdll = nullptr;
+int PYTHON_API_VERSION = 0;
+}
+
+namespace {
+
+// The interpreter keeps the pointers it is given for the program name and
+// the home, so the library keeps the texts alive until they are replaced.
+struct kept_text {
+  std::string narrow;
+  std::vector<wchar_t> wide;
+  void* data() { return wide.empty() ? static_cast<void*>(&narrow[0]) : wide.data(); }
+};
+std::unique_ptr<kept_text> g_program_name, g_home;
+unsigned g_generation = 0;
+
+// UTF-8 to the platform's wide characters (UTF-32 on Linux), independent of
+// the locale.  Invalid bytes become U+FFFD.
+std::vector<wchar_t> utf8_to_wide(const std::string& s) {
+  std::vector<wchar_t> out;
+  out.reserve(s.size() + 1);
+  size_t i = 0;
+  while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    unsigned cp;
+    int extra;
+    if (c < 0x80) { cp = c; extra = 0; }
+    else if ((c >> 5) == 6) { cp = c & 0x1F; extra = 1; }
+    else if ((c >> 4) == 14) { cp = c & 0x0F; extra = 2; }
+    else if ((c >> 3) == 30) { cp = c & 0x07; extra = 3; }
+    else { out.push_back(0xFFFD); ++i; continue; }
+    bool ok = true;
+    for (int k = 1; k <= extra; ++k) {
+      if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) >> 6) != 2) { ok = false; break; }
+      cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+    }
+    if (!ok) { out.push_back(0xFFFD); ++i; continue; }
+    out.push_back(static_cast<wchar_t>(cp));
+    i += extra + 1;
+  }
+  out.push_back(0);
+  return out;
+}
+
+std::unique_ptr<kept_text> make_kept(const std::string& utf8) {
+  auto k = std::make_unique<kept_text>();
+  if (PYTHON_MAJOR_VERSION > 2) k->wide = utf8_to_wide(utf8);
+  else k->narrow = utf8;
+  return k;
+}
+
+}  // namespace
+
+namespace vq {
+
+bool interpreter_running() { return Py_IsInitialized && Py_IsInitialized(); }
+
+void require_interpreter() {
+  if (!interpreter_running())
+    stop("the Python interpreter is not running (connect first, e.g. with vq_connect())");
+}
+
+unsigned interpreter_generation() { return g_generation; }
+
+void closing_run() { PyRun_SimpleString("\n"); }
+
+}  // namespace vq
+
+extern "C" {
+
+int py_get_api_version(void) {
+  vq::py_ref sys(PyImport_ImportModule("sys"));
+  vq::py_ref dict;
+  if (sys) dict = vq::py_ref::borrow(PyModule_GetDict(sys.get()));
+  vq::py_ref item;
+  if (dict) item.reset(PyMapping_GetItemString(dict.get(), "api_version"));
+  if (!item) {
+    vq::discard_python_error();
+    PyRun_SimpleString("\n");
+    vq::stop("couldn't get api_version");
+  }
+  long v = PyLong_AsLong(item.get());
+  vq::discard_python_error();
+  return static_cast<int>(v);
+}
+
+SEXP py_set_major_version(SEXP version) {
+  VQ_BEGIN
+  PYTHON_MAJOR_VERSION = vq::safe[Rf_asInteger](version);
+  return R_NilValue;
+  VQ_END
+}
+
+SEXP py_connect(SEXP dllName, SEXP dllDir, SEXP alteredSearchPath) {
+  VQ_BEGIN
+  if (Rf_length(dllName) == 0) vq::stop("no dllName provided!");
+  if (TYPEOF(dllName) != STRSXP || STRING_ELT(dllName, 0) == NA_STRING)
+    vq::stop("dllName must be the path of a shared library (a character string)");
+  // The path is taken as given, without re-encoding.
+  std::string path = CHAR(STRING_ELT(dllName, 0));
+  if (Rf_length(dllDir) > 0) {
+    if (TYPEOF(dllDir) != STRSXP || STRING_ELT(dllDir, 0) == NA_STRING)
+      vq::stop("dllDir must be a directory (a character string)");
+    vq::loader::set_library_dir(vq::utf8_of(STRING_ELT(dllDir, 0)));
+  }
+  bool altered = Rf_length(alteredSearchPath) > 0;
+  py_hdll = vq::loader::load(path, altered);
+  if (!py_hdll) vq::stop("Error couldn't load dll file!\n");
+  return R_NilValue;
+  VQ_END
+}
+
+SEXP py_get_process_addresses(void) {
+  VQ_BEGIN
+  if (!py_hdll) vq::stop("no Python library is loaded (py_connect first)");
+  get_proc_addresses(py_hdll);
+  return R_NilValue;
+  VQ_END
+}
+
+SEXP py_set_program_name(SEXP name) {
+  VQ_BEGIN
+  std::string text = vq::string_arg(name, "name");
+  auto kept = make_kept(text);
+  if (PYTHON_MAJOR_VERSION > 2) {
+    VQ_REQUIRE(Py_SetProgramName3K);
+    Py_SetProgramName3K(kept->wide.data());
+  } else {
+    VQ_REQUIRE(Py_SetProgramName);
+    Py_SetProgramName(&kept->narrow[0]);
+  }
+  g_program_name = std::move(kept);
+  return R_NilValue;
+  VQ_END
+}
+
+SEXP py_set_home(SEXP home) {
+  VQ_BEGIN
+  std::string text = vq::string_arg(home, "home");
+  auto kept = make_kept(text);
+  VQ_REQUIRE(Py_SetPythonHome);
+  Py_SetPythonHome(kept->data());
+  g_home = std::move(kept);
+  return R_NilValue;
+  VQ_END
+}
+
+SEXP py_initialize(SEXP initsigs) {
+  VQ_BEGIN
+  int flag = vq::int_arg(initsigs, "initsigs");
+  VQ_REQUIRE(Py_InitializeEx);
+  VQ_REQUIRE(PyRun_SimpleString);
+  VQ_REQUIRE(PyImport_ImportModule);
+  if (vq::interpreter_running()) vq::stop("the Python interpreter is already running");
+  Py_InitializeEx(flag);
+  ++g_generation;
+  if (PYTHON_MAJOR_VERSION > 2) {
+    VQ_REQUIRE(PySys_SetArgv3K);
+    static wchar_t empty_w[1] = {0};
+    static wchar_t* argv_w[1] = {empty_w};
+    PySys_SetArgv3K(1, argv_w);
+  } else {
+    VQ_REQUIRE(PySys_SetArgv);
+    static char empty[1] = {0};
+    static char* argv[1] = {empty};
+    PySys_SetArgv(1, argv);
+  }
+  PyRun_SimpleString("import sys; sys.path.append('.')");
+  PYTHON_API_VERSION = py_get_api_version();
+  return R_NilValue;
+  VQ_END
+}
+
+SEXP py_is_connected(void) {
+  VQ_BEGIN
+  return c_to_r_integer(Py_IsInitialized ? Py_IsInitialized() : 0);
+  VQ_END
+}
+
+SEXP py_get_info(void) {
+  VQ_BEGIN
+  VQ_REQUIRE(Py_GetPlatform);
+  VQ_REQUIRE(Py_GetCompiler);
+  VQ_REQUIRE(Py_GetBuildInfo);
+  vq::protect_scope protect;
+  SEXP out = protect(vq::safe[Rf_allocVector](STRSXP, 3));
+  const char* parts[3] = {Py_GetPlatform(), Py_GetCompiler(), Py_GetBuildInfo()};
+  for (int i = 0; i < 3; ++i) SET_STRING_ELT(out, i, vq::safe[Rf_mkChar](parts[i] ? parts[i] : ""));
+  return out;
+  VQ_END
+}
+
+// The interpreter's version text (sys.version).
+SEXP py_get_version(void) {
+  VQ_BEGIN
+  VQ_REQUIRE(Py_GetVersion);
+  return vq::safe[c_to_r_string](Py_GetVersion());
+  VQ_END
+}
+
+SEXP isDllVersion(void) {
+  VQ_BEGIN
+  return c_to_r_integer(1);
+  VQ_END
+}
+
+SEXP py_close(void) {
+  VQ_BEGIN
+  VQ_REQUIRE(Py_Finalize);
+  if (!vq::interpreter_running()) vq::stop("the Python interpreter is not running");
+  Py_Finalize();
+  vq::loader::unload(py_hdll);
+  Py_IsInitialized = nullptr;
+  return R_NilValue;
+  VQ_END
+}
+
+SEXP py_free_dll(void) {
+  VQ_BEGIN
+  vq::loader::unload(py_hdll);
+  return R_NilValue;
+  VQ_END
+}
+
+// Test entry: whether two table entries hold the same address.
+SEXP Test_api_entries_same(SEXP a, SEXP b) {
+  VQ_BEGIN
+  std::string na = vq::string_arg(a, "a"), nb = vq::string_arg(b, "b");
+  void** ea = vq::api_entry(na.c_str());
+  void** eb = vq::api_entry(nb.c_str());
+  if (!ea) vq::stop("'%s' is not an entry of the Python API table", na.c_str());
+  if (!eb) vq::stop("'%s' is not an entry of the Python API table", nb.c_str());
+  return c_to_r_boolean(*ea == *eb);
+  VQ_END
+}
+
+// Test entry: whether a table entry is filled.
+SEXP Test_api_entry_is_set(SEXP name) {
+  VQ_BEGIN
+  std::string n = vq::string_arg(name, "name");
+  void** e = vq::api_entry(n.c_str());
+  if (!e) vq::stop("'%s' is not an entry of the Python API table", n.c_str());
+  return c_to_r_boolean(*e != nullptr);
+  VQ_END
+}
+
+}  // extern "C"

@@ -1,0 +1,42 @@
+// The interpreter's life: major version, loading the library, filling the
+// table, program name and home, start, queries, stop.
+#pragma once
+#include <Rinternals.h>
+
+extern "C" {
+// Major version of the interpreter to load; > 2 means Python 3 behaviour.
+extern int PYTHON_MAJOR_VERSION;
+// Handle of the loaded Python library.
+extern void* py_hdll;
+// The interpreter's C-API version (sys.api_version).
+extern int PYTHON_API_VERSION;
+
+int py_get_api_version(void);
+
+SEXP py_set_major_version(SEXP version);
+SEXP py_connect(SEXP dllName, SEXP dllDir, SEXP alteredSearchPath);
+SEXP py_get_process_addresses(void);
+SEXP py_set_program_name(SEXP name);
+SEXP py_set_home(SEXP home);
+SEXP py_initialize(SEXP initsigs);
+SEXP py_is_connected(void);
+SEXP py_get_info(void);
+SEXP isDllVersion(void);
+SEXP py_close(void);
+SEXP py_free_dll(void);
+SEXP py_get_version(void);
+SEXP Test_api_entries_same(SEXP a, SEXP b);
+SEXP Test_api_entry_is_set(SEXP name);
+}
+
+namespace vq {
+// True while an interpreter started by this library is running.
+bool interpreter_running();
+// Raises an orderly R error when no interpreter is running.
+void require_interpreter();
+// Counts interpreter starts: caches of Python objects keyed by it are void
+// once it changes.
+unsigned interpreter_generation();
+// The run of "\n" that follows every run of code and call made for the user.
+void closing_run();
+}  // namespace vq

@@ -1,0 +1,3 @@
+// Entry points of output capture.
+VQ_ENTRY(py_import_append_logCatcher, 0)
+VQ_ENTRY(py_init_redirect_stderrout, 0)

@@ -1,0 +1,120 @@
+#include "entry.h"
+
+#include <Rinternals.h>
+
+#include <cstring>
+#include <string>
+
+#include "../binding/api_table.h"
+#include "../capture/log_catcher.h"
+
+namespace vq {
+
+namespace {
+// What an exception left for the boundary to raise.  Only ever set between
+// the catch and raise_stashed() of one entry point, with nothing in between.
+enum class stashed { none, unwind, message, python };
+stashed g_kind = stashed::none;
+SEXP g_token = R_NilValue;
+std::string g_message;
+std::string g_py_type, g_py_message, g_py_traceback;
+
+SEXP mk_utf8(const std::string& s) {
+  SEXP out = Rf_protect(Rf_allocVector(STRSXP, 1));
+  SET_STRING_ELT(out, 0, Rf_mkCharLenCE(s.data(), static_cast<int>(s.size()), CE_UTF8));
+  Rf_unprotect(1);
+  return out;
+}
+}  // namespace
+
+entry_guard::entry_guard() : protect_depth_(0) {}
+
+entry_guard::~entry_guard() {
+  // Output that other Python threads wrote while this call ran.
+  capture::flush_thread_output();
+  // Nothing may leave an exception pending in the interpreter: one left
+  // behind would surface in an unrelated later call.
+  if (PyErr_Occurred && PyErr_Clear && Py_IsInitialized && Py_IsInitialized() && PyErr_Occurred()) {
+#ifdef VANTORQ_CHECKS
+    REprintf("Vantorq internal check: a Python exception was left pending\n");
+#endif
+    PyErr_Clear();
+  }
+}
+
+namespace detail {
+
+void stash_unwind(SEXP token) noexcept {
+  g_kind = stashed::unwind;
+  g_token = token;
+}
+
+void stash_message(const char* msg) noexcept {
+  try {
+    g_message = msg;
+  } catch (...) {
+    g_message.clear();
+  }
+  g_kind = stashed::message;
+}
+
+void stash_python(const python_error& e) noexcept {
+  try {
+    g_py_type = e.type();
+    g_py_message = e.what();
+    g_py_traceback = e.traceback();
+    g_message = e.message();
+  } catch (...) {
+  }
+  g_kind = stashed::python;
+}
+
+SEXP raise_stashed() {
+  stashed kind = g_kind;
+  g_kind = stashed::none;
+  switch (kind) {
+    case stashed::unwind:
+      R_ContinueUnwind(g_token);
+      break;
+    case stashed::message: {
+      // Copy to the R heap's transient memory so nothing C++ owns is live
+      // across the longjmp.
+      char* buf = R_alloc(g_message.size() + 1, 1);
+      std::memcpy(buf, g_message.c_str(), g_message.size() + 1);
+      g_message.clear();
+      Rf_errorcall(R_NilValue, "%s", buf);
+    }
+    case stashed::python: {
+      // stop(structure(class = c("vantorq_python_error", "error",
+      //   "condition"), list(message, call, type, value, traceback)))
+      SEXP cond = Rf_protect(Rf_allocVector(VECSXP, 5));
+      SET_VECTOR_ELT(cond, 0, mk_utf8(g_py_message));
+      SET_VECTOR_ELT(cond, 1, R_NilValue);
+      SET_VECTOR_ELT(cond, 2, mk_utf8(g_py_type));
+      SET_VECTOR_ELT(cond, 3, mk_utf8(g_message));
+      SET_VECTOR_ELT(cond, 4, mk_utf8(g_py_traceback));
+      SEXP names = Rf_protect(Rf_allocVector(STRSXP, 5));
+      const char* nm[] = {"message", "call", "type", "value", "traceback"};
+      for (int i = 0; i < 5; ++i) SET_STRING_ELT(names, i, Rf_mkChar(nm[i]));
+      Rf_setAttrib(cond, R_NamesSymbol, names);
+      SEXP cls = Rf_protect(Rf_allocVector(STRSXP, 3));
+      SET_STRING_ELT(cls, 0, Rf_mkChar("vantorq_python_error"));
+      SET_STRING_ELT(cls, 1, Rf_mkChar("error"));
+      SET_STRING_ELT(cls, 2, Rf_mkChar("condition"));
+      Rf_setAttrib(cond, R_ClassSymbol, cls);
+      g_message.clear();
+      g_py_message.clear();
+      g_py_traceback.clear();
+      SEXP call = Rf_protect(Rf_lang2(Rf_install("stop"), cond));
+      Rf_eval(call, R_BaseEnv);
+      Rf_unprotect(4);
+      break;
+    }
+    case stashed::none:
+      break;
+  }
+  return R_NilValue;
+}
+
+}  // namespace detail
+}  // namespace vq

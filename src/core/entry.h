@@ -1,0 +1,68 @@
+// The entry-point boundary.  Every function that R calls through .Call has
+// the shape
+//
+//   extern "C" SEXP name(SEXP a, ...) {
+//     VQ_BEGIN
+//     ... C++ code that may throw ...
+//     return result;
+//     VQ_END
+//   }
+//
+// Inside, errors are C++ exceptions (core/errors.h) and R API calls that may
+// raise an R error run under unwind protection (r_safe / cpp11::safe), which
+// turns R's longjmp into a C++ exception.  VQ_END catches everything, lets
+// every destructor run, and only then raises the R error or continues R's
+// unwinding: no longjmp crosses a C++ frame that holds live objects.
+//
+// Entry points never call other entry points from C++ (an R error raised
+// there would cross the caller's frames); they call the library functions.
+#pragma once
+#include <cpp11/protect.hpp>
+
+#include "errors.h"
+
+namespace vq {
+
+// Lives for the duration of one entry point.  On exit it prints output that
+// Python threads other than R's main thread wrote meanwhile, and (in the
+// checking build) verifies that no Python exception is left pending.
+class entry_guard {
+ public:
+  entry_guard();
+  ~entry_guard();
+  entry_guard(const entry_guard&) = delete;
+  entry_guard& operator=(const entry_guard&) = delete;
+
+ private:
+  int protect_depth_;
+};
+
+namespace detail {
+void stash_unwind(SEXP token) noexcept;
+void stash_message(const char* msg) noexcept;
+void stash_python(const python_error& e) noexcept;
+// Raises what was stashed (never returns when something was).
+SEXP raise_stashed();
+}  // namespace detail
+
+}  // namespace vq
+
+#define VQ_BEGIN \
+  try {          \
+    ::vq::entry_guard vq_entry_guard_;
+
+#define VQ_END                                   \
+  }                                              \
+  catch (::cpp11::unwind_exception & e) {        \
+    ::vq::detail::stash_unwind(e.token);         \
+  }                                              \
+  catch (::vq::python_error & e) {               \
+    ::vq::detail::stash_python(e);               \
+  }                                              \
+  catch (std::exception & e) {                   \
+    ::vq::detail::stash_message(e.what());       \
+  }                                              \
+  catch (...) {                                  \
+    ::vq::detail::stash_message("unknown error in the Vantorq library"); \
+  }                                              \
+  return ::vq::detail::raise_stashed();

@@ -1,0 +1,90 @@
+#include "r_util.h"
+
+#include <Rinternals.h>
+
+#include "errors.h"
+
+namespace vq {
+
+namespace {
+bool all_ascii(const char* s, int n) {
+  for (int i = 0; i < n; ++i)
+    if (static_cast<unsigned char>(s[i]) > 127) return false;
+  return true;
+}
+}  // namespace
+
+std::string utf8_of(SEXP chr) {
+  if (chr == NA_STRING) return "NA";
+  cetype_t ce = Rf_getCharCE(chr);
+  if (ce == CE_UTF8 || ce == CE_BYTES || all_ascii(CHAR(chr), LENGTH(chr)))
+    return std::string(CHAR(chr), LENGTH(chr));
+  const char* s = safe[Rf_reEnc](CHAR(chr), ce, CE_UTF8, 1);
+  return std::string(s);
+}
+
+std::string string_arg(SEXP x, const char* what) {
+  if (TYPEOF(x) != STRSXP || XLENGTH(x) < 1)
+    stop("'%s' must be a character vector with at least one element", what);
+  SEXP chr = STRING_ELT(x, 0);
+  if (chr == NA_STRING) stop("'%s' must not be NA", what);
+  return utf8_of(chr);
+}
+
+int flag_arg(SEXP x, const char* what) {
+  if (XLENGTH(x) < 1 || !(TYPEOF(x) == LGLSXP || TYPEOF(x) == INTSXP || TYPEOF(x) == REALSXP))
+    stop("'%s' must be TRUE or FALSE", what);
+  int v = TYPEOF(x) == REALSXP ? (ISNAN(REAL(x)[0]) ? NA_INTEGER : static_cast<int>(REAL(x)[0] != 0))
+                               : (TYPEOF(x) == LGLSXP ? LOGICAL(x)[0] : INTEGER(x)[0]);
+  if (v == NA_INTEGER) stop("'%s' must be TRUE or FALSE, not NA", what);
+  return v != 0;
+}
+
+int int_arg(SEXP x, const char* what) {
+  if (XLENGTH(x) < 1 || !(TYPEOF(x) == LGLSXP || TYPEOF(x) == INTSXP || TYPEOF(x) == REALSXP))
+    stop("'%s' must be a single integer", what);
+  int v = safe[Rf_asInteger](x);
+  if (v == NA_INTEGER) stop("'%s' must be a single integer, not NA", what);
+  return v;
+}
+
+}  // namespace vq
+
+extern "C" {
+
+SEXP c_to_r_boolean(int x) {
+  SEXP out = Rf_protect(Rf_allocVector(LGLSXP, 1));
+  LOGICAL(out)[0] = x;
+  Rf_unprotect(1);
+  return out;
+}
+
+SEXP c_to_r_integer(int x) {
+  SEXP out = Rf_protect(Rf_allocVector(INTSXP, 1));
+  INTEGER(out)[0] = x;
+  Rf_unprotect(1);
+  return out;
+}
+
+SEXP c_to_r_double(double x) {
+  SEXP out = Rf_protect(Rf_allocVector(REALSXP, 1));
+  REAL(out)[0] = x;
+  Rf_unprotect(1);
+  return out;
+}
+
+SEXP c_to_r_string(const char* x) {
+  SEXP out = Rf_protect(Rf_allocVector(STRSXP, 1));
+  SET_STRING_ELT(out, 0, Rf_mkChar(x));
+  Rf_unprotect(1);
+  return out;
+}
+
+SEXP c_to_r_unicode(const char* x) {
+  SEXP out = Rf_protect(Rf_allocVector(STRSXP, 1));
+  SET_STRING_ELT(out, 0, Rf_mkCharCE(x, CE_UTF8));
+  Rf_unprotect(1);
+  return out;
+}
+
+}  // extern "C"

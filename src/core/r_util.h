@@ -1,0 +1,61 @@
+// Small helpers around R's C API: unwind-protected calls, protection scopes,
+// texts from R re-encoded to UTF-8, and the scalar constructors.
+#pragma once
+#include <cpp11/protect.hpp>
+
+#include <string>
+
+namespace vq {
+
+// Runs an R API call under unwind protection: an R error inside becomes a
+// C++ exception that the entry-point boundary turns back into the R error.
+using cpp11::safe;
+using cpp11::unwind_protect;
+
+// PROTECTs values and UNPROTECTs them all when it goes out of scope.  Scopes
+// nest like the protection stack itself (strictly last in, first out).
+class protect_scope {
+ public:
+  protect_scope() = default;
+  ~protect_scope() {
+    if (n_) Rf_unprotect(n_);
+  }
+  protect_scope(const protect_scope&) = delete;
+  protect_scope& operator=(const protect_scope&) = delete;
+  SEXP operator()(SEXP x) {
+    Rf_protect(x);
+    ++n_;
+    return x;
+  }
+
+ private:
+  int n_ = 0;
+};
+
+// The UTF-8 text of one CHARSXP (re-encoded from its declared encoding,
+// substituting what cannot be translated).
+std::string utf8_of(SEXP chr);
+
+// The first element of a character vector as UTF-8.  Raises an R error
+// naming `what` when x is not a character vector with at least one element,
+// or when that element is NA.
+std::string string_arg(SEXP x, const char* what);
+
+// The first element of a logical/integer/double vector as an int flag.
+// Raises an R error naming `what` for NA, an empty vector or another type.
+int flag_arg(SEXP x, const char* what);
+
+// The first element as an integer (R's coercion), rejecting NA and empty.
+int int_arg(SEXP x, const char* what);
+
+}  // namespace vq
+
+// Scalar constructors shared by the whole library.  Each returns an
+// unprotected length-1 vector.
+extern "C" {
+SEXP c_to_r_boolean(int x);
+SEXP c_to_r_integer(int x);
+SEXP c_to_r_double(double x);
+SEXP c_to_r_string(const char* x);
+SEXP c_to_r_unicode(const char* x);
+}

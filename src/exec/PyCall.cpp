@@ -1,0 +1,136 @@
+#include <cstring>
+#include <string>
+#include <unordered_map>
+
+#include "../binding/api_table.h"
+#include "../binding/lifecycle.h"
+#include "../binding/py_error.h"
+#include "../core/errors.h"
+#include "py_call.h"
+
+namespace vq {
+
+namespace {
+// Compiled expressions by their text.  Code objects are immutable and hold
+// no reference to the names they look up, so a cached one still sees a
+// redefined helper.  Cleared when the interpreter changes.
+struct code_cache {
+  unsigned generation = 0;
+  std::unordered_map<std::string, PyObject*> code;
+};
+code_cache g_cache;
+
+PyObject* compiled(const char* text) {
+  if (!Py_CompileString || !PyEval_EvalCode) return nullptr;
+  // A new interpreter makes old code objects void.
+  if (g_cache.generation != interpreter_generation()) {
+    g_cache.code.clear();  // the old interpreter is gone; nothing to release
+    g_cache.generation = interpreter_generation();
+  }
+  auto it = g_cache.code.find(text);
+  if (it != g_cache.code.end()) return it->second;
+  PyObject* code = Py_CompileString(text, "<string>", Py_eval_input);
+  if (!code) return nullptr;  // exception pending: the caller reads it
+  if (g_cache.code.size() > 4096) {
+    for (auto& kv : g_cache.code) Py_DecRef(kv.second);
+    g_cache.code.clear();
+  }
+  g_cache.code.emplace(text, code);
+  return code;
+}
+}  // namespace
+
+PyObject* main_dict() {
+  PyObject* m = PyImport_AddModule("__main__");
+  return m ? PyModule_GetDict(m) : nullptr;
+}
+
+py_ref eval_in_main(const char* text) {
+  require_interpreter();
+  PyObject* globals = main_dict();
+  if (!globals) {
+    take_python_error();
+    return py_ref();
+  }
+  py_ref value;
+  if (PyObject* code = compiled(text)) {
+    value.reset(PyEval_EvalCode(code, globals, globals));
+  } else if (!Py_CompileString) {
+    value.reset(PyRun_StringFlags(text, Py_eval_input, globals, globals, nullptr));
+  }
+  if (!value) take_python_error();
+  return value;
+}
+
+py_ref call_object(PyObject* callee, PyObject* args, PyObject* kwargs) {
+  py_ref r(PyObject_Call(callee, args, kwargs));
+  if (!r) take_python_error();
+  return r;
+}
+
+bool is_error_object(PyObject* o) { return o && std::strcmp(type_name(o), "Vantorq.error") == 0; }
+
+}  // namespace vq
+
+extern "C" {
+
+PyObject* py_get_py_obj(const char* name) {
+  vq::py_ref value = vq::eval_in_main(name);
+  vq::closing_run();
+  if (!value) vq::stop("'%s' could not be found!", name);
+  return value.release();
+}
+
+PyObject* Python_error(const char* message, const char* domain, const char* error_type) {
+  vq::py_ref err(py_get_py_obj("__R__.Vantorq_Error()"));
+  const char* names[3] = {"message", "domain", "error_type"};
+  const char* values[3] = {message, domain, error_type};
+  for (int i = 0; i < 3; ++i) {
+    vq::py_ref text(PyUnicode_FromString(values[i]));
+    if (!text || PyObject_SetAttrString(err.get(), names[i], text.get()) != 0) vq::discard_python_error();
+  }
+  return err.release();
+}
+
+PyObject* python_call(const char* name, PyObject* args, PyObject* kwargs) {
+  // Both arguments are ours from here on, whatever happens.
+  vq::py_ref a(args), kw(kwargs);
+  vq::py_ref callee = vq::eval_in_main(name);
+  vq::closing_run();
+  if (!callee) return Python_error("could not find function", "PyCall;python_call", "LookupError");
+  if (PyCallable_Check(callee.get()) <= 0)
+    return Python_error("object is not callable", "PyCall;python_call", "TypeError");
+  vq::py_ref result = vq::call_object(callee.get(), a.get(), kw.get());
+  vq::closing_run();
+  return result.release();
+}
+
+namespace {
+PyObject* call_n(const char* name, std::initializer_list<PyObject*> items) {
+  // The tuple takes over every argument, even when it cannot be made.
+  PyObject* t = PyTuple_New(static_cast<Py_ssize_t>(items.size()));
+  if (!t) {
+    for (PyObject* o : items)
+      if (o) Py_DecRef(o);
+    vq::take_python_error();
+    return nullptr;
+  }
+  Py_ssize_t i = 0;
+  for (PyObject* o : items) {
+    if (!o) o = Py_BuildValue("");  // a missing object is never stored
+    PyTuple_SetItem(t, i++, o);
+  }
+  return python_call(name, t, nullptr);
+}
+}  // namespace
+
+PyObject* Py_call_1_arg(const char* name, PyObject* a1) { return call_n(name, {a1}); }
+PyObject* Py_call_2_args(const char* name, PyObject* a1, PyObject* a2) { return call_n(name, {a1, a2}); }
+PyObject* Py_call_3_args(const char* name, PyObject* a1, PyObject* a2, PyObject* a3) {
+  return call_n(name, {a1, a2, a3});
+}
+PyObject* Py_call_4_args(const char* name, PyObject* a1, PyObject* a2, PyObject* a3, PyObject* a4) {
+  return call_n(name, {a1, a2, a3, a4});
+}
+
+}  // extern "C"

@@ -1,0 +1,4 @@
+// Entry points of execution, calls and variables.
+VQ_ENTRY(py_run_simple_string, 1)
+VQ_ENTRY(py_run_string_single_input, 1)
+VQ_ENTRY(vq_run_statements, 1)

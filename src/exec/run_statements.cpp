@@ -1,0 +1,56 @@
+// Running Python statements in __main__ and reporting only whether they
+// succeeded.
+#include <Rinternals.h>
+
+#include "../binding/api_table.h"
+#include "../binding/lifecycle.h"
+#include "../binding/py_error.h"
+#include "../binding/py_ref.h"
+#include "../core/entry.h"
+#include "../core/r_util.h"
+#include "py_call.h"
+
+extern "C" {
+
+SEXP py_run_simple_string(SEXP code) {
+  VQ_BEGIN
+  std::string text = vq::string_arg(code, "code");
+  vq::require_interpreter();
+  int rc = PyRun_SimpleString(text.c_str());
+  vq::closing_run();
+  return c_to_r_integer(rc);
+  VQ_END
+}
+
+SEXP py_run_string_single_input(SEXP code) {
+  VQ_BEGIN
+  std::string text = vq::string_arg(code, "code");
+  vq::require_interpreter();
+  PyObject* globals = vq::main_dict();
+  vq::py_ref result(PyRun_StringFlags(text.c_str(), Py_single_input, globals, globals, nullptr));
+  // A failure prints its traceback, as a run of statements does.
+  if (!result) vq::print_python_error();
+  vq::closing_run();
+  return c_to_r_integer(result ? 0 : -1);
+  VQ_END
+}
+
+// Runs statements for the R user: a Python exception becomes an R condition
+// of class "vantorq_python_error".  Returns NULL invisibly from R.
+SEXP vq_run_statements(SEXP code) {
+  VQ_BEGIN
+  std::string text = vq::string_arg(code, "code");
+  vq::require_interpreter();
+  PyObject* globals = vq::main_dict();
+  vq::py_ref result(PyRun_StringFlags(text.c_str(), Py_file_input, globals, globals, nullptr));
+  if (!result) {
+    vq::python_error_info info = vq::take_python_error();
+    vq::closing_run();
+    vq::throw_python_error(info);
+  }
+  vq::closing_run();
+  return R_NilValue;
+  VQ_END
+}
+
+}  // extern "C"

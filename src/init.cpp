@@ -1,0 +1,35 @@
+// Registers every entry point with R.  Each subsystem lists its own entry
+// points in its entries.h; they stay exported under their own names too, so
+// .Call("name", ..., PACKAGE = "Vantorq") finds them as well.
+#include <R.h>
+#include <R_ext/Rdynload.h>
+#include <Rinternals.h>
+
+#define VQ_ENTRY(name, n) extern "C" SEXP name();
+#include "R_Run_Fun/entries.h"
+#include "binding/entries.h"
+#include "capture/entries.h"
+#include "exec/entries.h"
+#include "py_to_r/entries.h"
+#include "r_to_py/entries.h"
+#include "vocabulary/entries.h"
+#undef VQ_ENTRY
+
+namespace {
+const R_CallMethodDef k_call_entries[] = {
+#define VQ_ENTRY(name, n) {#name, reinterpret_cast<DL_FUNC>(&name), n},
+#include "R_Run_Fun/entries.h"
+#include "binding/entries.h"
+#include "capture/entries.h"
+#include "exec/entries.h"
+#include "py_to_r/entries.h"
+#include "r_to_py/entries.h"
+#include "vocabulary/entries.h"
+#undef VQ_ENTRY
+    {nullptr, nullptr, 0}};
+}  // namespace
+
+extern "C" void R_init_Vantorq(DllInfo* dll) {
+  R_registerRoutines(dll, nullptr, k_call_entries, nullptr, nullptr);
+  R_useDynamicSymbols(dll, TRUE);
+}

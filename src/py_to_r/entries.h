@@ -1,0 +1,1 @@
+// Entry points of py_to_r: VQ_ENTRY(name, number of arguments).

@@ -1,0 +1,1 @@
+// Entry points of vocabulary: VQ_ENTRY(name, number of arguments).

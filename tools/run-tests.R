@@ -1,0 +1,16 @@
+# Runs the test suite against the installed package and ends with one line
+# "N passed, N failed, N skipped".  Exits non-zero when anything failed.
+suppressPackageStartupMessages({
+  library(testthat)
+  library(Vantorq)
+})
+filter <- Sys.getenv("VANTORQ_TEST_FILTER", "")
+res <- testthat::test_dir("tests/testthat", reporter = "summary", stop_on_failure = FALSE,
+                          filter = if (nzchar(filter)) filter else NULL,
+                          load_package = "none")
+df <- as.data.frame(res)
+failed <- sum(df$failed) + sum(df$error)
+skipped <- sum(df$skipped)
+passed <- sum(df$nb) - sum(df$failed) - sum(df$skipped)
+cat(sprintf("\n%d passed, %d failed, %d skipped\n", passed, failed, skipped))
+quit(status = if (failed > 0) 1 else 0, save = "no")
