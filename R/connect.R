@@ -44,15 +44,12 @@ vq_start <- function(py, numpy = TRUE, scipy = TRUE, nltk = TRUE) {
   .Call(C_py_init_redirect_stderrout)
   .vq$connected <- TRUE
   .vq$python <- py
-  if (vq_entry_available("py_init_py_values")) .Call("py_init_py_values", PACKAGE = "Vantorq")
+  .Call(C_py_init_py_values)
   helper <- system.file("python", "vantorq.py", package = "Vantorq")
-  if (nzchar(helper)) {
-    code <- paste(readLines(helper, encoding = "UTF-8", warn = FALSE), collapse = "\n")
-    .Call(C_vq_run_statements, code)
-  }
-  if (vq_entry_available("init_Vantorq_External_References"))
-    .Call("init_Vantorq_External_References", as.integer(isTRUE(numpy)),
-          as.integer(isTRUE(scipy)), as.integer(isTRUE(nltk)), PACKAGE = "Vantorq")
+  code <- paste(readLines(helper, encoding = "UTF-8", warn = FALSE), collapse = "\n")
+  .Call(C_vq_run_statements, code)
+  .Call(C_init_Vantorq_External_References, as.integer(isTRUE(numpy)),
+        as.integer(isTRUE(scipy)), as.integer(isTRUE(nltk)))
   invisible(NULL)
 }
 

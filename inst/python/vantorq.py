@@ -637,10 +637,6 @@ def _vantorq_setup():
         tree["children"] = [_tree_child(c) for c in _as_list(children)]
         return tree
 
-    def _component(x):
-        """A triplet component (vector, scalar or list) as a typed list."""
-        return _typed(x)
-
     def _index_list(x):
         values = _as_list(x)
         if set(map(type, values)) <= {int}:
@@ -651,7 +647,7 @@ def _vantorq_setup():
         stm = _SimpleTripletMatrix()
         stm["i"] = _index_list(components.get("i", []))
         stm["j"] = _index_list(components.get("j", []))
-        stm["v"] = _component(components.get("v", []))
+        stm["v"] = _typed(components.get("v", []))
         if not len(stm["i"]) == len(stm["j"]) == len(stm["v"]):
             raise ValueError("i, j and v must have the same length")
         stm["nrow"] = _dims(components["nrow"])[0]
@@ -822,12 +818,11 @@ def _vantorq_setup():
         if kind in "biuf":
             # pandas' nullable dtypes: pd.NA becomes None.
             code = {"b": LOGICAL, "i": LONG, "u": LONG, "f": NUMERIC}[kind]
+            target = {"b": bool, "f": np.float64}.get(kind, np.int64)
             missing = series.isna().to_numpy()
             if not missing.any():
-                target = {"b": bool, "f": np.float64}.get(kind, np.int64)
                 return numpy_vector_to_tlist(series.to_numpy(dtype=target))
             fill = {"b": False, "f": 0.0}.get(kind, 0)
-            target = {"b": bool, "f": np.float64}.get(kind, np.int64)
             values = np.array(series.to_numpy(dtype=target, na_value=fill)
                               .tolist(), dtype=object)
             values[missing] = None

@@ -1,0 +1,269 @@
+#include "r_services.h"
+
+#include <R_ext/Parse.h>
+#include <R_ext/Print.h>
+
+#include <string>
+#include <unordered_map>
+
+#include "../core/entry.h"
+#include "../core/errors.h"
+#include "../core/r_util.h"
+
+namespace {
+
+const char k_eval_failed[] = "an error occurred while executing the follwing expression\n";
+
+// Parsed source texts.  The package's function texts are parsed once and
+// evaluated on every call, so a user's redefinition of what they call is
+// still seen.  Kept alive in a preserved list; bounded in size.
+class parse_cache {
+ public:
+  // The first expression of `text`, or null when it does not parse to one.
+  SEXP get(const char* text) {
+    auto it = map_.find(text);
+    if (it != map_.end()) return it->second;
+    vq::protect_scope protect;
+    SEXP src = protect(vq::safe[Rf_allocVector](STRSXP, 1));
+    SET_STRING_ELT(src, 0, vq::safe[Rf_mkCharCE](text, CE_UTF8));
+    ParseStatus status = PARSE_NULL;
+    SEXP exprs = protect(vq::safe[R_ParseVector](src, 1, &status, R_NilValue));
+    if (status != PARSE_OK || TYPEOF(exprs) != EXPRSXP || Rf_xlength(exprs) < 1) return nullptr;
+    SEXP expr = VECTOR_ELT(exprs, 0);
+    if (map_.size() >= 512) clear();
+    vq::safe[R_PreserveObject](expr);
+    map_.emplace(text, expr);
+    return expr;
+  }
+
+ private:
+  void clear() {
+    for (auto& kv : map_) R_ReleaseObject(kv.second);
+    map_.clear();
+  }
+  std::unordered_map<std::string, SEXP> map_;
+};
+
+parse_cache g_parsed;
+
+// fun(x = x) evaluated in the global environment; null when it raised.
+SEXP apply_tagged(SEXP fun, SEXP x, bool* failed) {
+  vq::protect_scope protect;
+  protect(fun);
+  SEXP call = protect(vq::safe[Rf_lang2](fun, x));
+  SET_TAG(CDR(call), vq::safe[Rf_install]("x"));
+  int err = 0;
+  SEXP value = R_tryEval(call, R_GlobalEnv, &err);
+  *failed = err != 0;
+  return err ? nullptr : value;
+}
+
+SEXP mk_string_native(const char* s) { return vq::safe[Rf_mkString](s); }
+
+const char k_permute_to_numpy[] = "function(x) aperm(x, rev(seq_len(length(dim(x)))))";
+const char k_permute_from_numpy[] =
+    "function(x) aperm(array(x$values, rev(x$dim)), rev(seq_len(length(x$dim))))";
+const char k_matrix_byrow[] =
+    "function(x) base::matrix(data=x$data, nrow=x$nrow, ncol=x$ncol, dimnames=x$dimnames, "
+    "byrow=TRUE)";
+const char k_matrix_bycol[] =
+    "function(x) base::matrix(data=x$data, nrow=x$nrow, ncol=x$ncol, dimnames=x$dimnames, "
+    "byrow=FALSE)";
+const char k_df_from_list[] =
+    "function(x){y <- base::as.data.frame(x$data, x$rownames, stringsAsFactors=FALSE); "
+    "colnames(y) <- x$colnames; return(y)}";
+const char k_df_from_list2[] =
+    "function(x) base::as.data.frame(x$data, x$rownames, stringsAsFactors=FALSE)";
+
+SEXP package_namespace() {
+  static SEXP ns = nullptr;
+  if (!ns) {
+    SEXP name = Rf_protect(vq::safe[Rf_mkString]("Vantorq"));
+    ns = vq::safe[R_FindNamespace](name);
+    Rf_unprotect(1);
+    vq::safe[R_PreserveObject](ns);
+  }
+  return ns;
+}
+
+}  // namespace
+
+namespace vq {
+
+SEXP find_hook(const char* list_name, const char* name) {
+  SEXP ns = package_namespace();
+  SEXP list = Rf_findVarInFrame3(ns, safe[Rf_install](list_name), TRUE);
+  if (list == R_UnboundValue) return R_NilValue;
+  if (TYPEOF(list) == PROMSXP) list = safe[Rf_eval](list, ns);
+  if (TYPEOF(list) != VECSXP) return R_NilValue;
+  SEXP names = Rf_getAttrib(list, R_NamesSymbol);
+  if (TYPEOF(names) != STRSXP) return R_NilValue;
+  R_xlen_t n = Rf_xlength(list);
+  for (R_xlen_t i = 0; i < n; ++i) {
+    SEXP e = STRING_ELT(names, i);
+    if (e != NA_STRING && utf8_of(e) == name) return VECTOR_ELT(list, i);
+  }
+  return R_NilValue;
+}
+
+bool is_error_record(SEXP x) {
+  return TYPEOF(x) == VECSXP && Rf_inherits(x, "ERROR_MESSAGE");
+}
+
+}  // namespace vq
+
+extern "C" {
+
+SEXP R_error(const char* message, const char* domain, const char* error_type) {
+  vq::protect_scope protect;
+  SEXP rec = protect(vq::safe[Rf_allocVector](VECSXP, 3));
+  SET_VECTOR_ELT(rec, 0, mk_string_native(message));
+  SET_VECTOR_ELT(rec, 1, mk_string_native(domain));
+  SET_VECTOR_ELT(rec, 2, mk_string_native(error_type));
+  SEXP names = protect(vq::safe[Rf_allocVector](STRSXP, 3));
+  SET_STRING_ELT(names, 0, Rf_mkChar("message"));
+  SET_STRING_ELT(names, 1, Rf_mkChar("domain"));
+  SET_STRING_ELT(names, 2, Rf_mkChar("error_type"));
+  vq::safe[Rf_setAttrib](rec, R_NamesSymbol, names);
+  vq::safe[Rf_setAttrib](rec, R_ClassSymbol, mk_string_native("ERROR_MESSAGE"));
+  return rec;
+}
+
+SEXP r_eval_string(const char* text) {
+  SEXP expr = g_parsed.get(text);
+  if (!expr) {
+    // Text that does not parse, or holds no expression, is not evaluated.
+    Rprintf(k_eval_failed);
+    return R_NilValue;
+  }
+  int err = 0;
+  SEXP value = R_tryEval(expr, R_GlobalEnv, &err);
+  if (err) {
+    Rprintf(k_eval_failed);
+    return R_NilValue;
+  }
+  return value;
+}
+
+SEXP r_eval_sexp_string(SEXP text) {
+  VQ_BEGIN
+  std::string src = vq::string_arg(text, "text");
+  return r_eval_string(src.c_str());
+  VQ_END
+}
+
+SEXP R_eval_1_arg(const char* fun, SEXP x) {
+  vq::protect_scope protect;
+  protect(x);
+  SEXP f = protect(r_eval_string(fun));
+  bool failed = false;
+  SEXP value = apply_tagged(f, x, &failed);
+  if (failed) return R_error(fun, "R_Run_Fun;R_eval_1_arg", "SyntaxError");
+  return value;
+}
+
+SEXP Test_R_eval_1_arg(SEXP fun, SEXP x) {
+  VQ_BEGIN
+  std::string text = vq::string_arg(fun, "fun");
+  return R_eval_1_arg(text.c_str(), x);
+  VQ_END
+}
+
+SEXP permute_array_to_numpy(SEXP x) { return R_eval_1_arg(k_permute_to_numpy, x); }
+
+SEXP Test_permute_array_to_numpy(SEXP x) {
+  VQ_BEGIN
+  return permute_array_to_numpy(x);
+  VQ_END
+}
+
+SEXP permute_array_from_numpy(SEXP x) { return R_eval_1_arg(k_permute_from_numpy, x); }
+SEXP matrix_from_list_byrow(SEXP x) { return R_eval_1_arg(k_matrix_byrow, x); }
+SEXP matrix_from_list_bycol(SEXP x) { return R_eval_1_arg(k_matrix_bycol, x); }
+SEXP data_frame_from_list(SEXP x) { return R_eval_1_arg(k_df_from_list, x); }
+SEXP data_frame_from_list2(SEXP x) { return R_eval_1_arg(k_df_from_list2, x); }
+
+SEXP r_call_function(SEXP fun, SEXP args) {
+  VQ_BEGIN
+  std::string text = vq::string_arg(fun, "fun");
+  if (!Rf_isNewList(args) && args != R_NilValue) vq::stop("'args' must be a list");
+  vq::protect_scope protect;
+  SEXP f = protect(r_eval_string(text.c_str()));
+  R_xlen_t n = Rf_xlength(args);
+  SEXP call = protect(vq::safe[Rf_allocVector](LANGSXP, n + 1));
+  SETCAR(call, f);
+  SEXP names = Rf_getAttrib(args, R_NamesSymbol);
+  SEXP cell = CDR(call);
+  for (R_xlen_t i = 0; i < n; ++i, cell = CDR(cell)) {
+    SETCAR(cell, VECTOR_ELT(args, i));
+    if (names != R_NilValue) {
+      std::string nm = vq::utf8_of(STRING_ELT(names, i));
+      SET_TAG(cell, vq::safe[Rf_install](nm.c_str()));
+    }
+  }
+  return call;
+  VQ_END
+}
+
+SEXP Vantorq_sprintf(const char* fmt, SEXP x) {
+  vq::protect_scope protect;
+  protect(x);
+  SEXP f = protect(r_eval_string("base::sprintf"));
+  SEXP format = protect(vq::safe[Rf_mkString](fmt));
+  SEXP call = protect(vq::safe[Rf_lang3](f, format, x));
+  SET_TAG(CDR(call), vq::safe[Rf_install]("fmt"));
+  int err = 0;
+  SEXP value = R_tryEval(call, R_GlobalEnv, &err);
+  if (err) {
+    Rprintf(k_eval_failed);
+    return R_NilValue;
+  }
+  return value;
+}
+
+SEXP py_to_r_postprocessing(SEXP x, const char* name) {
+  vq::protect_scope protect;
+  protect(x);
+  SEXP hook = protect(vq::find_hook("py_to_r_postprocessing", name));
+  if (hook == R_NilValue) return x;
+  bool failed = false;
+  SEXP value = apply_tagged(hook, x, &failed);
+  if (failed) {
+    Rprintf("an error occurred in py_to_r_postprocessing\n");
+    return x;
+  }
+  return value;
+}
+
+SEXP r_to_py_preprocessing_class(SEXP x, const char* name) {
+  vq::protect_scope protect;
+  protect(x);
+  SEXP hook = protect(vq::find_hook("r_to_py_preprocessing", name));
+  if (hook == R_NilValue) return x;
+  bool failed = false;
+  SEXP value = apply_tagged(hook, x, &failed);
+  if (failed) {
+    Rprintf("an error occurred in r_to_py_preprocessing\n");
+    std::string msg = R_curErrorBuf();
+    while (!msg.empty() && msg.back() == '\n') msg.pop_back();
+    vq::stop("the conversion hook for class '%s' failed: %s", name, msg.c_str());
+  }
+  return value;
+}
+
+SEXP r_to_py_preprocessing(SEXP x) {
+  VQ_BEGIN
+  SEXP cls = Rf_getAttrib(x, R_ClassSymbol);
+  if (TYPEOF(cls) != STRSXP || Rf_xlength(cls) < 1 || STRING_ELT(cls, 0) == NA_STRING) return x;
+  std::string name = vq::utf8_of(STRING_ELT(cls, 0));
+  return r_to_py_preprocessing_class(x, name.c_str());
+  VQ_END
+}
+
+SEXP Test_r_to_py_data_frame(SEXP x) {
+  VQ_BEGIN
+  return Rf_getAttrib(x, R_RowNamesSymbol);
+  VQ_END
+}
+
+}  // extern "C"

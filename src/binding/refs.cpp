@@ -1,0 +1,165 @@
+#include "refs.h"
+
+#include "../core/entry.h"
+#include "../core/r_util.h"
+#include "../exec/py_call.h"
+#include "api_table.h"
+#include "lifecycle.h"
+#include "py_error.h"
+#include "py_ref.h"
+
+extern "C" {
+PyObject* R_PyNone = nullptr;
+PyObject* R_PyBool = nullptr;
+PyObject* R_PyTRUE = nullptr;
+PyObject* R_PyFALSE = nullptr;
+PyObject* R_PyInt = nullptr;
+PyObject* R_PyLong = nullptr;
+PyObject* R_PyFloat = nullptr;
+PyObject* R_PyString = nullptr;
+PyObject* R_PyUnicode = nullptr;
+PyObject* R_PyTuple = nullptr;
+PyObject* R_PyList = nullptr;
+PyObject* R_PyDict = nullptr;
+
+PyObject* py_numpy_type = nullptr;
+PyObject* py_scipy_type = nullptr;
+PyObject* py_nltk_tree_type = nullptr;
+PyObject* PY_To_R_Typecast = nullptr;
+int use_PY_To_R_Typecast = 0;
+}
+
+namespace vq {
+
+namespace {
+bool subtype_of(PyObject* o, PyObject* sample) {
+  PyTypeObject* t = Py_TYPE(o);
+  PyTypeObject* s = Py_TYPE(sample);
+  return t == s || PyType_IsSubtype(t, s);
+}
+
+// Imports `module` and returns its attribute `attr` (null when either is
+// missing; nothing is left pending).
+PyObject* import_attr(const char* module, const char* attr, bool* imported) {
+  py_ref m(PyImport_ImportModule(module));
+  *imported = static_cast<bool>(m);
+  if (!m) {
+    discard_python_error();
+    return nullptr;
+  }
+  PyObject* a = PyObject_GetAttrString(m.get(), attr);
+  if (!a) discard_python_error();
+  return a;
+}
+}  // namespace
+
+bool is_list(PyObject* o) { return subtype_of(o, R_PyList); }
+bool is_tuple(PyObject* o) { return subtype_of(o, R_PyTuple); }
+bool is_dict(PyObject* o) { return subtype_of(o, R_PyDict); }
+
+bool is_instance(PyObject* o, PyObject* cls) {
+  if (!cls) return false;
+  int r = PyObject_IsInstance(o, cls);
+  if (r < 0) {
+    discard_python_error();
+    return false;
+  }
+  return r == 1;
+}
+
+void require_reference_objects() {
+  require_interpreter();
+  if (!R_PyNone) stop("the reference objects are not made yet (py_init_py_values)");
+}
+
+}  // namespace vq
+
+extern "C" {
+
+int init_py_numpy_type(int flag) {
+  if (!flag) return 0;
+  vq::py_ref numpy(PyImport_ImportModule("numpy"));
+  if (!numpy) {
+    vq::discard_python_error();
+    return -1;
+  }
+  vq::py_ref ndarray(PyObject_GetAttrString(numpy.get(), "ndarray"));
+  vq::py_ref generic(PyObject_GetAttrString(numpy.get(), "generic"));
+  if (!ndarray || !generic) {
+    vq::discard_python_error();
+    return -2;
+  }
+  vq::py_ref pair(PyTuple_New(2));
+  if (!pair) {
+    vq::discard_python_error();
+    return -2;
+  }
+  PyTuple_SetItem(pair.get(), 0, ndarray.release());
+  PyTuple_SetItem(pair.get(), 1, generic.release());
+  py_numpy_type = pair.release();
+  return 0;
+}
+
+int init_py_scipy_type(int flag) {
+  if (!flag) return 0;
+  bool imported = false;
+  PyObject* cls = vq::import_attr("scipy.sparse", "spmatrix", &imported);
+  if (!imported) return -1;
+  py_scipy_type = cls;
+  return 0;
+}
+
+int init_py_nltk_tree_type(int flag) {
+  if (!flag) return 0;
+  bool imported = false;
+  PyObject* cls = vq::import_attr("nltk.tree", "Tree", &imported);
+  if (!imported) return -1;
+  py_nltk_tree_type = cls;
+  return 0;
+}
+
+SEXP py_init_py_values(void) {
+  VQ_BEGIN
+  vq::require_interpreter();
+  R_PyNone = Py_BuildValue("z", nullptr);
+  R_PyBool = PyBool_FromLong(1);
+  R_PyTRUE = PyBool_FromLong(1);
+  R_PyFALSE = PyBool_FromLong(0);
+  R_PyInt = PyInt_FromLong(3);
+  R_PyLong = PyLong_FromLong(1);
+  R_PyFloat = PyFloat_FromDouble(1.0);
+  R_PyString = Py_BuildValue(PYTHON_MAJOR_VERSION > 2 ? "y" : "s", "a");
+  static const wchar_t wide_a[] = L"a";
+  R_PyUnicode = Py_BuildValue("u", wide_a);
+  if (!R_PyUnicode) {  // interpreters without the "u" format
+    vq::discard_python_error();
+    R_PyUnicode = PyUnicode_FromString("a");
+  }
+  R_PyTuple = Py_BuildValue("(i)", 1);
+  R_PyList = Py_BuildValue("[i]", 1);
+  R_PyDict = Py_BuildValue("{s:i}", "a", 1);
+  vq::discard_python_error();
+  if (!R_PyNone || !R_PyTRUE || !R_PyFALSE || !R_PyInt || !R_PyLong || !R_PyFloat || !R_PyString ||
+      !R_PyUnicode || !R_PyTuple || !R_PyList || !R_PyDict)
+    vq::stop("the reference objects could not be made");
+  return R_NilValue;
+  VQ_END
+}
+
+SEXP init_Vantorq_External_References(SEXP numpy, SEXP scipy, SEXP nltk) {
+  VQ_BEGIN
+  int f_numpy = vq::flag_arg(numpy, "numpy");
+  int f_scipy = vq::flag_arg(scipy, "scipy");
+  int f_nltk = vq::flag_arg(nltk, "nltk");
+  vq::require_interpreter();
+  PyObject* typecast = py_get_py_obj("__R__.to_r");
+  PY_To_R_Typecast = typecast;
+  if (f_numpy) init_py_numpy_type(1);
+  if (f_scipy) init_py_scipy_type(1);
+  if (f_nltk) init_py_nltk_tree_type(1);
+  use_PY_To_R_Typecast = 1;
+  return R_NilValue;
+  VQ_END
+}
+
+}  // extern "C"

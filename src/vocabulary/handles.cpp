@@ -1,0 +1,142 @@
+#include "handles.h"
+
+#include <R_ext/Print.h>
+
+#include <cstring>
+
+#include "../binding/api_table.h"
+#include "../binding/lifecycle.h"
+#include "../binding/py_error.h"
+#include "../binding/py_ref.h"
+#include "../core/entry.h"
+#include "../core/errors.h"
+#include "../core/r_util.h"
+#include "../exec/py_call.h"
+
+extern "C" {
+int objectCounter = 0;
+}
+
+namespace {
+
+const char k_prefix[] = "Vantorq_Object";
+
+// The registry dictionary __R__.namespace (a new reference).
+vq::py_ref registry() {
+  PyObject* main = vq::main_dict();
+  PyObject* helper = main ? PyDict_GetItemString(main, "__R__") : nullptr;  // borrowed
+  if (!helper) {
+    vq::discard_python_error();
+    vq::stop("Couldn't find the object '__R__'\n");
+  }
+  vq::py_ref ns(PyObject_GetAttrString(helper, "namespace"));
+  if (!ns) {
+    vq::discard_python_error();
+    vq::stop("Couldn't find the object 'namespace'\n");
+  }
+  return ns;
+}
+
+// Transient storage for location texts handed to C callers: valid until
+// control returns to R.
+const char* transient_copy(const std::string& s) {
+  char* buf = R_alloc(s.size() + 1, 1);
+  std::memcpy(buf, s.c_str(), s.size() + 1);
+  return buf;
+}
+
+SEXP first_string_of(SEXP v) {
+  if (TYPEOF(v) != STRSXP || Rf_xlength(v) < 1) return nullptr;
+  SEXP e = STRING_ELT(v, 0);
+  return e == NA_STRING ? nullptr : e;
+}
+
+}  // namespace
+
+extern "C" {
+
+SEXP py_class(PyObject* obj) {
+  vq::py_ref ns = registry();
+  {
+    vq::py_ref key(PyLong_FromLong(objectCounter));
+    if (!key || PyDict_SetItem(ns.get(), key.get(), obj) != 0) {
+      vq::discard_python_error();
+      Rprintf("Error int py_class PyDict_SetItem returned -1\n");
+    }
+  }
+  vq::protect_scope protect;
+  SEXP handle = protect(vq::safe[Rf_allocVector](VECSXP, 3));
+  SET_VECTOR_ELT(handle, 0, vq::safe[c_to_r_integer](PyCallable_Check(obj)));
+  SET_VECTOR_ELT(handle, 1, vq::safe[c_to_r_integer](objectCounter));
+  SET_VECTOR_ELT(handle, 2, vq::safe[c_to_r_string](Py_TYPE(obj)->tp_name));
+  SEXP names = protect(vq::safe[Rf_allocVector](STRSXP, 3));
+  SET_STRING_ELT(names, 0, Rf_mkChar("isCallable"));
+  SET_STRING_ELT(names, 1, Rf_mkChar("id"));
+  SET_STRING_ELT(names, 2, Rf_mkChar("type"));
+  vq::safe[Rf_setAttrib](handle, R_NamesSymbol, names);
+  vq::safe[Rf_setAttrib](handle, R_ClassSymbol, vq::safe[Rf_mkString]("PythonObject"));
+  ++objectCounter;
+  return handle;
+}
+
+int isVantorq_PyObject(SEXP x) {
+  if (ATTRIB(x) == R_NilValue || IS_S4_OBJECT(x)) return 0;
+  SEXP cls = Rf_getAttrib(x, R_ClassSymbol);
+  if (TYPEOF(cls) != STRSXP) return 0;
+  R_xlen_t n = Rf_xlength(cls);
+  for (R_xlen_t i = 0; i < n; ++i) {
+    SEXP e = STRING_ELT(cls, i);
+    if (e == NA_STRING) continue;
+    if (vq::utf8_of(e).compare(0, sizeof(k_prefix) - 1, k_prefix) == 0) return 1;
+  }
+  return 0;
+}
+
+const char* r_get_py_object_location(SEXP x) {
+  if (x == R_NilValue) return nullptr;
+  // 1. A binding ".name" among the object's own bindings (an environment).
+  if (TYPEOF(x) == ENVSXP) {
+    SEXP v = Rf_findVarInFrame3(x, Rf_install(".name"), TRUE);
+    if (v != R_UnboundValue) {
+      if (TYPEOF(v) == PROMSXP) v = vq::safe[Rf_eval](v, R_BaseEnv);
+      if (SEXP s = first_string_of(v)) return transient_copy(vq::utf8_of(s));
+    }
+  }
+  // 2. The attribute "name".
+  SEXP attr = Rf_getAttrib(x, Rf_install("name"));
+  if (SEXP s = first_string_of(attr)) return transient_copy(vq::utf8_of(s));
+  return nullptr;
+}
+
+// Number of entries in the registry (for tests and leak checks).
+SEXP vq_registry_size(void) {
+  VQ_BEGIN
+  vq::require_interpreter();
+  vq::py_ref ns = registry();
+  return c_to_r_integer(static_cast<int>(PyDict_Size(ns.get())));
+  VQ_END
+}
+
+// Removes one registry entry (the finalizer of an R object standing for a
+// registered Python object).  Quietly does nothing once the interpreter is
+// gone, or when the id is not registered.
+SEXP vq_registry_drop(SEXP id) {
+  VQ_BEGIN
+  if (!vq::interpreter_running()) return R_NilValue;
+  int key_id = vq::int_arg(id, "id");
+  PyObject* main = vq::main_dict();
+  PyObject* helper = main ? PyDict_GetItemString(main, "__R__") : nullptr;
+  if (!helper) return R_NilValue;
+  vq::py_ref ns(PyObject_GetAttrString(helper, "namespace"));
+  if (!ns) {
+    vq::discard_python_error();
+    return R_NilValue;
+  }
+  vq::py_ref key(PyLong_FromLong(key_id));
+  if (key && PyDict_GetItem(ns.get(), key.get())) PyDict_DelItem(ns.get(), key.get());
+  vq::discard_python_error();
+  return R_NilValue;
+  VQ_END
+}
+
+}  // extern "C"

@@ -1,0 +1,30 @@
+// Python objects held from R.  Objects without an R form stay alive in the
+// registry __R__.namespace and R gets a handle (class "PythonObject") that
+// names their id.  R objects of class "Vantorq_Object" stand for Python
+// objects through a location text: a Python expression evaluated in
+// __main__.
+#pragma once
+#include <Rinternals.h>
+
+#include <string>
+
+#include "../binding/py_types.h"
+
+extern "C" {
+// The id the next registered object gets.  Never reset.
+extern int objectCounter;
+
+// Registers `obj` (borrowed) and returns a new, unprotected handle.
+SEXP py_class(PyObject* obj);
+// 1 for an R object of class "Vantorq_Object" (prefix test, S4 excluded).
+int isVantorq_PyObject(SEXP x);
+// The location text of x as UTF-8, or null when it has none.  Valid until
+// control returns to R.
+const char* r_get_py_object_location(SEXP x);
+
+SEXP test_r_get_py_object_location(SEXP x);
+const char* get_class_name(SEXP x);
+const char* get_class_name_vec(SEXP x, R_xlen_t len);
+SEXP vq_registry_size(void);
+SEXP vq_registry_drop(SEXP id);
+}

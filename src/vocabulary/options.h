@@ -1,0 +1,33 @@
+// The four process-wide conversion options.  Each is read as a boolean.
+#pragma once
+#include <Rinternals.h>
+
+extern "C" {
+extern int GLOPT_INT_TO_LONG;           // integer vectors are TYPE_LONG
+extern int GLOPT_CHARACTER_TO_UNICODE;  // strings become unicode objects
+extern int GLOPT_VECTOR_TO_LIST;        // every plain vector is a list
+extern int GLOPT_VECTOR_TO_TLIST;       // vectors become typed lists
+
+SEXP get_int_long_flag(void);
+SEXP set_int_long_flag(SEXP value);
+SEXP get_character_to_py_unicode_flag(void);
+SEXP set_character_to_py_unicode_flag(SEXP value);
+SEXP get_vec_to_list_flag(void);
+SEXP set_vec_to_list_flag(SEXP value);
+}
+
+namespace vq {
+// Overrides one option for the life of the object and puts back the value
+// it found on every exit, errors included.  Overrides nest.
+class option_override {
+ public:
+  option_override(int& option, int value) : option_(option), saved_(option) { option_ = value; }
+  ~option_override() { option_ = saved_; }
+  option_override(const option_override&) = delete;
+  option_override& operator=(const option_override&) = delete;
+
+ private:
+  int& option_;
+  int saved_;
+};
+}  // namespace vq
