@@ -10,6 +10,7 @@
 #include "../core/entry.h"
 #include "../core/r_util.h"
 #include "api_table.h"
+#include "interrupts.h"
 #include "loader.h"
 #include "py_error.h"
 #include "py_ref.h"
@@ -184,6 +185,7 @@ SEXP py_initialize(SEXP initsigs) {
     PySys_SetArgv(1, argv);
   }
   PyRun_SimpleString("import sys; sys.path.append('.')");
+  vq::prepare_python_interrupts();
   PYTHON_API_VERSION = py_get_api_version();
   return R_NilValue;
   VQ_END

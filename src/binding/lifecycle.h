@@ -39,4 +39,16 @@ void require_interpreter();
 unsigned interpreter_generation();
 // The run of "\n" that follows every run of code and call made for the user.
 void closing_run();
+
+// Runs the closing run when it goes out of scope, on every exit (errors
+// included), so control never returns to R without it.
+class closing_run_guard {
+ public:
+  closing_run_guard() = default;
+  ~closing_run_guard() {
+    if (interpreter_running()) closing_run();
+  }
+  closing_run_guard(const closing_run_guard&) = delete;
+  closing_run_guard& operator=(const closing_run_guard&) = delete;
+};
 }  // namespace vq

@@ -5,7 +5,10 @@
 #include <cstring>
 #include <string>
 
+#include <Rinterface.h>
+
 #include "../binding/api_table.h"
+#include "../binding/interrupts.h"
 #include "../capture/log_catcher.h"
 
 namespace vq {
@@ -85,6 +88,13 @@ SEXP raise_stashed() {
       Rf_errorcall(R_NilValue, "%s", buf);
     }
     case stashed::python: {
+      // Ctrl-C pressed while Python ran: an R interrupt, not an error.
+      if (g_py_type == "KeyboardInterrupt" && vq::take_interrupt()) {
+        g_message.clear();
+        g_py_message.clear();
+        g_py_traceback.clear();
+        Rf_onintr();
+      }
       // stop(structure(class = c("vantorq_python_error", "error",
       //   "condition"), list(message, call, type, value, traceback)))
       SEXP cond = Rf_protect(Rf_allocVector(VECSXP, 5));

@@ -24,6 +24,10 @@ PyObject* Py_call_4_args(const char* name, PyObject* a1, PyObject* a2, PyObject*
 // A new error object of the helper namespace (__R__.Vantorq_Error()) with
 // the attributes message, domain and error_type set.
 PyObject* Python_error(const char* message, const char* domain, const char* error_type);
+
+// Assigns `value` (borrowed) to the item or attribute `key` of the object
+// `target` names ("__main__": the globals of __main__).  0 or -1.
+int py_set_py(const char* target, const char* key, PyObject* value);
 }
 
 namespace vq {

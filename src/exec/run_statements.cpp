@@ -3,6 +3,7 @@
 #include <Rinternals.h>
 
 #include "../binding/api_table.h"
+#include "../binding/interrupts.h"
 #include "../binding/lifecycle.h"
 #include "../binding/py_error.h"
 #include "../binding/py_ref.h"
@@ -41,6 +42,7 @@ SEXP vq_run_statements(SEXP code) {
   VQ_BEGIN
   std::string text = vq::string_arg(code, "code");
   vq::require_interpreter();
+  vq::interrupt_scope interruptible;
   PyObject* globals = vq::main_dict();
   vq::py_ref result(PyRun_StringFlags(text.c_str(), Py_file_input, globals, globals, nullptr));
   if (!result) {

@@ -18,8 +18,32 @@ int objectCounter = 0;
 }
 
 namespace {
+bool g_wrap_handles = false;
+}
+static bool& g_wrap_handles_flag() { return g_wrap_handles; }
+
+namespace vq {
+wrap_handles::wrap_handles() : saved_(g_wrap_handles_flag()) { g_wrap_handles_flag() = true; }
+wrap_handles::~wrap_handles() { g_wrap_handles_flag() = saved_; }
+}  // namespace vq
+
+namespace {
 
 const char k_prefix[] = "Vantorq_Object";
+
+SEXP g_handle_wrapper = R_NilValue;  // preserved R function
+
+// wrapper(handle), evaluated with errors trapped.
+SEXP wrap(SEXP handle) {
+  if (!g_wrap_handles || g_handle_wrapper == R_NilValue) return handle;
+  vq::protect_scope protect;
+  protect(handle);
+  SEXP call = protect(vq::safe[Rf_lang2](g_handle_wrapper, handle));
+  int err = 0;
+  SEXP out = R_tryEval(call, R_GlobalEnv, &err);
+  if (err) vq::stop("could not make the R object for a Python object");
+  return out;
+}
 
 // The registry dictionary __R__.namespace (a new reference).
 vq::py_ref registry() {
@@ -76,7 +100,7 @@ SEXP py_class(PyObject* obj) {
   vq::safe[Rf_setAttrib](handle, R_NamesSymbol, names);
   vq::safe[Rf_setAttrib](handle, R_ClassSymbol, vq::safe[Rf_mkString]("PythonObject"));
   ++objectCounter;
-  return handle;
+  return wrap(handle);
 }
 
 int isVantorq_PyObject(SEXP x) {
@@ -106,6 +130,17 @@ const char* r_get_py_object_location(SEXP x) {
   SEXP attr = Rf_getAttrib(x, Rf_install("name"));
   if (SEXP s = first_string_of(attr)) return transient_copy(vq::utf8_of(s));
   return nullptr;
+}
+
+// Sets the R function that turns handles into the R interface's objects.
+SEXP vq_set_handle_wrapper(SEXP fun) {
+  VQ_BEGIN
+  if (!Rf_isFunction(fun)) vq::stop("the handle wrapper must be a function");
+  if (g_handle_wrapper != R_NilValue) R_ReleaseObject(g_handle_wrapper);
+  vq::safe[R_PreserveObject](fun);
+  g_handle_wrapper = fun;
+  return R_NilValue;
+  VQ_END
 }
 
 // Number of entries in the registry (for tests and leak checks).

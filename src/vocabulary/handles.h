@@ -10,6 +10,23 @@
 
 #include "../binding/py_types.h"
 
+namespace vq {
+// While one of these lives, handles made by py_class are handed to the
+// package's R wrapper, which turns them into "Vantorq_Object" objects (the
+// form the R interface gives its users).  The low-level entry points keep
+// the plain "PythonObject" handles.
+class wrap_handles {
+ public:
+  wrap_handles();
+  ~wrap_handles();
+  wrap_handles(const wrap_handles&) = delete;
+  wrap_handles& operator=(const wrap_handles&) = delete;
+
+ private:
+  bool saved_;
+};
+}  // namespace vq
+
 extern "C" {
 // The id the next registered object gets.  Never reset.
 extern int objectCounter;
@@ -26,5 +43,6 @@ SEXP test_r_get_py_object_location(SEXP x);
 const char* get_class_name(SEXP x);
 const char* get_class_name_vec(SEXP x, R_xlen_t len);
 SEXP vq_registry_size(void);
+SEXP vq_set_handle_wrapper(SEXP fun);
 SEXP vq_registry_drop(SEXP id);
 }

@@ -1,0 +1,261 @@
+// Operations on registered Python objects by registry id, for the package's
+// R interface: attributes, items, calls, dir(), repr(), str(), len(),
+// conversion, and registering the Python form of an R value.  A Python
+// exception raised here becomes an R condition of class
+// "vantorq_python_error".
+#include <Rinternals.h>
+
+#include <string>
+
+#include "../binding/api_table.h"
+#include "../binding/interrupts.h"
+#include "../binding/lifecycle.h"
+#include "../binding/py_error.h"
+#include "../binding/py_ref.h"
+#include "../binding/refs.h"
+#include "../core/entry.h"
+#include "../core/r_util.h"
+#include "../py_to_r/py_to_r.h"
+#include "../r_to_py/r_to_py.h"
+#include "../vocabulary/handles.h"
+#include "py_call.h"
+
+namespace {
+
+// A new reference to the registered object `id`.
+vq::py_ref registered(SEXP id) {
+  int key_id = vq::int_arg(id, "id");
+  vq::require_reference_objects();
+  PyObject* main = vq::main_dict();
+  PyObject* helper = main ? PyDict_GetItemString(main, "__R__") : nullptr;
+  if (!helper) vq::stop("Couldn't find the object '__R__'\n");
+  vq::py_ref ns(PyObject_GetAttrString(helper, "namespace"));
+  if (!ns) vq::throw_python_error();
+  vq::py_ref key(PyLong_FromLong(key_id));
+  PyObject* obj = key ? PyDict_GetItem(ns.get(), key.get()) : nullptr;  // borrowed
+  if (!obj) {
+    vq::discard_python_error();
+    vq::stop("the Python object %d is no longer registered (it was released)", key_id);
+  }
+  return vq::py_ref::borrow(obj);
+}
+
+vq::py_ref checked(PyObject* o) {
+  if (!o) vq::throw_python_error();
+  return vq::py_ref(o);
+}
+
+SEXP utf8_scalar(PyObject* text_obj) {
+  Py_ssize_t n = 0;
+  const char* c = PyUnicode_AsUTF8AndSize(text_obj, &n);
+  if (!c) vq::throw_python_error();
+  return vq::safe[Rf_ScalarString](vq::safe[Rf_mkCharLenCE](c, static_cast<int>(n), CE_UTF8));
+}
+
+}  // namespace
+
+extern "C" {
+
+// getattr(obj, name), converted (or a handle when convert is FALSE).
+SEXP vq_obj_getattr(SEXP id, SEXP name, SEXP simplify, SEXP convert) {
+  VQ_BEGIN
+  std::string attr = vq::string_arg(name, "name");
+  int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
+  vq::closing_run_guard closing;
+  vq::interrupt_scope interruptible;
+  vq::wrap_handles wrapped;
+  vq::py_ref obj = registered(id);
+  vq::py_ref value = checked(PyObject_GetAttrString(obj.get(), attr.c_str()));
+  return py_to_r(value.get(), f_simplify, f_convert);
+  VQ_END
+}
+
+// setattr(obj, name, value) with the value converted from R.
+SEXP vq_obj_setattr(SEXP id, SEXP name, SEXP value) {
+  VQ_BEGIN
+  std::string attr = vq::string_arg(name, "name");
+  vq::closing_run_guard closing;
+  vq::interrupt_scope interruptible;
+  vq::wrap_handles wrapped;
+  vq::py_ref obj = registered(id);
+  vq::py_ref v(r_to_py(value));
+  if (PyObject_SetAttrString(obj.get(), attr.c_str(), v.get()) != 0) vq::throw_python_error();
+  return R_NilValue;
+  VQ_END
+}
+
+// obj[key], with the key converted from R.
+SEXP vq_obj_getitem(SEXP id, SEXP key, SEXP simplify, SEXP convert) {
+  VQ_BEGIN
+  int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
+  vq::closing_run_guard closing;
+  vq::interrupt_scope interruptible;
+  vq::wrap_handles wrapped;
+  vq::py_ref obj = registered(id);
+  vq::py_ref k(r_to_py(key));
+  vq::py_ref value = checked(PyObject_GetItem(obj.get(), k.get()));
+  return py_to_r(value.get(), f_simplify, f_convert);
+  VQ_END
+}
+
+// obj[key] = value.
+SEXP vq_obj_setitem(SEXP id, SEXP key, SEXP value) {
+  VQ_BEGIN
+  vq::closing_run_guard closing;
+  vq::interrupt_scope interruptible;
+  vq::wrap_handles wrapped;
+  vq::py_ref obj = registered(id);
+  vq::py_ref k(r_to_py(key));
+  vq::py_ref v(r_to_py(value));
+  if (PyObject_SetItem(obj.get(), k.get(), v.get()) != 0) vq::throw_python_error();
+  return R_NilValue;
+  VQ_END
+}
+
+// obj(*args, **kwargs), converted.
+SEXP vq_obj_call(SEXP id, SEXP args, SEXP kwargs, SEXP simplify, SEXP convert) {
+  VQ_BEGIN
+  int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
+  vq::closing_run_guard closing;
+  vq::interrupt_scope interruptible;
+  vq::wrap_handles wrapped;
+  vq::py_ref obj = registered(id);
+  vq::py_ref a(args == R_NilValue || Rf_xlength(args) == 0 ? PyTuple_New(0) : r_to_py_tuple(args));
+  vq::py_ref kw;
+  if (kwargs != R_NilValue && Rf_xlength(kwargs) > 0)
+    kw.reset(r_to_py_dict(Rf_getAttrib(kwargs, R_NamesSymbol), kwargs));
+  vq::py_ref result = checked(PyObject_Call(obj.get(), a.get(), kw.get()));
+  return py_to_r(result.get(), f_simplify, f_convert);
+  VQ_END
+}
+
+// The object converted to R.
+SEXP vq_obj_to_r(SEXP id, SEXP simplify) {
+  VQ_BEGIN
+  int f_simplify = vq::flag_arg(simplify, "simplify");
+  vq::closing_run_guard closing;
+  vq::interrupt_scope interruptible;
+  vq::wrap_handles wrapped;
+  vq::py_ref obj = registered(id);
+  return py_to_r(obj.get(), f_simplify, 1);
+  VQ_END
+}
+
+// The names dir() lists.
+SEXP vq_obj_dir(SEXP id) {
+  VQ_BEGIN
+  vq::closing_run_guard closing;
+  vq::interrupt_scope interruptible;
+  vq::wrap_handles wrapped;
+  vq::py_ref obj = registered(id);
+  vq::py_ref builtins = checked(PyImport_ImportModule("builtins"));
+  vq::py_ref dir = checked(PyObject_GetAttrString(builtins.get(), "dir"));
+  vq::py_ref args = checked(PyTuple_New(1));
+  PyTuple_SetItem(args.get(), 0, obj.new_ref());
+  vq::py_ref names = checked(PyObject_Call(dir.get(), args.get(), nullptr));
+  Py_ssize_t n = PyList_Size(names.get());
+  vq::protect_scope protect;
+  SEXP out = protect(vq::safe[Rf_allocVector](STRSXP, n));
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    Py_ssize_t len = 0;
+    const char* c = PyUnicode_AsUTF8AndSize(PyList_GetItem(names.get(), i), &len);
+    if (!c) vq::throw_python_error();
+    SET_STRING_ELT(out, i, vq::safe[Rf_mkCharLenCE](c, static_cast<int>(len), CE_UTF8));
+  }
+  return out;
+  VQ_END
+}
+
+SEXP vq_obj_repr(SEXP id) {
+  VQ_BEGIN
+  vq::closing_run_guard closing;
+  vq::interrupt_scope interruptible;
+  vq::wrap_handles wrapped;
+  vq::py_ref obj = registered(id);
+  vq::py_ref text = checked(PyObject_Repr(obj.get()));
+  return utf8_scalar(text.get());
+  VQ_END
+}
+
+SEXP vq_obj_str(SEXP id) {
+  VQ_BEGIN
+  vq::closing_run_guard closing;
+  vq::interrupt_scope interruptible;
+  vq::wrap_handles wrapped;
+  vq::py_ref obj = registered(id);
+  vq::py_ref text = checked(PyObject_Str(obj.get()));
+  return utf8_scalar(text.get());
+  VQ_END
+}
+
+SEXP vq_obj_len(SEXP id) {
+  VQ_BEGIN
+  vq::closing_run_guard closing;
+  vq::interrupt_scope interruptible;
+  vq::wrap_handles wrapped;
+  vq::py_ref obj = registered(id);
+  Py_ssize_t n = PyObject_Size(obj.get());
+  if (n < 0) vq::throw_python_error();
+  return vq::safe[Rf_ScalarReal](static_cast<double>(n));
+  VQ_END
+}
+
+// Whether the object is callable, and its type name.
+SEXP vq_obj_info(SEXP id) {
+  VQ_BEGIN
+  vq::py_ref obj = registered(id);
+  vq::protect_scope protect;
+  SEXP out = protect(vq::safe[Rf_allocVector](VECSXP, 2));
+  SET_VECTOR_ELT(out, 0, vq::safe[Rf_ScalarLogical](PyCallable_Check(obj.get()) > 0));
+  SET_VECTOR_ELT(out, 1, vq::safe[Rf_mkString](vq::type_name(obj.get())));
+  return out;
+  VQ_END
+}
+
+// The Python form of an R value, registered: a handle (class "PythonObject").
+SEXP vq_py_register(SEXP x) {
+  VQ_BEGIN
+  vq::require_reference_objects();
+  vq::closing_run_guard closing;
+  vq::interrupt_scope interruptible;
+  vq::wrap_handles wrapped;
+  vq::py_ref obj(r_to_py(x));
+  return py_class(obj.get());
+  VQ_END
+}
+
+// Evaluates a Python expression (start 258), statements (257) or one
+// statement (256) for the R user; a Python exception becomes a condition.
+// return_mode: 0 nothing, 1 the value, 2 the variables assigned.
+SEXP vq_exec(SEXP code, SEXP start, SEXP return_mode, SEXP merge, SEXP override_, SEXP simplify,
+             SEXP convert) {
+  VQ_BEGIN
+  std::string text = vq::string_arg(code, "code");
+  int start_symbol = vq::int_arg(start, "start");
+  int mode = vq::int_arg(return_mode, "return_mode");
+  int f_merge = vq::flag_arg(merge, "merge"), f_override = vq::flag_arg(override_, "override");
+  int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
+  if (start_symbol != Py_single_input && start_symbol != Py_file_input &&
+      start_symbol != Py_eval_input)
+    vq::stop("the start symbol must be 256, 257 or 258, not %d", start_symbol);
+  vq::require_reference_objects();
+  vq::closing_run_guard closing;
+  vq::interrupt_scope interruptible;
+  vq::wrap_handles wrapped;
+  PyObject* globals = vq::main_dict();
+  vq::py_ref locals;
+  if (mode > 1) locals.reset(PyDict_New());
+  PyObject* loc = locals ? locals.get() : globals;
+  vq::py_ref result(PyRun_StringFlags(text.c_str(), start_symbol, globals, loc, nullptr));
+  if (!result) vq::throw_python_error();
+  if (mode > 1) {
+    if (f_merge && PyDict_Merge(globals, locals.get(), f_override) != 0) vq::throw_python_error();
+    if (PyDict_Size(locals.get()) == 0) return R_NilValue;
+    return py_to_r(locals.get(), f_simplify, f_convert);
+  }
+  if (mode == 0) return R_NilValue;
+  return py_to_r(result.get(), f_simplify, f_convert);
+  VQ_END
+}
+
+}  // extern "C"

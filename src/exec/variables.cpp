@@ -1,0 +1,74 @@
+// Reading Python values into R and assigning R values to Python globals,
+// attributes and dictionary items.
+#include <Rinternals.h>
+
+#include <cstring>
+#include <string>
+
+#include "../binding/api_table.h"
+#include "../binding/lifecycle.h"
+#include "../binding/py_error.h"
+#include "../binding/py_ref.h"
+#include "../binding/refs.h"
+#include "../core/entry.h"
+#include "../core/r_util.h"
+#include "../py_to_r/py_to_r.h"
+#include "../r_to_py/r_to_py.h"
+#include "py_call.h"
+
+extern "C" {
+
+int py_set_py(const char* target_name, const char* key, PyObject* value) {
+  vq::py_ref target;
+  if (std::strcmp(target_name, "__main__") == 0) target = vq::py_ref::borrow(vq::main_dict());
+  else target.reset(py_get_py_obj(target_name));
+  int rc = -1;
+  if (vq::is_exact_dict(target.get())) rc = PyDict_SetItemString(target.get(), key, value);
+  if (PyObject_HasAttrString(target.get(), key)) rc = PyObject_SetAttrString(target.get(), key, value);
+  // A refused assignment is reported by its code; the exception is kept as
+  // the last Python error rather than left pending.
+  vq::take_python_error();
+  return rc;
+}
+
+SEXP get_py_obj(SEXP name, SEXP simplify, SEXP convert) {
+  VQ_BEGIN
+  std::string text = vq::string_arg(name, "name");
+  int f_simplify = vq::flag_arg(simplify, "simplify");
+  int f_convert = vq::flag_arg(convert, "convert");
+  vq::require_reference_objects();
+  vq::closing_run_guard closing;
+  vq::py_ref value = vq::eval_in_main(text.c_str());
+  vq::closing_run();
+  if (!value) vq::stop("'%s' could not be found!", text.c_str());
+  return py_to_r(value.get(), f_simplify, f_convert);
+  VQ_END
+}
+
+SEXP r_set_py(SEXP target, SEXP key, SEXP value) {
+  VQ_BEGIN
+  std::string k = vq::string_arg(key, "key");
+  std::string t = vq::string_arg(target, "target");
+  vq::require_reference_objects();
+  vq::py_ref v(r_to_py(value));
+  return c_to_r_integer(py_set_py(t.c_str(), k.c_str(), v.get()));
+  VQ_END
+}
+
+SEXP r_set_py_dict(SEXP dict_name, SEXP key, SEXP value) {
+  VQ_BEGIN
+  std::string name = vq::string_arg(dict_name, "dict_name");
+  vq::require_reference_objects();
+  vq::py_ref k(r_to_py(key));
+  vq::py_ref v(r_to_py(value));
+  vq::py_ref target(py_get_py_obj(name.c_str()));
+  int rc = -2;
+  if (vq::is_exact_dict(target.get())) {
+    rc = PyDict_SetItem(target.get(), k.get(), v.get());
+    vq::take_python_error();
+  }
+  return c_to_r_integer(rc);
+  VQ_END
+}
+
+}  // extern "C"
