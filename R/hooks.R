@@ -72,7 +72,16 @@ hook_array <- function(x) {
 py_to_r_postprocessing <- list(
   Tree = hook_tree,
   simple_triplet_matrix = hook_simple_triplet_matrix,
-  data.frame = function(x) x,
+  # list(data = columns, rownames, colnames) as a data frame; list columns
+  # stay list columns.
+  data.frame = function(x) {
+    if (is.data.frame(x)) return(x)
+    cols <- if (is.null(x$data)) list() else x$data
+    n <- if (length(cols)) length(cols[[1L]]) else length(x$rownames)
+    names(cols) <- if (is.null(x$colnames)) character(length(cols)) else x$colnames
+    rn <- if (!is.null(x$rownames)) x$rownames else if (n > 0L) c(NA_integer_, -n) else integer(0)
+    structure(cols, row.names = rn, class = "data.frame")
+  },
   error = hook_error,
   array = hook_array
 )
