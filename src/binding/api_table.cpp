@@ -170,6 +170,10 @@ extern "C" int get_proc_addresses(void* h) {
   return 0;
 }
 
+extern "C" void clear_proc_addresses(void) {
+  for (const auto& e : g_entries) *e.entry = nullptr;
+}
+
 namespace vq {
 
 void** api_entry(const char* name) {

@@ -188,6 +188,11 @@ VQ_API_EXTRA(VQ_DECLARE_ENTRY)
 // Fills every entry from the loaded library `handle`; prints one warning
 // line per failed lookup.  Always returns 0.
 int get_proc_addresses(void* handle);
+
+// Empties every entry.  Called once the library is unloaded: each entry
+// pointed into it, and a null entry is refused where a dangling one would
+// be called.
+void clear_proc_addresses(void);
 }
 
 namespace vq {

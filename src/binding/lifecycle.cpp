@@ -230,7 +230,8 @@ SEXP py_close(void) {
   if (!vq::interpreter_running()) vq::stop("the Python interpreter is not running");
   Py_Finalize();
   vq::loader::unload(py_hdll);
-  Py_IsInitialized = nullptr;
+  py_hdll = nullptr;
+  clear_proc_addresses();
   return R_NilValue;
   VQ_END
 }
@@ -238,6 +239,8 @@ SEXP py_close(void) {
 SEXP py_free_dll(void) {
   VQ_BEGIN
   vq::loader::unload(py_hdll);
+  py_hdll = nullptr;
+  clear_proc_addresses();
   return R_NilValue;
   VQ_END
 }

@@ -32,7 +32,8 @@ std::string string_arg(SEXP x, const char* what) {
 }
 
 int flag_arg(SEXP x, const char* what) {
-  if (XLENGTH(x) < 1 || !(TYPEOF(x) == LGLSXP || TYPEOF(x) == INTSXP || TYPEOF(x) == REALSXP))
+  // The type first: XLENGTH of a non-vector raises an R error here.
+  if (!(TYPEOF(x) == LGLSXP || TYPEOF(x) == INTSXP || TYPEOF(x) == REALSXP) || XLENGTH(x) < 1)
     stop("'%s' must be TRUE or FALSE", what);
   int v = TYPEOF(x) == REALSXP ? (ISNAN(REAL(x)[0]) ? NA_INTEGER : static_cast<int>(REAL(x)[0] != 0))
                                : (TYPEOF(x) == LGLSXP ? LOGICAL(x)[0] : INTEGER(x)[0]);
@@ -41,7 +42,7 @@ int flag_arg(SEXP x, const char* what) {
 }
 
 int int_arg(SEXP x, const char* what) {
-  if (XLENGTH(x) < 1 || !(TYPEOF(x) == LGLSXP || TYPEOF(x) == INTSXP || TYPEOF(x) == REALSXP))
+  if (!(TYPEOF(x) == LGLSXP || TYPEOF(x) == INTSXP || TYPEOF(x) == REALSXP) || XLENGTH(x) < 1)
     stop("'%s' must be a single integer", what);
   int v = safe[Rf_asInteger](x);
   if (v == NA_INTEGER) stop("'%s' must be a single integer, not NA", what);

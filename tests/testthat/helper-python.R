@@ -1,0 +1,91 @@
+# The real Python the suite runs against, and what the tests expect of the
+# API table.
+
+test_python <- function() Sys.getenv("VANTORQ_PYTHON", "/usr/bin/python3")
+
+skip_if_no_python <- function() {
+  skip_if_not(file.exists(test_python()), paste("no Python at", test_python()))
+}
+
+# The probe's description of the test Python (major, version, library, ...).
+python_probe <- local({
+  probe <- NULL
+  function() {
+    skip_if_no_python()
+    if (is.null(probe)) probe <<- Vantorq:::vq_probe_python(test_python())
+    probe
+  }
+})
+
+python_library <- function() python_probe()$library
+
+# Connects the test process, once; it is never closed.
+connect_python <- function() {
+  skip_if_no_python()
+  vq_connect()
+  invisible(TRUE)
+}
+
+# Runs one statement entry point on `code`; returns its value and what it
+# printed.
+run_captured <- function(entry, code) {
+  rc <- NULL
+  out <- utils::capture.output(rc <- .Call(entry, code, PACKAGE = "Vantorq"))
+  list(rc = rc, out = out)
+}
+
+# The line the table prints for a failed lookup.
+warning_line <- function(name) sprintf("GetProcAddress: Warning couldn't load %s", name)
+
+# The common part of the API table as src/binding/api_table.h declares it:
+# one row per entry with its name and lookup rule.
+api_table_common <- function() {
+  header <- test_path("..", "..", "src", "binding", "api_table.h")
+  skip_if_not(file.exists(header), "the package sources are not at hand")
+  lines <- readLines(header)
+  first <- grep("^#define VQ_API_COMMON\\(X\\)", lines)
+  last <- first
+  while (grepl("\\\\[[:space:]]*$", lines[last])) last <- last + 1
+  text <- paste(sub("\\\\[[:space:]]*$", "", lines[(first + 1):last]), collapse = " ")
+  # Walk the text: each X( ... ) at depth 0 is one entry, whose fields are
+  # separated by the commas at depth 1.
+  chars <- strsplit(text, "")[[1]]
+  entries <- list()
+  depth <- 0
+  field <- ""
+  fields <- character(0)
+  for (i in seq_along(chars)) {
+    ch <- chars[i]
+    if (ch == "(") {
+      depth <- depth + 1
+      if (depth == 1) { fields <- character(0); field <- ""; next }
+    } else if (ch == ")") {
+      depth <- depth - 1
+      if (depth == 0) { entries[[length(entries) + 1]] <- trimws(c(fields, field)); next }
+    } else if (ch == "," && depth == 1) {
+      fields <- c(fields, field)
+      field <- ""
+      next
+    }
+    if (depth >= 1) field <- paste0(field, ch)
+  }
+  stopifnot(all(lengths(entries) == 5))
+  data.frame(name = vapply(entries, `[`, "", 1), rule = vapply(entries, `[`, "", 4),
+             stringsAsFactors = FALSE)
+}
+
+# Names warned for the common part when the library exports none of them.
+common_warnings <- function(version) {
+  tab <- api_table_common()
+  warned <- ifelse(tab$rule == "WARN_PY3", version > 2,
+                   ifelse(tab$rule == "WARN_PY2", version <= 2, TRUE))
+  tab$name[warned]
+}
+
+# Names warned for the version-dependent part, in table order, when the
+# library exports none of them.
+versioned_warnings <- list(
+  "3" = c("PyModule_Create2", "PyBytes_FromString", "PyBytes_AsString", "Py_SetProgramName"),
+  "2" = c("PyInt_FromLong", "PyInt_FromSsize_t", "PyInt_AsLong", "PyString_FromString",
+          "PyString_AsString", "Py_SetProgramName", "Py_InitModule4")
+)
