@@ -52,11 +52,10 @@ WORKLOADS <- list(
 # copy, and the cost of one closing run (PyRun_SimpleString("\n")).
 bench_references <- function(memcpy_lib) {
   dyn.load(memcpy_lib)
-  src <- runif(1e6)
-  dst <- numeric(1e6)
-  dst[] <- 0
-  copy <- measure(quote(.Call("bench_memcpy", dst, src, PACKAGE = "memcpy")))
-  alloc <- measure(quote(.Call("bench_alloc_copy", src, PACKAGE = "memcpy")))
+  assign("copy_src", runif(1e6), globalenv())
+  assign("copy_dst", runif(1e6), globalenv())  # touched
+  copy <- measure(quote(.Call("bench_memcpy", copy_dst, copy_src, PACKAGE = "memcpy")))
+  alloc <- measure(quote(.Call("bench_alloc_copy", copy_src, PACKAGE = "memcpy")))
   vq_run(c(
     "import ctypes as _c, timeit as _t",
     "_api = _c.pythonapi",

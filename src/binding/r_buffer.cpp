@@ -152,23 +152,24 @@ namespace vq {
 PyObject* r_buffer_new(SEXP x, int ndim, const Py_ssize_t* shape) {
   Py_ssize_t itemsize;
   const char* format;
-  void* data;
   switch (TYPEOF(x)) {
     case REALSXP:
       itemsize = sizeof(double);
       format = k_format_double;
-      data = REAL(x);
       break;
     case INTSXP:
     case LGLSXP:
       itemsize = sizeof(int);
       format = k_format_int;
-      data = TYPEOF(x) == INTSXP ? static_cast<void*>(INTEGER(x)) : static_cast<void*>(LOGICAL(x));
       break;
     default:
       stop("an R vector buffer needs double, integer or logical data");
   }
-  if (ALTREP(x)) stop("an R vector buffer needs an ordinary (not ALTREP) vector");
+  // Ordinary vectors and ALTREP vectors that hold their data in memory (such
+  // as the wrappers R makes when attributes change) have a data pointer
+  // that stays valid while the vector lives; others are refused.
+  void* data = const_cast<void*>(DATAPTR_OR_NULL(x));
+  if (!data) stop("an R vector buffer needs a vector whose data is in memory");
   PyObject* type = buffer_type();
   auto* shape_strides = static_cast<Py_ssize_t*>(std::malloc(sizeof(Py_ssize_t) * 2 * (ndim > 0 ? ndim : 1)));
   if (!shape_strides) stop("out of memory");

@@ -13,7 +13,8 @@
 namespace vq {
 
 // A new reference to a read-only buffer over the data of `x` (a double,
-// integer or logical vector that is not ALTREP), with the given shape
+// integer or logical vector whose data is in memory: DATAPTR_OR_NULL is
+// not null), with the given shape
 // (ndim extents; ndim 1 for a vector) in R's column-major order.  Raises
 // an R error when the type cannot be made.
 PyObject* r_buffer_new(SEXP x, int ndim, const Py_ssize_t* shape);

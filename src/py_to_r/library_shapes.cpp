@@ -13,7 +13,9 @@
 #include "../core/errors.h"
 #include "../core/r_util.h"
 #include "../exec/py_call.h"
+#include "../vocabulary/codes.h"
 #include "internal.h"
+#include "numpy_fast.h"
 #include "py_to_r.h"
 
 namespace {
@@ -120,6 +122,7 @@ SEXP py_matrix_to_r_matrix(PyObject* obj) {
 
 SEXP py_numpy_matrix_to_r_matrix(PyObject* obj) {
   if (null_object(obj, "py_numpy_matrix_to_r_matrix is NULL!\n")) return R_NilValue;
+  if (SEXP fast = vq::numpy_to_r_fast(obj, CONTAINER_NUMPY_MATRIX)) return fast;
   vq::py_ref dict = call_helper("__R__.numpy_matrix_to_dict", obj);
   if (!dict || !vq::is_exact_dict(dict.get())) {
     Rprintf("py_numpy_matrix_to_r_matrix couldn't transform to dict!\n");

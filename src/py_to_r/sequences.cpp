@@ -14,6 +14,7 @@
 #include "../exec/py_call.h"
 #include "../vocabulary/codes.h"
 #include "internal.h"
+#include "numpy_fast.h"
 #include "py_to_r.h"
 
 namespace {
@@ -313,6 +314,7 @@ SEXP py_vec_to_r_vec(PyObject* names, PyObject* values, int code) {
 }
 
 SEXP py_numpy_vector_to_r_vector(PyObject* obj) {
+  if (SEXP fast = vq::numpy_to_r_fast(obj, CONTAINER_NUMPY_VECTOR)) return fast;
   Py_IncRef(obj);  // the call takes over this reference
   vq::py_ref tlist(Py_call_1_arg("__R__.numpy_vector_to_tlist", obj));
   if (!tlist) {

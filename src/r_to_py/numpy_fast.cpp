@@ -10,6 +10,7 @@
 #include "../binding/py_ref.h"
 #include "../binding/r_buffer.h"
 #include "../core/errors.h"
+#include "../core/r_util.h"
 #include "../vocabulary/codes.h"
 #include "../vocabulary/fast_paths.h"
 
@@ -70,7 +71,7 @@ PyObject* r_to_numpy_fast(SEXP x, int container) {
   R_xlen_t n = XLENGTH(x);
 
   if (type == REALSXP) {
-    if (n > 0 && !ALTREP(x)) {
+    if (n > 0 && DATAPTR_OR_NULL(x)) {
       py_ref buf(r_buffer_new(x, static_cast<int>(shape.size()), shape.data()));
       py_ref args(PyTuple_New(1));
       if (!args) throw_python_error();
@@ -79,7 +80,7 @@ PyObject* r_to_numpy_fast(SEXP x, int container) {
       if (!arr) throw_python_error();
       return arr;
     }
-    const double* src = n > 0 ? REAL_RO(x) : nullptr;
+    const double* src = n > 0 ? safe[REAL_RO](x) : nullptr;
     PyObject* arr = filled_array(np, shape, np->float64, [&](void* dst) {
       if (n > 0) std::memcpy(dst, src, sizeof(double) * static_cast<size_t>(n));
     });
@@ -88,7 +89,7 @@ PyObject* r_to_numpy_fast(SEXP x, int container) {
   }
 
   if (type == INTSXP) {
-    const int* src = n > 0 ? INTEGER_RO(x) : nullptr;
+    const int* src = n > 0 ? safe[INTEGER_RO](x) : nullptr;
     bool has_na = false;
     for (R_xlen_t i = 0; i < n; ++i)
       if (src[i] == NA_INTEGER) {
@@ -114,7 +115,7 @@ PyObject* r_to_numpy_fast(SEXP x, int container) {
 
   // logical: NA has no place in a bool array; the slow path makes an
   // object array of True, False and None.
-  const int* src = n > 0 ? LOGICAL_RO(x) : nullptr;
+  const int* src = n > 0 ? safe[LOGICAL_RO](x) : nullptr;
   for (R_xlen_t i = 0; i < n; ++i)
     if (src[i] == NA_LOGICAL) return nullptr;
   PyObject* arr = filled_array(np, shape, np->bool_, [&](void* dst) {
