@@ -9,6 +9,7 @@
 #include "../binding/py_error.h"
 #include "../binding/refs.h"
 #include "../core/errors.h"
+#include "../core/huge_pages.h"
 #include "../core/r_util.h"
 #include "../vocabulary/codes.h"
 #include "../vocabulary/fast_paths.h"
@@ -251,6 +252,7 @@ SEXP numpy_to_r_fast(PyObject* obj, int container) {
   if (kind == element::object && n == 0) return nullptr;  // the element type is inferred
   protect_scope protect;
   SEXP out = protect(safe[Rf_allocVector](type, static_cast<R_xlen_t>(n)));
+  if (type != STRSXP) prefer_huge_pages(DATAPTR(out), static_cast<size_t>(n) * (type == REALSXP ? 8 : 4));
   const char* base = static_cast<const char*>(v.buf);
   bool ok = true;
   switch (kind) {
