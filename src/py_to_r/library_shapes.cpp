@@ -14,6 +14,7 @@
 #include "../core/r_util.h"
 #include "../exec/py_call.h"
 #include "../vocabulary/codes.h"
+#include "../vocabulary/fast_paths.h"
 #include "internal.h"
 #include "numpy_fast.h"
 #include "py_to_r.h"
@@ -161,7 +162,11 @@ SEXP py_data_frame_to_r_data_frame(PyObject* obj) {
 
 SEXP py_pandas_data_frame_to_r_data_frame(PyObject* obj) {
   if (null_object(obj, "py_data_frame_to_r_data_frame is NULL!\n")) return R_NilValue;
-  vq::py_ref dict = helper_dict("__R__.pandas_data_frame_to_list", obj);
+  // With the fast paths, numeric columns and columns of str arrive as numpy
+  // arrays, which convert in one pass to the same R vectors.
+  vq::py_ref dict = helper_dict(vq::fast_paths_enabled() ? "__R__.pandas_data_frame_to_arrays"
+                                                         : "__R__.pandas_data_frame_to_list",
+                                obj);
   return data_frame_from_list(dict_to_r_list(dict, 1));
 }
 

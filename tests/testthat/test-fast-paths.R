@@ -164,3 +164,35 @@ test_that("held callables and vq_call split named and unnamed arguments", {
   expect_identical(vq_call(f, 1, b = "x", 2), list(c(1, 2), list(c("b", "x"))))
   expect_identical(vq_call("fp_args", a = 1L), list(list(), list(list("a", 1L))))
 })
+
+test_that("pandas data frames become the same R data frames either way", {
+  vq_run(paste(
+    "import pandas as pd",
+    "class fp_str(str):",
+    "    pass",
+    "fp_n = 8",
+    "fp_rng = np.random.default_rng(3)",
+    "fp_cols = {",
+    "    'd': fp_rng.random(fp_n), 'f32': fp_rng.random(fp_n).astype(np.float32),",
+    "    'i': fp_rng.integers(-9, 9, fp_n), 'u8': fp_rng.integers(0, 9, fp_n).astype(np.uint8),",
+    "    'b': fp_rng.random(fp_n) > 0.5,",
+    "    's': np.array(['x', 'y\\u00e9'] * 4, dtype=object),",
+    "    's_na': np.array(['x', None] * 4, dtype=object),",
+    "    's_nan': np.array(['x', np.nan] * 4, dtype=object),",
+    "    's_sub': np.array([fp_str('p'), 'q'] * 4, dtype=object),",
+    "    'mixed': np.array([1, 'a'] * 4, dtype=object),",
+    "    'nullable': pd.array([1, None] * 4, dtype='Int64'),",
+    "    'cat': pd.Categorical(['lo', 'hi'] * 4),",
+    "    'when': pd.date_range('2024-01-01', periods=fp_n),",
+    "}",
+    "fp_df = pd.DataFrame(fp_cols)",
+    "fp_df.loc[2, 'd'] = np.nan",
+    "fp_df_index = fp_df.set_index(pd.Index(['r%d' % k for k in range(fp_n)]))",
+    "fp_df_dup = pd.DataFrame([[1.0, 'a'], [2.0, 'b']], columns=['x', 'x'])",
+    "fp_df_empty = fp_df.iloc[:0]",
+    sep = "\n"))
+  for (expr in c("fp_df", "fp_df_index", "fp_df_dup", "fp_df_empty", "fp_df[['s', 'd']]")) {
+    r <- to_r_both(expr)
+    expect_identical(r$fast, r$slow, info = expr)
+  }
+})
