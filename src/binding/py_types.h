@@ -90,6 +90,24 @@ enum {
   PyBUF_RECORDS_RO = 0x0010 | 0x0008 | 0x0004
 };
 
+// The item storage of lists and tuples and the value of a float, read
+// directly by the sequence fast paths (unchanged since Python 2.7).
+struct PyListObject {
+  PyVarObject ob_base;
+  PyObject** ob_item;
+  Py_ssize_t allocated;
+};
+
+struct PyTupleObject {
+  PyVarObject ob_base;
+  PyObject* ob_item[1];
+};
+
+struct PyFloatObject {
+  PyObject ob_base;
+  double ob_fval;
+};
+
 // Heap types made from a specification (PyType_FromSpec), for the
 // library's own buffer-exporting type.  Slot numbers are those of the
 // stable ABI (typeslots.h).

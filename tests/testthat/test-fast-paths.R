@@ -196,3 +196,25 @@ test_that("pandas data frames become the same R data frames either way", {
     expect_identical(r$fast, r$slow, info = expr)
   }
 })
+
+test_that("lists and tuples of floats, ints and bools become the same R values either way", {
+  vq_run(paste(
+    "class fp_float(float):",
+    "    pass",
+    "fp_big = [2**30 + 3, -(2**30 + 3), 2**31 - 1, -(2**31 - 1), 0, 1, -1]",
+    sep = "\n"))
+  cases <- c(
+    "[0.5, None, float('nan'), float('inf'), -0.0]", "(1.5, 2.5, None)", "[None, 1.5]",
+    "[1.5, 2]", "[1.5, fp_float(2.5)]", "[fp_float(2.5), 1.5]",
+    "fp_big", "tuple(fp_big)", "[1, None, 3]", "[1, 2.5]", "[1, True]", "[2**40, 1]",
+    "[True, False, None]", "(False,)", "[True, 1]", "[None, None]", "[]", "()",
+    "__R__.tlist_float([1.0, None, 3.0])", "__R__.tlist_long([1, None, -5])",
+    "__R__.tlist_bool([True, None])", "__R__.tlist_float([1, 2.5])",
+    "__R__.vec_long([1, 2], ['a', 'b'])",
+    "{'a': 1.5, 'b': None}", "[[1.5, 2.5], [1, 2], [True]]"
+  )
+  for (expr in cases) {
+    r <- suppressWarnings(to_r_both(expr))
+    expect_identical(r$fast, r$slow, info = expr)
+  }
+})
