@@ -205,7 +205,7 @@ test_that("lists and tuples of floats, ints and bools become the same R values e
     sep = "\n"))
   cases <- c(
     "[0.5, None, float('nan'), float('inf'), -0.0]", "(1.5, 2.5, None)", "[None, 1.5]",
-    "[1.5, 2]", "[1.5, fp_float(2.5)]", "[fp_float(2.5), 1.5]",
+    "[1.5, 2]", "__R__.tlist_float([1.5, fp_float(2.5)])", "__R__.tlist_float([1.5, 2])",
     "fp_big", "tuple(fp_big)", "[1, None, 3]", "[1, 2.5]", "[1, True]", "[2**40, 1]",
     "[True, False, None]", "(False,)", "[True, 1]", "[None, None]", "[]", "()",
     "__R__.tlist_float([1.0, None, 3.0])", "__R__.tlist_long([1, None, -5])",
