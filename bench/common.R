@@ -22,8 +22,19 @@ TARGET_RATIO <- c(
   call_overhead = 1 / 5, call_1arg_scalar = 1 / 5, eval_overhead = 1 / 5,
   run_overhead = 1 / 50, dbl_matrix_to_numpy_1000x1000 = 1
 )
+# Rows that are not workloads of their own but show a related path.
+INFORMATIONAL <- c("dbl_vec_to_py_list_1e6", "dbl_vec_numpy_roundtrip_1e6")
 target_ratio <- function(name) {
+  if (name %in% INFORMATIONAL) return(NA_real_)
   if (name %in% names(TARGET_RATIO)) TARGET_RATIO[[name]] else 1 / 2
+}
+
+# Keeps the processor busy for a moment before the first measurement, so
+# that the first workload is not measured on a cold, down-clocked core.
+warm_up <- function(seconds = 1) {
+  end <- Sys.time() + seconds
+  while (Sys.time() < end) sum(runif(1e4))
+  invisible(NULL)
 }
 
 bench_min_time <- function() as.numeric(Sys.getenv("VQ_BENCH_MIN_TIME", "0.5"))
@@ -45,6 +56,7 @@ expr_text <- function(e) gsub("\\s+", " ", paste(deparse(e, width.cutoff = 500L)
 # One workload of this bridge: the fastest variant, and the extras.
 run_workload <- function(name) {
   w <- WORKLOADS[[name]]
+  if (identical(name, WORKLOAD_NAMES[[1]])) warm_up()
   if (is.null(w)) return(list(name = name, error = "not defined for this bridge"))
   out <- tryCatch({
     best <- NULL

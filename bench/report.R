@@ -46,11 +46,11 @@ write_results <- function(path, results, refs, vq_info, peer_info) {
     p <- results[[name]]$peer
     ratio <- if (!is.null(v$median) && !is.null(p$median)) v$median / p$median else NA
     tr <- target_ratio(name)
-    met <- if (is.na(ratio)) "n/a" else if (ratio <= tr) "yes" else "no"
+    met <- if (is.na(tr)) "—" else if (is.na(ratio)) "n/a" else if (ratio <= tr) "yes" else "no"
     lines <- c(lines, sprintf("| %s | %s | %s | %s | %s | %s | %s | %s |", name,
                               fmt_time(v$median), fmt_time(p$median),
                               if (is.na(ratio)) "n/a" else sprintf("%.3f", ratio),
-                              if (tr == 1) "≤ 1" else sprintf("≤ 1/%d", round(1 / tr)),
+                              if (is.na(tr)) "—" else if (tr == 1) "≤ 1" else sprintf("≤ 1/%d", round(1 / tr)),
                               met, fmt_bytes(v$mem), fmt_bytes(p$mem)))
     for (side in list(list("Vantorq", v), list("peer", p))) {
       r <- side[[2]]

@@ -163,10 +163,15 @@ SEXP py_data_frame_to_r_data_frame(PyObject* obj) {
 SEXP py_pandas_data_frame_to_r_data_frame(PyObject* obj) {
   if (null_object(obj, "py_data_frame_to_r_data_frame is NULL!\n")) return R_NilValue;
   // With the fast paths, numeric columns and columns of str arrive as numpy
-  // arrays, which convert in one pass to the same R vectors.
-  vq::py_ref dict = helper_dict(vq::fast_paths_enabled() ? "__R__.pandas_data_frame_to_arrays"
-                                                         : "__R__.pandas_data_frame_to_list",
-                                obj);
+  // arrays, which convert in one pass to the same R vectors.  Whatever that
+  // helper cannot do is left to the general one, which reports it.
+  vq::py_ref dict;
+  if (vq::fast_paths_enabled()) {
+    Py_IncRef(obj);  // the call takes over this reference
+    vq::py_ref arrays(Py_call_1_arg("__R__.pandas_data_frame_to_arrays", obj));
+    if (arrays && vq::is_exact_dict(arrays.get())) dict = std::move(arrays);
+  }
+  if (!dict) dict = helper_dict("__R__.pandas_data_frame_to_list", obj);
   return data_frame_from_list(dict_to_r_list(dict, 1));
 }
 

@@ -139,6 +139,7 @@ test_that("a view whose last reference dies on another thread is released on R's
     "fp_t = threading.Thread(target=fp_drop)",
     "fp_t.start()",
     "fp_t.join()",
+    "del fp_t, fp_drop",
     sep = "\n"))
   # The next return to R releases it.
   invisible(vq_eval("1"))
