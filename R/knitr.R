@@ -36,11 +36,19 @@ vq_knitr_engine <- function(options) {
   if (!isTRUE(options$eval)) return(knitr::engine_output(options, code, character(0)))
   text <- paste(code, collapse = "\n")
   pieces <- vq_with_source(vq_helper_call("run_chunk", text, isTRUE(options$error)), text)
+  # Statements without output share one block of source with the next.
   out <- list()
+  src <- character(0)
   for (p in pieces) {
-    out[[length(out) + 1L]] <- structure(list(src = p[[1L]]), class = "source")
-    if (nzchar(p[[2L]])) out[[length(out) + 1L]] <- sub("\n$", "", p[[2L]])
+    src <- c(src, p[[1L]])
+    if (nzchar(p[[2L]])) {
+      out[[length(out) + 1L]] <- structure(list(src = paste(src, collapse = "\n")), class = "source")
+      out[[length(out) + 1L]] <- sub("\n$", "", p[[2L]])
+      src <- character(0)
+    }
   }
+  if (length(src))
+    out[[length(out) + 1L]] <- structure(list(src = paste(src, collapse = "\n")), class = "source")
   knitr::engine_output(options, out = out)
 }
 
