@@ -35,6 +35,7 @@ check: deps
 	@cd $(CHECK_DIR) && VANTORQ_PYTHON=$(TEST_PYTHON) R CMD build $(CURDIR)
 	@cd $(CHECK_DIR) && VANTORQ_PYTHON=$(TEST_PYTHON) MAKEFLAGS=-j$$(nproc) \
 	  R CMD check --no-manual --run-donttest Vantorq_*.tar.gz
+	@! grep -q "^Status:.*\(ERROR\|WARNING\)" $(CHECK_DIR)/Vantorq.Rcheck/00check.log
 
 clean:
 	rm -rf $(R_LIB) $(CHECK_DIR) src/*.o src/*/*.o src/*.so

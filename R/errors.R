@@ -82,7 +82,7 @@ vq_python_condition <- function(type, value, traceback) {
 # raised again with the line of `code` shown under the frame of the code
 # itself: Python cannot show it, the code having no file.
 vq_with_source <- function(expr, code) {
-  tryCatch(expr, vantorq_python_error = function(e) stop(vq_add_source(e, code)))
+  withCallingHandlers(expr, vantorq_python_error = function(e) stop(vq_add_source(e, code)))
 }
 
 # The first frame after each "Traceback (most recent call last):" line is

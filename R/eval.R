@@ -33,7 +33,7 @@
 #' }
 #' @export
 vq_eval <- function(expr, simplify = TRUE, convert = TRUE) {
-  vq_ensure_connected()
+  if (!isTRUE(.vq$connected)) vq_ensure_connected()
   code <- vq_code(expr)
   vq_with_source(vq_value(.Call(C_vq_exec, code, 258L, 1L, FALSE, FALSE, simplify, convert),
                           simplify, convert), code)
@@ -61,7 +61,7 @@ vq_eval <- function(expr, simplify = TRUE, convert = TRUE) {
 #' }
 #' @export
 vq_exec <- function(code, merge = TRUE, override = TRUE, simplify = TRUE, convert = TRUE) {
-  vq_ensure_connected()
+  if (!isTRUE(.vq$connected)) vq_ensure_connected()
   code <- vq_code(code)
   vq_with_source(vq_value(.Call(C_vq_exec, code, 257L, 2L, merge, override, simplify, convert),
                           simplify, convert), code)
@@ -85,7 +85,7 @@ vq_exec <- function(code, merge = TRUE, override = TRUE, simplify = TRUE, conver
 #' }
 #' @export
 vq_get <- function(name, simplify = TRUE, convert = TRUE) {
-  vq_ensure_connected()
+  if (!isTRUE(.vq$connected)) vq_ensure_connected()
   code <- vq_code(name)
   vq_with_source(vq_value(.Call(C_vq_exec, code, 258L, 1L, FALSE, FALSE, simplify, convert),
                           simplify, convert), code)
@@ -121,7 +121,7 @@ vq_get <- function(name, simplify = TRUE, convert = TRUE) {
 #' }
 #' @export
 vq_set <- function(name, value, target = NULL) {
-  vq_ensure_connected()
+  if (!isTRUE(.vq$connected)) vq_ensure_connected()
   if (!is.character(name) || length(name) != 1L || is.na(name))
     stop("'name' must be a single string", call. = FALSE)
   if (is.null(target)) {
@@ -162,7 +162,7 @@ vq_set <- function(name, value, target = NULL) {
 #' }
 #' @export
 vq_call <- function(fun, ..., simplify = TRUE, convert = TRUE) {
-  vq_ensure_connected()
+  if (!isTRUE(.vq$connected)) vq_ensure_connected()
   obj <- if (is.character(fun)) vq_get(fun, convert = FALSE) else fun
   if (!inherits(obj, "Vantorq_Object")) stop("'fun' must name a Python callable", call. = FALSE)
   vq_call_id(vq_id(obj), list(...), simplify, convert)
@@ -197,7 +197,7 @@ vq_call_id <- function(id, args, simplify = TRUE, convert = TRUE) {
 vq_import <- function(module) {
   if (!is.character(module) || length(module) != 1L || is.na(module))
     stop("'module' must be a single string", call. = FALSE)
-  vq_ensure_connected()
+  if (!isTRUE(.vq$connected)) vq_ensure_connected()
   importer <- vq_get("__import__('importlib').import_module", convert = FALSE)
   vq_call_id(vq_id(importer), list(module), convert = FALSE)
 }
@@ -219,7 +219,7 @@ vq_import <- function(module) {
 #' }
 #' @export
 vq_py <- function(x) {
-  vq_ensure_connected()
+  if (!isTRUE(.vq$connected)) vq_ensure_connected()
   vq_value(.Call(C_vq_py_register, x), convert = FALSE)
 }
 
@@ -245,6 +245,7 @@ vq_to_r <- function(x, simplify = TRUE) {
 }
 
 vq_code <- function(code) {
+  if (is.character(code) && length(code) == 1L && !is.na(code)) return(code)
   if (!is.character(code) || !length(code) || anyNA(code))
     stop("Python code must be given as a character vector", call. = FALSE)
   paste(code, collapse = "\n")

@@ -38,18 +38,17 @@ vq_wrap_handle <- function(handle) {
 # The value of `value`, an entry point's result, evaluated (a promise) with
 # the conversion state of this call: whether handles of known types become
 # R values, and, after them, lists of dates simplified.  Calls nest (the
-# converters call Python themselves), so the state is put back on exit.
+# converters call Python themselves), so the state is put back afterwards.
+# After an error it is not: every call sets its own state before it runs.
 vq_value <- function(value, simplify = TRUE, convert = TRUE) {
   saved_convert <- .vq$convert
   saved_made <- .vq$made_times
-  on.exit({
-    .vq$convert <- saved_convert
-    .vq$made_times <- saved_made
-  })
   .vq$convert <- isTRUE(convert)
   .vq$made_times <- FALSE
-  force(value)
+  value
   if (.vq$made_times && isTRUE(simplify)) value <- vq_simplify_times(value)
+  .vq$convert <- saved_convert
+  .vq$made_times <- saved_made
   value
 }
 
