@@ -73,12 +73,16 @@ hook_sparse_Matrix <- function(x) {
 # Converters for Python objects that have no R form in the library, keyed by
 # the C type name of the object (a handle's "type").  Each takes a
 # reference made by vq_entry_ref() and returns the R value.
+py_to_r_datetime <- function(obj) {
+  parts <- vq_helper_call("seconds_from_datetime", obj)
+  .POSIXct(parts[[1L]], tz = parts[[2L]])
+}
+
 py_to_r_types <- list(
   datetime.date = function(obj) .Date(vq_helper_call("days_from_date", obj)),
-  datetime.datetime = function(obj) {
-    parts <- vq_helper_call("seconds_from_datetime", obj)
-    .POSIXct(parts[[1L]], tz = parts[[2L]])
-  }
+  datetime.datetime = py_to_r_datetime,
+  # pandas' Timestamp, a datetime (to the microsecond in R).
+  Timestamp = py_to_r_datetime
 )
 
 # Lists of dates (or of date-times in one time zone), None among them

@@ -131,7 +131,8 @@ vq_set <- function(name, value, target = NULL) {
   }
   obj <- if (is.character(target)) vq_get(target, convert = FALSE) else target
   if (!inherits(obj, "Vantorq_Object")) stop("'target' must name a Python object", call. = FALSE)
-  if (identical(vq_type(obj), "dict")) .Call(C_vq_obj_setitem, vq_id(obj), name, value)
+  if (identical(vq_type(obj), "dict") || isTRUE(vq_helper_call("is_dict", obj)))
+    .Call(C_vq_obj_setitem, vq_id(obj), name, value)
   else .Call(C_vq_obj_setattr, vq_id(obj), name, value)
   invisible(value)
 }

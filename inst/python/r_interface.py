@@ -21,6 +21,11 @@ def _seq(x):
     return x
 
 
+def is_dict(x):
+    """Whether x is a dict (or of a dict subclass): vq_set() assigns items there."""
+    return isinstance(x, dict)
+
+
 # --- dates --------------------------------------------------------------
 
 def dates_from_days(days, as_list):
@@ -86,6 +91,10 @@ def _zone_name(t):
 def seconds_from_datetime(t):
     """[seconds since the epoch, R time zone name] for a datetime.datetime;
     a naive datetime is a local time (time zone "")."""
+    if not isinstance(t, _dt.datetime):
+        raise TypeError("not a datetime: %r" % (t,))
+    if hasattr(t, "to_pydatetime"):  # pandas: naive Timestamps count as UTC there
+        t = t.to_pydatetime()
     if t.tzinfo is None or t.utcoffset() is None:
         return [t.timestamp(), ""]
     return [(t - _EPOCH_UTC).total_seconds(), _zone_name(t)]

@@ -60,6 +60,12 @@ test_that("POSIXct becomes datetime.datetime in its time zone and comes back wit
   fixed <- vq_eval("api_dt.datetime(2000, 1, 1, 12, tzinfo=api_dt.timezone(api_dt.timedelta(hours=2)))")
   expect_identical(attr(fixed, "tzone"), "Etc/GMT-2")
   expect_identical(format(fixed, "%H:%M"), "12:00")
+  skip_if(!vq_eval("__import__('importlib.util').util.find_spec('pandas') is not None"), "no pandas")
+  vq_run("import pandas as api_pd")
+  stamps <- vq_eval("[api_pd.Timestamp('2020-01-01 10:00', tz='Europe/Rome'), api_pd.Timestamp('2020-01-01 10:00')]",
+                    simplify = FALSE)
+  expect_identical(stamps[[1]], as.POSIXct("2020-01-01 10:00", tz = "Europe/Rome"))
+  expect_identical(stamps[[2]], as.POSIXct("2020-01-01 10:00", tz = ""))
 })
 
 test_that("Matrix sparse matrices become scipy CSC matrices; as_dgCMatrix() brings them back", {
