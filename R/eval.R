@@ -151,7 +151,7 @@ vq_set <- function(name, value, target = NULL) {
 #'   `simplify` or `convert` are taken by `vq_call()` itself; pass those in
 #'   a dict with `vq_call("lambda f, kw: f(**kw)", fun, list(convert = 1))`.)
 #' @inheritParams vq_eval
-#' @return The result converted to R.
+#' @return The result converted to R; `NULL` (Python's `None`) invisibly.
 #' @examples
 #' \donttest{
 #' vq_call("max", 3, 7, 5)
@@ -166,7 +166,9 @@ vq_call <- function(fun, ..., simplify = TRUE, convert = TRUE) {
   if (!isTRUE(.vq$connected)) vq_ensure_connected()
   obj <- if (is.character(fun)) vq_get(fun, convert = FALSE) else fun
   if (!inherits(obj, "Vantorq_Object")) stop("'fun' must name a Python callable", call. = FALSE)
-  vq_call_id(vq_id(obj), list(...), simplify, convert)
+  value <- vq_call_id(vq_id(obj), list(...), simplify, convert)
+  # Calls made for their effect (None) print nothing, as in Python.
+  if (is.null(value)) invisible(value) else value
 }
 
 vq_call_id <- function(id, args, simplify = TRUE, convert = TRUE) {

@@ -55,7 +55,11 @@ vq_value <- function(value, simplify = TRUE, convert = TRUE) {
 vq_make_callable <- function(env) {
   force(env)
   id <- env$.id
-  function(...) vq_call_id(id, list(...))
+  function(...) {
+    value <- vq_call_id(id, list(...))
+    # Calls made for their effect (None) print nothing, as in Python.
+    if (is.null(value)) invisible(value) else value
+  }
 }
 
 # An item key as Python expects it: whole numbers as integers (R's 0 is a

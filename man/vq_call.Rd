@@ -21,7 +21,7 @@ type become R vectors.}
 a \link{Vantorq_Object}.}
 }
 \value{
-The result converted to R.
+The result converted to R; \code{NULL} (Python's \code{None}) invisibly.
 }
 \description{
 Converts the arguments to Python (as \code{\link[=vq_set]{vq_set()}} does), calls \code{fun} and

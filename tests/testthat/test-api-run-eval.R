@@ -78,4 +78,11 @@ test_that("vq_call() passes unnamed arguments by position and named ones as keyw
   expect_s3_class(vq_call("dict", a = 1, convert = FALSE), "Vantorq_Object")
   expect_identical(vq_call("sorted", list(3, 1, 2), reverse = TRUE), c(3, 2, 1))
   expect_error(vq_call(function() 1), "must name a Python callable")
+  # A call made for its effect gives None, invisibly.
+  l <- vq_eval("[]", convert = FALSE)
+  res <- withVisible(l$append(1L))
+  expect_false(res$visible)
+  expect_null(res$value)
+  expect_true(withVisible(vq_call("len", list()))$visible)
+  expect_false(withVisible(vq_call(l$clear))$visible)
 })
