@@ -60,7 +60,7 @@ test_that("POSIXct becomes datetime.datetime in its time zone and comes back wit
   fixed <- vq_eval("api_dt.datetime(2000, 1, 1, 12, tzinfo=api_dt.timezone(api_dt.timedelta(hours=2)))")
   expect_identical(attr(fixed, "tzone"), "Etc/GMT-2")
   expect_identical(format(fixed, "%H:%M"), "12:00")
-  skip_if(!vq_eval("__import__('importlib.util').util.find_spec('pandas') is not None"), "no pandas")
+  skip_if(inherits(try(vq_import("pandas"), silent = TRUE), "try-error"), "no pandas")
   vq_run("import pandas as api_pd")
   stamps <- vq_eval("[api_pd.Timestamp('2020-01-01 10:00', tz='Europe/Rome'), api_pd.Timestamp('2020-01-01 10:00')]",
                     simplify = FALSE)
