@@ -2,11 +2,15 @@
 #   make demo    start Python from R and show conversions (the default Python)
 #   make test    the whole test suite, against the installed package
 #   make bench   the benchmark suite beside the peer bridge; writes bench/RESULTS.md
+#   make docs    regenerate NAMESPACE and man/ from the roxygen comments in R/
+#   make check   R CMD build, then R CMD check --no-manual of the tarball (in .check/)
 R_LIB   := $(CURDIR)/.lib
 RSCRIPT := R_LIBS=$(R_LIB) Rscript
 TEST_PYTHON ?= /usr/bin/python3
 
-.PHONY: deps install demo test bench check clean
+CHECK_DIR := $(CURDIR)/.check
+
+.PHONY: deps install demo test docs bench check clean
 
 deps:
 	@tools/install-deps.sh
@@ -26,6 +30,17 @@ bench:
 	@tools/install-deps.sh bench
 	@$(MAKE) --no-print-directory install
 	@VANTORQ_PYTHON=$(TEST_PYTHON) $(RSCRIPT) bench/run.R
+docs: deps
+	@tools/install-deps.sh check
+	@Rscript -e 'roxygen2::roxygenise(load_code = roxygen2::load_source)'
+
+check: deps
+	@tools/install-deps.sh check
+	@rm -rf $(CHECK_DIR) && mkdir -p $(CHECK_DIR)
+	@cd $(CHECK_DIR) && VANTORQ_PYTHON=$(TEST_PYTHON) R CMD build $(CURDIR)
+	@cd $(CHECK_DIR) && VANTORQ_PYTHON=$(TEST_PYTHON) MAKEFLAGS=-j$$(nproc) \
+	  R CMD check --no-manual --run-donttest Vantorq_*.tar.gz
+	@! grep -q "^Status:.*\(ERROR\|WARNING\)" $(CHECK_DIR)/Vantorq.Rcheck/00check.log
 
 clean:
-	rm -rf $(R_LIB) src/*.o src/*/*.o src/*.so
+	rm -rf $(R_LIB) $(CHECK_DIR) src/*.o src/*/*.o src/*.so

@@ -7,3 +7,6 @@
 vq_entry_available <- function(name) {
   is.loaded(name, PACKAGE = "Vantorq")
 }
+# The conversion state of the call in progress (see vq_value()).
+.vq$convert <- TRUE
+.vq$made_times <- FALSE
