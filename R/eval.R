@@ -34,9 +34,8 @@
 #' @export
 vq_eval <- function(expr, simplify = TRUE, convert = TRUE) {
   if (!isTRUE(.vq$connected)) vq_ensure_connected()
-  code <- vq_code(expr)
-  vq_with_source(vq_value(.Call(C_vq_exec, code, 258L, 1L, FALSE, FALSE, simplify, convert),
-                          simplify, convert), code)
+  value <- .Call(C_vq_exec, expr, 258L, 1L, FALSE, FALSE, simplify, convert)
+  if (.vq$made_times) vq_finish(value, simplify) else value
 }
 
 #' Run a block of Python statements and get the variables it assigned
@@ -62,9 +61,8 @@ vq_eval <- function(expr, simplify = TRUE, convert = TRUE) {
 #' @export
 vq_exec <- function(code, merge = TRUE, override = TRUE, simplify = TRUE, convert = TRUE) {
   if (!isTRUE(.vq$connected)) vq_ensure_connected()
-  code <- vq_code(code)
-  vq_with_source(vq_value(.Call(C_vq_exec, code, 257L, 2L, merge, override, simplify, convert),
-                          simplify, convert), code)
+  value <- .Call(C_vq_exec, code, 257L, 2L, merge, override, simplify, convert)
+  if (.vq$made_times) vq_finish(value, simplify) else value
 }
 
 #' Read a Python value
@@ -86,9 +84,8 @@ vq_exec <- function(code, merge = TRUE, override = TRUE, simplify = TRUE, conver
 #' @export
 vq_get <- function(name, simplify = TRUE, convert = TRUE) {
   if (!isTRUE(.vq$connected)) vq_ensure_connected()
-  code <- vq_code(name)
-  vq_with_source(vq_value(.Call(C_vq_exec, code, 258L, 1L, FALSE, FALSE, simplify, convert),
-                          simplify, convert), code)
+  value <- .Call(C_vq_exec, name, 258L, 1L, FALSE, FALSE, simplify, convert)
+  if (.vq$made_times) vq_finish(value, simplify) else value
 }
 
 #' Assign an R value in Python
@@ -164,20 +161,21 @@ vq_set <- function(name, value, target = NULL) {
 #' @export
 vq_call <- function(fun, ..., simplify = TRUE, convert = TRUE) {
   if (!isTRUE(.vq$connected)) vq_ensure_connected()
-  obj <- if (is.character(fun)) vq_get(fun, convert = FALSE) else fun
-  if (!inherits(obj, "Vantorq_Object")) stop("'fun' must name a Python callable", call. = FALSE)
-  value <- vq_call_id(vq_id(obj), list(...), simplify, convert)
+  # A held callable carries its registry id: no lookup.
+  id <- attr(fun, "vq_id", exact = TRUE)
+  if (is.null(id)) {
+    obj <- if (is.character(fun)) vq_get(fun, convert = FALSE) else fun
+    if (!inherits(obj, "Vantorq_Object")) stop("'fun' must name a Python callable", call. = FALSE)
+    id <- vq_id(obj)
+  }
+  value <- vq_call_id(id, list(...), simplify, convert)
   # Calls made for their effect (None) print nothing, as in Python.
   if (is.null(value)) invisible(value) else value
 }
 
 vq_call_id <- function(id, args, simplify = TRUE, convert = TRUE) {
-  nm <- names(args)
-  if (is.null(nm))
-    return(vq_value(.Call(C_vq_obj_call, id, args, NULL, simplify, convert), simplify, convert))
-  kw <- nzchar(nm)
-  vq_value(.Call(C_vq_obj_call, id, unname(args[!kw]), args[kw], simplify, convert),
-           simplify, convert)
+  value <- .Call(C_vq_obj_call_list, id, args, simplify, convert)
+  if (.vq$made_times) vq_finish(value, simplify) else value
 }
 
 #' Import a Python module
@@ -223,7 +221,7 @@ vq_import <- function(module) {
 #' @export
 vq_py <- function(x) {
   if (!isTRUE(.vq$connected)) vq_ensure_connected()
-  vq_value(.Call(C_vq_py_register, x), convert = FALSE)
+  .Call(C_vq_py_register, x)
 }
 
 #' Convert a Python object to R
@@ -244,7 +242,8 @@ vq_py <- function(x) {
 #' @export
 vq_to_r <- function(x, simplify = TRUE) {
   if (!inherits(x, "Vantorq_Object")) return(x)
-  vq_value(.Call(C_vq_obj_to_r, vq_id(x), simplify), simplify)
+  value <- .Call(C_vq_obj_to_r, vq_id(x), simplify)
+  if (.vq$made_times) vq_finish(value, simplify) else value
 }
 
 vq_code <- function(code) {

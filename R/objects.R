@@ -7,9 +7,9 @@
 # Builds the R object for a handle (class "PythonObject") made by the library.
 # Python objects of a type in py_to_r_types (dates, date-times) are converted
 # instead, unless the caller asked for objects (convert = FALSE).
-vq_wrap_handle <- function(handle) {
+vq_wrap_handle <- function(handle, convert = TRUE) {
   id <- handle$id
-  if (isTRUE(.vq$convert)) {
+  if (isTRUE(convert)) {
     conv <- py_to_r_types[[handle$type]]
     if (!is.null(conv)) {
       value <- tryCatch(conv(vq_entry_ref(id)), error = function(e) NULL)
@@ -36,28 +36,21 @@ vq_wrap_handle <- function(handle) {
   env
 }
 
-# The value of `value`, an entry point's result, evaluated (a promise) with
-# the conversion state of this call: whether handles of known types become
-# R values, and, after them, lists of dates simplified.  Calls nest (the
-# converters call Python themselves), so the state is put back afterwards.
-# After an error it is not: every call sets its own state before it runs.
-vq_value <- function(value, simplify = TRUE, convert = TRUE) {
-  saved_convert <- .vq$convert
-  saved_made <- .vq$made_times
-  .vq$convert <- isTRUE(convert)
+# Lists of dates and date-times that came back from Python become Date or
+# POSIXct vectors when the call simplifies.  Conversions of such values set
+# .vq$made_times; calls look at it after the library returned.
+vq_finish <- function(value, simplify = TRUE) {
   .vq$made_times <- FALSE
-  value
-  if (.vq$made_times && isTRUE(simplify)) value <- vq_simplify_times(value)
-  .vq$convert <- saved_convert
-  .vq$made_times <- saved_made
-  value
+  if (isTRUE(simplify)) vq_simplify_times(value) else value
 }
 
 vq_make_callable <- function(env) {
   force(env)
   id <- env$.id
+  # One .Call: the library splits the arguments into positional and keyword.
   function(...) {
-    value <- vq_call_id(id, list(...))
+    value <- .Call(C_vq_obj_call_list, id, list(...), TRUE, TRUE)
+    if (.vq$made_times) value <- vq_finish(value)
     # Calls made for their effect (None) print nothing, as in Python.
     if (is.null(value)) invisible(value) else value
   }
@@ -146,20 +139,23 @@ NULL
 #' @rdname Vantorq_Object
 #' @export
 `$.Vantorq_Object` <- function(x, name) {
-  vq_value(.Call(C_vq_obj_getattr, vq_id(x), name, TRUE, TRUE))
+  value <- .Call(C_vq_obj_getattr, vq_id(x), name, TRUE, TRUE)
+  if (.vq$made_times) vq_finish(value) else value
 }
 
 #' @rdname Vantorq_Object
 #' @export
 `[[.Vantorq_Object` <- function(x, i, ...) {
-  vq_value(.Call(C_vq_obj_getattr, vq_id(x), i, TRUE, TRUE))
+  value <- .Call(C_vq_obj_getattr, vq_id(x), i, TRUE, TRUE)
+  if (.vq$made_times) vq_finish(value) else value
 }
 
 #' @rdname Vantorq_Object
 #' @export
 `[.Vantorq_Object` <- function(x, i, ...) {
   key <- vq_key(i, list(...))
-  vq_value(.Call(C_vq_obj_getitem, vq_id(x), key, TRUE, TRUE))
+  value <- .Call(C_vq_obj_getitem, vq_id(x), key, TRUE, TRUE)
+  if (.vq$made_times) vq_finish(value) else value
 }
 
 #' @rdname Vantorq_Object

@@ -20,5 +20,5 @@ vq_run <- function(code) {
   vq_ensure_connected()
   if (!is.character(code)) stop("'code' must be a character vector", call. = FALSE)
   code <- paste(code, collapse = "\n")
-  invisible(vq_with_source(.Call(C_vq_run_statements, code), code))
+  invisible(.Call(C_vq_run_statements, code))
 }

@@ -7,6 +7,5 @@
 vq_entry_available <- function(name) {
   is.loaded(name, PACKAGE = "Vantorq")
 }
-# The conversion state of the call in progress (see vq_value()).
-.vq$convert <- TRUE
+# Set when a conversion made dates or date-times (see vq_finish()).
 .vq$made_times <- FALSE
