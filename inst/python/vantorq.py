@@ -882,6 +882,29 @@ def _vantorq_setup():
         return {"data": data, "rownames": parts["rownames"],
                 "colnames": _TList(colnames, UNICODE)}
 
+    def pandas_frame_from_columns(columns, rownames, colnames, nrow):
+        """The DataFrame _DataFrame.to_pandas makes, from columns in order
+        (numpy arrays used as they are, anything else built as a data frame
+        column), row names (None for automatic ones) and unique column
+        names; None without pandas."""
+        try:
+            import pandas as pd
+            import numpy as np
+        except ImportError:
+            return None
+        data = {}
+        for name, column in zip(colnames, columns):
+            if not isinstance(column, np.ndarray):
+                column = _pandas_column(np, pd, _frame_column(column))
+            data[name] = column
+        if rownames is None:
+            index = pd.RangeIndex(nrow)
+        else:
+            index = pd.Index(list(rownames))
+        frame = pd.DataFrame(data, index=index, columns=list(colnames))
+        frame.columns = list(colnames)
+        return frame
+
     def _frame_from_pandas(df):
         parts = pandas_data_frame_to_list(df)
         frame = _DataFrame()
@@ -1044,6 +1067,7 @@ def _vantorq_setup():
         "scipy_sparse_matrix_to_dict": scipy_sparse_matrix_to_dict,
         "pandas_data_frame_to_list": pandas_data_frame_to_list,
         "pandas_data_frame_to_arrays": pandas_data_frame_to_arrays,
+        "pandas_frame_from_columns": pandas_frame_from_columns,
         "nltk_tree_to_dict": nltk_tree_to_dict,
         "get_container_type": get_container_type,
         "matrix_list": _make_matrix_builder(LIST),
