@@ -655,6 +655,20 @@ def _vantorq_setup():
         stm["dimnames"] = _normalise_dimnames(components.get("dimnames"))[0]
         return stm
 
+    def scipy_sparse_from_arrays(indices, v, shape, fmt):
+        """_SimpleTripletMatrix.to_coo() and its format conversion, from
+        numpy arrays: indices (i, j) 1-based int64, the values in the dtype
+        _numeric_values gives, shape (nrow, ncol, dimnames)."""
+        import numpy as np
+        import scipy.sparse as sparse
+        nrow, ncol, dimnames = shape
+        _normalise_dimnames(dimnames)
+        i = np.asarray(indices[0], dtype=np.int64) - 1
+        j = np.asarray(indices[1], dtype=np.int64) - 1
+        m = sparse.coo_matrix((v, (i, j)),
+                              shape=(_dims(nrow)[0], _dims(ncol)[0]))
+        return m if fmt == "coo" else m.asformat(fmt)
+
     # ------------------------------------------------------------------
     # numpy
     # ------------------------------------------------------------------
@@ -1068,6 +1082,7 @@ def _vantorq_setup():
         "pandas_data_frame_to_list": pandas_data_frame_to_list,
         "pandas_data_frame_to_arrays": pandas_data_frame_to_arrays,
         "pandas_frame_from_columns": pandas_frame_from_columns,
+        "scipy_sparse_from_arrays": scipy_sparse_from_arrays,
         "nltk_tree_to_dict": nltk_tree_to_dict,
         "get_container_type": get_container_type,
         "matrix_list": _make_matrix_builder(LIST),

@@ -89,10 +89,14 @@ py_ref object_array(const vq::numpy_calls* np, R_xlen_t n, const char* where, It
 }
 
 py_ref string_column(const vq::numpy_calls* np, SEXP x, vq::r2p::string_memo& memo) {
-  const SEXP* p = ALTREP(x) ? nullptr : STRING_PTR_RO(x);
-  return object_array(np, XLENGTH(x), "r_to_py_data_frame", [&](R_xlen_t i) {
-    return memo.get(p ? p[i] : vq::safe[STRING_ELT](x, i));
-  });
+  if (ALTREP(x)) {
+    // Elements made on demand may not outlive the loop: no memo.
+    return object_array(np, XLENGTH(x), "r_to_py_data_frame", [&](R_xlen_t i) {
+      return vq::r2p::string_of(vq::safe[STRING_ELT](x, i), true);
+    });
+  }
+  const SEXP* p = STRING_PTR_RO(x);
+  return object_array(np, XLENGTH(x), "r_to_py_data_frame", [&](R_xlen_t i) { return memo.get(p[i]); });
 }
 
 py_ref factor_column(const vq::numpy_calls* np, SEXP x, vq::r2p::string_memo& memo) {
@@ -192,9 +196,16 @@ PyObject* r_to_pandas_frame_fast(SEXP x) {
   }
   py_ref n(PyLong_FromSsize_t(static_cast<Py_ssize_t>(nrow)));
   if (!n) throw_python_error();
-  py_ref frame = r2p::call_helper("__R__.pandas_frame_from_columns", std::move(columns),
-                                  std::move(rownames), std::move(colnames), std::move(n));
-  if (is_none(frame.get())) return nullptr;  // no pandas: the general path reports it
+  // Without pandas, or when the helper refuses a column, the general path
+  // runs and reports the failure in its own words.
+  py_ref frame;
+  try {
+    frame = r2p::call_helper("__R__.pandas_frame_from_columns", std::move(columns), std::move(rownames),
+                             std::move(colnames), std::move(n));
+  } catch (const python_error&) {
+    return nullptr;
+  }
+  if (is_none(frame.get())) return nullptr;
   return frame.release();
 }
 

@@ -6,6 +6,10 @@
 namespace vq {
 namespace r2p {
 
+namespace {
+constexpr size_t k_probe = 4096;
+}  // namespace
+
 string_memo::~string_memo() {
   for (const slot& s : table_)
     if (s.value) Py_DecRef(s.value);
@@ -25,10 +29,18 @@ void string_memo::grow() {
 
 PyObject* string_memo::get(SEXP chr) {
   if (chr == NA_STRING) return new_none();
+  if (bypass_) return string_of(chr, unicode_);
+  // After the first lookups: keep the memo only if at least one in eight
+  // found its string.
+  if (++lookups_ == k_probe && hits_ * 8 < lookups_) {
+    bypass_ = true;
+    return string_of(chr, unicode_);
+  }
   size_t mask = table_.size() - 1;
   size_t k = hash(chr) & mask;
   while (table_[k].key) {
     if (table_[k].key == chr) {
+      ++hits_;
       Py_IncRef(table_[k].value);
       return table_[k].value;
     }

@@ -3,6 +3,13 @@
 // equal strings of a vector share one pointer: a small pointer-keyed table
 // turns every repetition into a reference count increment instead of a new
 // Python object.  The strings made are those of r2p::string_of.
+//
+// The keys are only compared, never read, so a key must stay allocated for
+// as long as the memo lives: use it for the elements of vectors that hold
+// their CHARSXPs (not ALTREP vectors that may make them on demand).  When
+// the first lookups find almost no repetitions, the memo stops looking
+// and makes every string anew (mostly distinct strings gain nothing from
+// it).
 #pragma once
 #include <Rinternals.h>
 
@@ -16,7 +23,7 @@ namespace r2p {
 
 class string_memo {
  public:
-  explicit string_memo(bool unicode) : unicode_(unicode), table_(1024), used_(0) {}
+  explicit string_memo(bool unicode) : unicode_(unicode), table_(1024), used_(0), lookups_(0), hits_(0) {}
   ~string_memo();
   string_memo(const string_memo&) = delete;
   string_memo& operator=(const string_memo&) = delete;
@@ -38,6 +45,8 @@ class string_memo {
   bool unicode_;
   std::vector<slot> table_;  // capacity a power of two, at most half full
   size_t used_;
+  size_t lookups_, hits_;
+  bool bypass_ = false;
 };
 
 }  // namespace r2p

@@ -67,3 +67,67 @@ test_that("data frames become the same pandas frames either way", {
     expect_identical(vq_get("fp_fast"), vq_get("fp_slow"), info = name)
   }
 })
+
+test_that("character vectors become the same Python strings either way", {
+  pool <- c("a", "b\u00e9", "\u4e2d\u6587", "", NA, "x y")
+  latin1 <- iconv("caf\u00e9", "UTF-8", "latin1")
+  cases <- list(
+    repeated = sample(pool, 50, TRUE),
+    # past the memo's probe: mostly repeated, then mostly distinct
+    many_repeated = sample(pool, 10000, TRUE),
+    many_distinct = with_na(sprintf("s%06d", sample.int(1e6, 10000)), 20),
+    latin1 = c(latin1, "plain", latin1, NA),
+    deferred = as.character(seq_len(5000)),  # ALTREP, made on demand
+    named = c(a = "x", b = NA, c = "x"),
+    factor = factor(sample(pool, 30, TRUE)))
+  for (name in names(cases)) {
+    to_py_both(cases[[name]])
+    expect_true(vq_eval(paste(
+      "type(fp_fast) is type(fp_slow) and fp_fast == fp_slow and",
+      "[type(v) for v in fp_fast] == [type(v) for v in fp_slow] and",
+      "getattr(fp_fast, 'names', None) == getattr(fp_slow, 'names', None)")), info = name)
+    expect_identical(vq_get("fp_fast"), vq_get("fp_slow"), info = name)
+  }
+})
+
+test_that("simple triplet matrices become the same scipy matrices either way", {
+  skip_if_not(vq_eval("__import__('importlib').util.find_spec('scipy') is not None"))
+  vq_run("import scipy.sparse")
+  triplets <- function(v, nrow = 6L, ncol = 5L, dimnames = NULL, i = NULL, j = NULL) {
+    n <- length(v)
+    structure(list(i = if (is.null(i)) sample.int(nrow, n, TRUE) else i,
+                   j = if (is.null(j)) sample.int(ncol, n, TRUE) else j,
+                   v = v, nrow = nrow, ncol = ncol, dimnames = dimnames),
+              class = "simple_triplet_matrix")
+  }
+  cases <- list(
+    double = triplets(c(runif(8), NA, NaN, Inf), i = rep(1:6, 2)[1:11], j = rep(1:2, c(6, 5))),
+    double_duplicates = triplets(runif(12)),  # summed alike
+    integer = triplets(sample(-9:9, 10, TRUE)),
+    integer_na = triplets(with_na(sample(1:9, 10, TRUE), 2)),
+    logical = triplets(sample(c(TRUE, FALSE), 10, TRUE)),
+    logical_na = triplets(with_na(sample(c(TRUE, FALSE), 10, TRUE), 2)),
+    dimnames = triplets(runif(4), dimnames = list(letters[1:6], NULL)),
+    double_indices = triplets(runif(3), i = c(1, 2, 3), j = c(2, 2, 1)),
+    one_entry = triplets(2.5),
+    from_matrix = as_scipy(matrix(c(0, 1, 0, 2.5, 0, -1), 2)))
+  formats <- c("csr", "csc", "coo", "bsr", "dia", "dok", "lil")
+  for (name in names(cases)) {
+    for (format in formats) {
+      to_py_both(as_scipy(cases[[name]], format))
+      expect_true(vq_eval(paste(
+        "type(fp_fast) is type(fp_slow) and fp_fast.dtype == fp_slow.dtype and",
+        "fp_fast.shape == fp_slow.shape and",
+        "np.array_equal(fp_fast.toarray(), fp_slow.toarray(), equal_nan=True) and",
+        "(fp_fast.format != 'coo' or (np.array_equal(fp_fast.row, fp_slow.row) and",
+        " fp_fast.row.dtype == fp_slow.row.dtype and",
+        " np.array_equal(fp_fast.data, fp_slow.data, equal_nan=True)))")),
+        info = paste(name, format))
+    }
+  }
+  # A matrix whose indices fall outside it fails alike.
+  bad <- as_scipy(triplets(c(1, 2), i = c(1L, 9L), j = c(1L, 1L)), "csr")
+  slow <- tryCatch({ fast_paths(FALSE); vq_set("fp_slow", bad) }, error = conditionMessage,
+                   finally = fast_paths(TRUE))
+  expect_error(vq_set("fp_fast", bad), slow, fixed = TRUE)
+})
