@@ -150,16 +150,18 @@ void fill_atomic(PyObject* target, seq_kind kind, SEXP x, bool unicode, const ch
     }
     case STRSXP: {
       // An ALTREP string vector may build its elements on demand, which
-      // allocates.
-      if (ALTREP(x)) {
+      // allocates, and may not keep them: no memo for it.  Short vectors
+      // gain nothing from one.  Longer vectors share one Python string per
+      // repeated CHARSXP.
+      const bool lazy = ALTREP(x) != 0;
+      if (lazy || n < 32) {
         for (R_xlen_t i = 0; i < n; ++i) {
-          PyObject* o = string_of(safe[STRING_ELT](x, i), unicode);
+          PyObject* o = string_of(lazy ? safe[STRING_ELT](x, i) : STRING_ELT(x, i), unicode);
           if (!o) element_failed(where, i);
           set(target, static_cast<Py_ssize_t>(i), o);
         }
         break;
       }
-      // Repeated strings share one CHARSXP, and so one Python string.
       string_memo memo(unicode);
       const SEXP* p = STRING_PTR_RO(x);
       for (R_xlen_t i = 0; i < n; ++i) {
