@@ -18,6 +18,7 @@
 #include "helpers.h"
 #include "numpy_fast.h"
 #include "r_to_py.h"
+#include "sparse_fast.h"
 
 namespace {
 
@@ -142,6 +143,7 @@ PyObject* dispatch(SEXP x, const hook_chain* chain) {
     case CONTAINER_SCIPY_DIA:
     case CONTAINER_SCIPY_DOK:
     case CONTAINER_SCIPY_LIL:
+      if (PyObject* fast = vq::r_to_scipy_sparse_fast(x, code)) return fast;
       return call_method(py_ref(r_to_py_simple_triplet_matrix(x)), sparse_method(code)).release();
     case CONTAINER_DATA_FRAME:
       return r_to_py_data_frame(x);

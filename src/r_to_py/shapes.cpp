@@ -12,6 +12,7 @@
 #include "../vocabulary/hints.h"
 #include "../vocabulary/options.h"
 #include "elements.h"
+#include "frame_fast.h"
 #include "helpers.h"
 #include "r_to_py.h"
 
@@ -139,6 +140,7 @@ PyObject* r_to_py_data_frame(SEXP x) {
 }
 
 PyObject* r_to_py_pandas_data_frame(SEXP x) {
+  if (PyObject* fast = vq::r_to_pandas_frame_fast(x)) return fast;
   py_ref frame = vq::r2p::call_method(py_ref(r_to_py_data_frame(x)), "to_pandas");
   if (frame.get() == R_PyNone) vq::stop("counldn't find 'pandas' please make sure 'pandas' is installed!");
   return frame.release();
