@@ -75,6 +75,15 @@ SEXP utf8_scalar(PyObject* text_obj) {
   return vq::safe[Rf_ScalarString](vq::safe[Rf_mkCharLenCE](c, static_cast<int>(n), CE_UTF8));
 }
 
+// repr() or str() of a registered object as a UTF-8 string.
+SEXP text_of(SEXP id, PyObject* (*describe)(PyObject*)) {
+  vq::closing_run_guard closing;
+  vq::interrupt_scope interruptible;
+  vq::py_ref obj = registered(id);
+  vq::py_ref text = checked(describe(obj.get()));
+  return utf8_scalar(text.get());
+}
+
 }  // namespace
 
 extern "C" {
@@ -237,23 +246,13 @@ SEXP vq_obj_dir(SEXP id) {
 
 SEXP vq_obj_repr(SEXP id) {
   VQ_BEGIN
-  vq::closing_run_guard closing;
-  vq::interrupt_scope interruptible;
-  vq::wrap_handles wrapped;
-  vq::py_ref obj = registered(id);
-  vq::py_ref text = checked(PyObject_Repr(obj.get()));
-  return utf8_scalar(text.get());
+  return text_of(id, PyObject_Repr);
   VQ_END
 }
 
 SEXP vq_obj_str(SEXP id) {
   VQ_BEGIN
-  vq::closing_run_guard closing;
-  vq::interrupt_scope interruptible;
-  vq::wrap_handles wrapped;
-  vq::py_ref obj = registered(id);
-  vq::py_ref text = checked(PyObject_Str(obj.get()));
-  return utf8_scalar(text.get());
+  return text_of(id, PyObject_Str);
   VQ_END
 }
 
