@@ -4,6 +4,11 @@
 R_LIB   := $(CURDIR)/.lib
 RSCRIPT := R_LIBS=$(R_LIB) Rscript
 TEST_PYTHON ?= /usr/bin/python3
+# Extra preprocessor flags for the library; `make test` builds with the
+# internal checks on (-DVANTORQ_CHECKS).  R CMD INSTALL hands the variable
+# to src/Makevars through the environment.
+VANTORQ_CPPFLAGS ?=
+CHECK_CPPFLAGS := -DVANTORQ_CHECKS
 
 .PHONY: deps install demo test bench check clean
 
@@ -12,14 +17,16 @@ deps:
 
 install: deps
 	@mkdir -p $(R_LIB)
-	@MAKEFLAGS=-j$$(nproc) R_LIBS=$(R_LIB) R CMD INSTALL --no-test-load --library=$(R_LIB) . >$(R_LIB)/install.log 2>&1 \
+	@tools/build-flags.sh src "$(VANTORQ_CPPFLAGS)"
+	@VANTORQ_CPPFLAGS="$(VANTORQ_CPPFLAGS)" MAKEFLAGS=-j$$(nproc) R_LIBS=$(R_LIB) R CMD INSTALL --no-test-load --library=$(R_LIB) . >$(R_LIB)/install.log 2>&1 \
 	  || { cat $(R_LIB)/install.log; exit 1; }
 
 demo: install
 	@$(RSCRIPT) tools/demo.R
 
-test: install
+test:
+	@$(MAKE) --no-print-directory install VANTORQ_CPPFLAGS="$(CHECK_CPPFLAGS)"
 	@VANTORQ_PYTHON=$(TEST_PYTHON) $(RSCRIPT) tools/run-tests.R
 
 clean:
-	rm -rf $(R_LIB) src/*.o src/*/*.o src/*.so
+	rm -rf $(R_LIB) src/*.o src/*/*.o src/*.so src/.build-flags
