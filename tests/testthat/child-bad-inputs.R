@@ -1,0 +1,147 @@
+# Child program of the bad-input matrix (test-reliability-bad-inputs.R).
+#
+#   Rscript child-bad-inputs.R SPEC.rds OUT.txt
+#
+# SPEC is a list(mode, lib, cases), mode "running" (connect first) or
+# "fresh" (never connect); cases is a data frame of entry, nargs, pos, bad:
+# call entry point `entry` with its benign arguments, argument `pos`
+# replaced by the bad value named `bad` (pos 0: all arguments benign).
+# Writes one line per case to OUT, appended and closed at once so that a
+# crash leaves every finished case on record:
+#   <case index> TAB error|value TAB <detail>
+# and, when every case ran, a last line
+#   DONE TAB <pending exceptions> TAB <protect imbalances> TAB <health>
+suppressPackageStartupMessages(library(Vantorq))
+argv <- commandArgs(trailingOnly = TRUE)
+spec <- readRDS(argv[[1]])
+out <- argv[[2]]
+record <- function(...) cat(paste(..., sep = "\t"), "\n", file = out, append = TRUE, sep = "")
+# One line of plain ASCII (messages may quote the invalid text they got).
+one_line <- function(s) {
+  s <- iconv(paste(s, collapse = " "), "UTF-8", "ASCII", sub = "byte")
+  if (is.na(s)) s <- "<unprintable>"
+  substr(gsub("[\t\r\n]+", " ", s, useBytes = TRUE), 1, 200)
+}
+
+# The bad values, by name.  Made here rather than passed in: some of them
+# (invalid text, an S4 object) are exactly what a round trip through a
+# file could normalise.
+methods::setClass("VqProbe", representation(x = "numeric"))
+bad_utf8 <- rawToChar(as.raw(c(0x61, 0xff, 0xfe, 0x62)))
+Encoding(bad_utf8) <- "UTF-8"
+bad_native <- rawToChar(as.raw(c(0xc3, 0x28, 0xa0, 0xa1)))
+bad_values <- list(
+  "NULL" = NULL,
+  "logical(0)" = logical(0), "integer(0)" = integer(0), "double(0)" = double(0),
+  "character(0)" = character(0), "complex(0)" = complex(0), "raw(0)" = raw(0),
+  "list()" = list(),
+  "NA" = NA, "NA_integer_" = NA_integer_, "NA_real_" = NA_real_,
+  "NA_character_" = NA_character_, "NaN" = NaN,
+  "a list" = list(1, "a", NULL),
+  "an environment" = new.env(),
+  "a function" = function(x) x,
+  "a builtin" = sum,
+  "a symbol" = quote(vq_no_such_symbol),
+  "a call" = quote(stop("evaluated")),
+  "an S4 object" = methods::new("VqProbe", x = 1),
+  "invalid UTF-8 (marked UTF-8)" = bad_utf8,
+  "invalid UTF-8 (native)" = bad_native,
+  "a string of 1e6 characters" = strrep("x", 1e6),
+  "-1L" = -1L, "-2147483647L" = -2147483647L, "-1e300" = -1e300, "-Inf" = -Inf,
+  "2147483647L" = .Machine$integer.max, "2^31" = 2^31, "1e300" = 1e300, "Inf" = Inf,
+  "complex 1i" = 1i, "raw 0xff" = as.raw(255)
+)
+
+# Session fixtures: a registered plain object, dict, callable and a spare
+# entry, by registry id (0 before connecting, when nothing is registered).
+ids <- list(box = 0L, dict = 0L, fun = 0L, spare = 0L)
+if (identical(spec$mode, "running")) {
+  vq_connect()
+  vq_run("class VqBox:\n    v = 1\nvq_box = VqBox()\nvq_dict = {'k': 1}\nvq_d = {}")
+  id_of <- function(expr) Vantorq:::vq_id(vq_get(expr, convert = FALSE))
+  ids <- list(box = id_of("vq_box"), dict = id_of("vq_dict"), fun = id_of("abs"),
+              spare = id_of("[1]"))
+}
+
+# Arguments that make sense for each entry point; an entry point missing
+# here gets 1L in every position.
+benign <- function(entry, nargs) {
+  lib <- spec$lib
+  b <- list(
+    r_eval_sexp_string = list("1 + 1"),
+    Test_R_eval_1_arg = list("function(x) x", 1),
+    Test_permute_array_to_numpy = list(array(1:8, c(2, 2, 2))),
+    r_call_function = list("sum", list(1, 2)),
+    r_to_py_preprocessing = list(1),
+    Test_r_to_py_data_frame = list(data.frame(a = 1:2)),
+    py_set_major_version = list(3L),
+    py_connect = list(lib, character(0), NULL),
+    py_set_program_name = list("/usr/bin/python3"),
+    py_set_home = list("/usr"),
+    py_initialize = list(0L),
+    Test_api_entries_same = list("Py_Initialize", "Py_Initialize"),
+    Test_api_entry_is_set = list("Py_Initialize"),
+    init_Vantorq_External_References = list(0L, 0L, 0L),
+    py_run_simple_string = list("vq_x = 1"),
+    py_run_string_single_input = list("1"),
+    vq_run_statements = list("vq_x = 1"),
+    Vantorq_Run_String = list("1 + 1", 258L, 1L, 0L, 0L, 1L, 1L),
+    Test_Python_error = list("message"),
+    py_call_obj = list("abs", list(-1), NULL, TRUE, TRUE),
+    Test_Py_call_1_arg = list("abs", -1),
+    get_py_obj = list("1", TRUE, TRUE),
+    r_set_py = list("__main__", "vq_x", 1),
+    r_set_py_dict = list("vq_d", "k", 1),
+    vq_obj_getattr = list(ids$box, "v", TRUE, TRUE),
+    vq_obj_setattr = list(ids$box, "v", 1),
+    vq_obj_getitem = list(ids$dict, "k", TRUE, TRUE),
+    vq_obj_setitem = list(ids$dict, "k", 1),
+    vq_obj_call = list(ids$fun, list(-1), NULL, TRUE, TRUE),
+    vq_obj_to_r = list(ids$dict, TRUE),
+    vq_obj_dir = list(ids$box),
+    vq_obj_repr = list(ids$box),
+    vq_obj_str = list(ids$box),
+    vq_obj_len = list(ids$dict),
+    vq_obj_info = list(ids$box),
+    vq_py_register = list(1),
+    vq_exec = list("1 + 1", 258L, 1L, FALSE, FALSE, TRUE, TRUE),
+    set_int_long_flag = list(1L),
+    set_character_to_py_unicode_flag = list(1L),
+    set_vec_to_list_flag = list(0L),
+    vq_registry_drop = list(ids$spare),
+    vq_set_handle_wrapper = list(Vantorq:::vq_wrap_handle),
+    Test_internal_check_probe = list(0L)
+  )[[entry]]
+  if (is.null(b)) b <- rep(list(1L), nargs)
+  stopifnot(length(b) == nargs)
+  b
+}
+
+muffle <- function(expr) withCallingHandlers(expr, warning = function(w) invokeRestart("muffleWarning"),
+                                             message = function(m) invokeRestart("muffleMessage"))
+cases <- spec$cases
+for (i in seq_len(nrow(cases))) {
+  cs <- cases[i, ]
+  args <- benign(cs$entry, cs$nargs)
+  if (cs$pos > 0) args[cs$pos] <- list(bad_values[[cs$bad]])
+  res <- tryCatch({
+    v <- muffle(utils::capture.output(
+      val <- do.call(.Call, c(list(cs$entry), args, list(PACKAGE = "Vantorq")), quote = TRUE)))
+    c("value", one_line(class(val)))
+  }, error = function(e) c("error", one_line(conditionMessage(e))))
+  record(cs$index, res[[1]], res[[2]])
+}
+
+# Still usable afterwards?  Put back what the cases may have changed on
+# purpose (the options, the handle wrapper), connect when not connected,
+# and run Python once more.
+health <- tryCatch({
+    if (!identical(spec$mode, "running")) vq_connect()
+    .Call("set_int_long_flag", 1L, PACKAGE = "Vantorq")
+    .Call("set_character_to_py_unicode_flag", 1L, PACKAGE = "Vantorq")
+    .Call("set_vec_to_list_flag", 0L, PACKAGE = "Vantorq")
+    .Call("vq_set_handle_wrapper", Vantorq:::vq_wrap_handle, PACKAGE = "Vantorq")
+    if (!identical(vq_eval("40 + 2"), 42L)) "wrong result" else "ok"
+  }, error = function(e) one_line(paste("error:", conditionMessage(e))))
+checks <- .Call("vq_internal_checks", PACKAGE = "Vantorq")
+record("DONE", checks[["pending_exceptions"]], checks[["protect_imbalances"]], health)

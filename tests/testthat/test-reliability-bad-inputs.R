@@ -1,0 +1,188 @@
+# Every registered entry point called with bad arguments, in every argument
+# position, before connecting and while Python runs: the R process must
+# survive, and every call must end in an R error or return a value.
+# The calls run in child processes (child-bad-inputs.R), one child per
+# entry point and pass; when a child dies, its cases are rerun one child
+# per case to name the case that killed it.
+
+bad_value_names <- c(
+  "NULL", "logical(0)", "integer(0)", "double(0)", "character(0)", "complex(0)", "raw(0)",
+  "list()", "NA", "NA_integer_", "NA_real_", "NA_character_", "NaN", "a list",
+  "an environment", "a function", "a builtin", "a symbol", "a call", "an S4 object",
+  "invalid UTF-8 (marked UTF-8)", "invalid UTF-8 (native)", "a string of 1e6 characters",
+  "-1L", "-2147483647L", "-1e300", "-Inf", "2147483647L", "2^31", "1e300", "Inf",
+  "complex 1i", "raw 0xff")
+
+# Entry points that end the interpreter or unload its library: tested alone.
+ending_entries <- c("py_close", "py_free_dll")
+
+registered_entries <- function() {
+  routines <- getDLLRegisteredRoutines("Vantorq")$.Call
+  data.frame(entry = vapply(routines, function(r) r$name, ""),
+             nargs = vapply(routines, function(r) as.integer(r$numParameters), 1L),
+             stringsAsFactors = FALSE)
+}
+
+# The cases of one entry point: all arguments benign, then each bad value
+# in each position.
+entry_cases <- function(entry, nargs) {
+  grid <- expand.grid(bad = bad_value_names, pos = seq_len(nargs), stringsAsFactors = FALSE)
+  data.frame(entry = entry, nargs = nargs, pos = c(0L, grid$pos), bad = c("", grid$bad),
+             stringsAsFactors = FALSE)
+}
+
+child_script <- function() test_path("child-bad-inputs.R")
+
+# Starts one child on `cases`; returns what is needed to collect it.
+start_bad_input_child <- function(mode, cases) {
+  dir <- tempfile("bad-inputs-")
+  dir.create(dir)
+  spec_file <- file.path(dir, "spec.rds")
+  out_file <- file.path(dir, "out.txt")
+  saveRDS(list(mode = mode, lib = python_library(), cases = cases), spec_file)
+  proc <- processx::process$new(
+    file.path(R.home("bin"), "Rscript"), c("--vanilla", child_script(), spec_file, out_file),
+    stdout = file.path(dir, "stdout"), stderr = file.path(dir, "stderr"),
+    env = c("current", R_LIBS = paste(.libPaths(), collapse = .Platform$path.sep)))
+  list(proc = proc, dir = dir, out = out_file, cases = cases, mode = mode, started = Sys.time())
+}
+
+# Waits for a child; returns its cases' outcomes and whether it finished.
+collect_bad_input_child <- function(job, timeout = 120) {
+  if (timeout > 0) job$proc$wait(timeout * 1000)
+  timed_out <- job$proc$is_alive()
+  if (timed_out) job$proc$kill()
+  status <- job$proc$get_exit_status()
+  lines <- if (file.exists(job$out)) readLines(job$out, warn = FALSE) else character(0)
+  fields <- strsplit(lines, "\t", fixed = TRUE)
+  done <- Filter(function(f) identical(f[[1]], "DONE"), fields)
+  rows <- Filter(function(f) !identical(f[[1]], "DONE"), fields)
+  stderr <- tryCatch(readLines(file.path(job$dir, "stderr"), warn = FALSE), error = function(e) "")
+  unlink(job$dir, recursive = TRUE)
+  list(status = if (timed_out) NA_integer_ else status, timed_out = timed_out,
+       finished = length(done) == 1 && identical(status, 0L),
+       done = if (length(done)) done[[1]] else NULL,
+       outcomes = vapply(rows, function(f) f[[2]], ""),
+       indices = as.integer(vapply(rows, function(f) f[[1]], "")),
+       stderr = utils::tail(stderr, 15))
+}
+
+# Runs `jobs` (a list of case tables) in children, `workers` at a time;
+# a child that runs longer than `timeout` seconds is killed.
+run_bad_input_children <- function(mode, jobs, workers, timeout = 120) {
+  results <- vector("list", length(jobs))
+  running <- list()
+  next_job <- 1L
+  repeat {
+    while (length(running) < workers && next_job <= length(jobs)) {
+      running[[as.character(next_job)]] <- start_bad_input_child(mode, jobs[[next_job]])
+      next_job <- next_job + 1L
+    }
+    if (!length(running)) break
+    over <- vapply(running, function(j) !j$proc$is_alive() ||
+                     difftime(Sys.time(), j$started, units = "secs") > timeout, TRUE)
+    if (!any(over)) {
+      Sys.sleep(0.02)
+      next
+    }
+    for (key in names(running)[over]) {
+      results[[as.integer(key)]] <- collect_bad_input_child(running[[key]], timeout = 0)
+      running[[key]] <- NULL
+    }
+  }
+  results
+}
+
+describe_case <- function(cs) {
+  if (cs$pos == 0) sprintf("%s(<benign arguments>)", cs$entry)
+  else sprintf("%s: argument %d = %s", cs$entry, cs$pos, cs$bad)
+}
+
+# Runs the matrix for one mode; returns the failures as texts.
+bad_input_failures <- function(mode, entries) {
+  workers <- max(2L, min(8L, parallel::detectCores(), na.rm = TRUE))
+  jobs <- lapply(seq_len(nrow(entries)), function(i) {
+    cs <- entry_cases(entries$entry[i], entries$nargs[i])
+    cs$index <- seq_len(nrow(cs))
+    cs
+  })
+  results <- run_bad_input_children(mode, jobs, workers)
+  failures <- character(0)
+  for (i in seq_along(jobs)) {
+    r <- results[[i]]
+    cases <- jobs[[i]]
+    entry <- cases$entry[1]
+    if (!r$finished) {
+      # Which case killed it: each case alone in its own child.
+      singles <- lapply(seq_len(nrow(cases)), function(k) cases[k, , drop = FALSE])
+      again <- run_bad_input_children(mode, singles, workers)
+      culprits <- which(!vapply(again, function(a) length(a$outcomes) == 1 && identical(a$status, 0L), TRUE))
+      why <- if (isTRUE(r$timed_out)) "timed out" else sprintf("exited with status %s", r$status)
+      if (!length(culprits)) {
+        failures <- c(failures, sprintf("[%s] %s: the child %s, but no case alone does:\n%s",
+                                        mode, entry, why, paste(r$stderr, collapse = "\n")))
+      }
+      for (k in culprits) {
+        a <- again[[k]]
+        failures <- c(failures, sprintf("[%s] %s: the process %s\n%s", mode, describe_case(cases[k, ]),
+                                        if (isTRUE(a$timed_out)) "hung" else sprintf("died (status %s)", a$status),
+                                        paste(a$stderr, collapse = "\n")))
+      }
+      next
+    }
+    bad <- !(r$outcomes %in% c("error", "value"))
+    if (any(bad)) failures <- c(failures, sprintf("[%s] %s: outcome %s", mode,
+                                                  vapply(which(bad), function(k) describe_case(cases[r$indices[k], ]), ""),
+                                                  r$outcomes[bad]))
+    missing <- setdiff(cases$index, r$indices)
+    if (length(missing)) failures <- c(failures, sprintf("[%s] %s: %d cases left no outcome", mode, entry, length(missing)))
+    # Done line: pending exceptions, protection imbalances, health.
+    if (entry != "Test_internal_check_probe" && (r$done[[2]] != "0" || r$done[[3]] != "0"))
+      failures <- c(failures, sprintf("[%s] %s: the internal checks counted %s pending exceptions and %s protection imbalances",
+                                      mode, entry, r$done[[2]], r$done[[3]]))
+    if (r$done[[4]] != "ok")
+      failures <- c(failures, sprintf("[%s] %s: the session was not usable afterwards: %s", mode, entry, r$done[[4]]))
+  }
+  failures
+}
+
+test_that("every entry point survives bad arguments before connecting", {
+  skip_if_no_python()
+  skip_if_not_installed("processx")
+  entries <- registered_entries()
+  expect_gt(nrow(entries), 40)
+  failures <- bad_input_failures("fresh", entries)
+  expect(length(failures) == 0, paste(c("", failures), collapse = "\n"))
+})
+
+test_that("every entry point survives bad arguments while Python runs", {
+  skip_if_no_python()
+  skip_if_not_installed("processx")
+  entries <- registered_entries()
+  entries <- entries[!entries$entry %in% ending_entries, ]
+  failures <- bad_input_failures("running", entries)
+  expect(length(failures) == 0, paste(c("", failures), collapse = "\n"))
+})
+
+test_that("ending the interpreter or unloading its library leaves a usable R session", {
+  skip_if_no_python()
+  for (entry in ending_entries) {
+    child <- run_child({
+      vq_connect()
+      vq_eval("1")
+      first <- error_of(vq_call(entry))
+      # Whatever Python entry point comes next is an R error, not a crash.
+      after <- c(error_of(vq_call("py_run_simple_string", "x = 1")),
+                 error_of(vq_call("vq_exec", "1", 258L, 1L, FALSE, FALSE, TRUE, TRUE)),
+                 error_of(vq_call("vq_registry_size")),
+                 error_of(vq_call(entry)))
+      list(first = first, after = after, connected = vq_call("py_is_connected"),
+           r_works = sum(1:10))
+    }, entry = entry)
+    res <- expect_child_ok(child)
+    expect_identical(res$first, NA_character_, info = entry)
+    expect_false(anyNA(res$after[1:3]), info = entry)
+    expect_identical(res$connected, 0L, info = entry)
+    expect_identical(res$r_works, 55L, info = entry)
+  }
+})
