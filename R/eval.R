@@ -151,7 +151,7 @@ vq_import <- function(module) {
 #' @export
 vq_py <- function(x) {
   vq_ensure_connected()
-  vq_wrap_handle(.Call(C_vq_py_register, x))
+  .Call(C_vq_py_register, x)
 }
 
 #' Convert a Python object to R

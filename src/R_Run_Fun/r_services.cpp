@@ -91,6 +91,8 @@ SEXP package_namespace() {
 namespace vq {
 
 SEXP find_hook(const char* list_name, const char* name) {
+  // As with R's [[ ]], an empty name matches no element.
+  if (!name || !*name) return R_NilValue;
   SEXP ns = package_namespace();
   SEXP list = Rf_findVarInFrame3(ns, safe[Rf_install](list_name), TRUE);
   if (list == R_UnboundValue) return R_NilValue;

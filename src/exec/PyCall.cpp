@@ -95,6 +95,12 @@ PyObject* Python_error(const char* message, const char* domain, const char* erro
 PyObject* python_call(const char* name, PyObject* args, PyObject* kwargs) {
   // Both arguments are ours from here on, whatever happens.
   vq::py_ref a(args), kw(kwargs);
+  // A null argument tuple means building it failed: the call fails too
+  // (calling with a null tuple would crash the interpreter).
+  if (!a) {
+    vq::take_python_error();
+    return nullptr;
+  }
   vq::py_ref callee = vq::eval_in_main(name);
   vq::closing_run();
   if (!callee) return Python_error("could not find function", "PyCall;python_call", "LookupError");
@@ -116,9 +122,18 @@ PyObject* call_n(const char* name, std::initializer_list<PyObject*> items) {
     return nullptr;
   }
   Py_ssize_t i = 0;
+  bool missing = false;
   for (PyObject* o : items) {
-    if (!o) o = Py_BuildValue("");  // a missing object is never stored
-    PyTuple_SetItem(t, i++, o);
+    missing = missing || !o;
+    if (o) PyTuple_SetItem(t, i, o);
+    ++i;
+  }
+  // A missing argument (a conversion that failed) fails the call: the
+  // callee is not called with a hole or a stand-in value.
+  if (missing) {
+    Py_DecRef(t);
+    vq::take_python_error();
+    return nullptr;
   }
   return python_call(name, t, nullptr);
 }

@@ -94,9 +94,9 @@ SEXP py_class(PyObject* obj) {
   SET_VECTOR_ELT(handle, 1, vq::safe[c_to_r_integer](objectCounter));
   SET_VECTOR_ELT(handle, 2, vq::safe[c_to_r_string](Py_TYPE(obj)->tp_name));
   SEXP names = protect(vq::safe[Rf_allocVector](STRSXP, 3));
-  SET_STRING_ELT(names, 0, Rf_mkChar("isCallable"));
-  SET_STRING_ELT(names, 1, Rf_mkChar("id"));
-  SET_STRING_ELT(names, 2, Rf_mkChar("type"));
+  SET_STRING_ELT(names, 0, vq::safe[Rf_mkChar]("isCallable"));
+  SET_STRING_ELT(names, 1, vq::safe[Rf_mkChar]("id"));
+  SET_STRING_ELT(names, 2, vq::safe[Rf_mkChar]("type"));
   vq::safe[Rf_setAttrib](handle, R_NamesSymbol, names);
   vq::safe[Rf_setAttrib](handle, R_ClassSymbol, vq::safe[Rf_mkString]("PythonObject"));
   ++objectCounter;
@@ -120,14 +120,15 @@ const char* r_get_py_object_location(SEXP x) {
   if (x == R_NilValue) return nullptr;
   // 1. A binding ".name" among the object's own bindings (an environment).
   if (TYPEOF(x) == ENVSXP) {
-    SEXP v = Rf_findVarInFrame3(x, Rf_install(".name"), TRUE);
+    // An active binding runs R code when read.
+    SEXP v = vq::safe[Rf_findVarInFrame3](x, vq::safe[Rf_install](".name"), TRUE);
     if (v != R_UnboundValue) {
       if (TYPEOF(v) == PROMSXP) v = vq::safe[Rf_eval](v, R_BaseEnv);
       if (SEXP s = first_string_of(v)) return transient_copy(vq::utf8_of(s));
     }
   }
   // 2. The attribute "name".
-  SEXP attr = Rf_getAttrib(x, Rf_install("name"));
+  SEXP attr = Rf_getAttrib(x, vq::safe[Rf_install]("name"));
   if (SEXP s = first_string_of(attr)) return transient_copy(vq::utf8_of(s));
   return nullptr;
 }

@@ -42,6 +42,9 @@ const char* r_get_py_object_location(SEXP x);
 SEXP test_r_get_py_object_location(SEXP x);
 const char* get_class_name(SEXP x);
 const char* get_class_name_vec(SEXP x, R_xlen_t len);
+// The two names above as R strings (NA for no name), for tests.
+SEXP Test_get_class_name(SEXP x);
+SEXP Test_get_class_name_vec(SEXP x);
 SEXP vq_registry_size(void);
 SEXP vq_set_handle_wrapper(SEXP fun);
 SEXP vq_registry_drop(SEXP id);

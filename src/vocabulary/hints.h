@@ -27,4 +27,6 @@ SEXP get_attributes(SEXP x);
 SEXP get_dimension(SEXP x);
 SEXP get_names(SEXP x);
 SEXP test_r_flags(SEXP x);
+// The element type code of x, for tests.
+SEXP Test_r_type_code(SEXP x);
 }

@@ -1,0 +1,169 @@
+// The Python-to-R dispatchers.  py_to_r hands an object to R as a handle or
+// converts it: scalars here, everything else by its container code through
+// the converter for its shape, recursively through py_to_r_inner.
+// py_to_r__ is the typecasting variant, which sends what it does not
+// recognise through the helper namespace's __R__.to_r first.
+#include "../binding/lifecycle.h"
+#include "../binding/py_error.h"
+#include "../binding/refs.h"
+#include "../core/errors.h"
+#include "../core/r_util.h"
+#include "../exec/py_call.h"
+#include "../vocabulary/codes.h"
+#include "../vocabulary/handles.h"
+#include "internal.h"
+#include "py_to_r.h"
+
+namespace {
+
+using vq::p2r::text_view;
+
+SEXP scalar_text(const text_view& v, cetype_t enc) {
+  vq::p2r::check_r_length(v);
+  return vq::unwind_protect([&] {
+    SEXP out = Rf_protect(Rf_allocVector(STRSXP, 1));
+    SET_STRING_ELT(out, 0, vq::p2r::mkchar_view(v, enc));
+    Rf_unprotect(1);
+    return out;
+  });
+}
+
+// A Python scalar of the exact int, float, byte-string or unicode type as
+// an R vector of length 1; null for any other object.  Byte strings give
+// unmarked strings read in the native encoding, unicode strings UTF-8
+// marked ones.
+SEXP scalar_to_r(PyObject* obj) {
+  if (vq::is_exact_int(obj)) return vq::safe[c_to_r_integer](py_to_c_integer(obj));
+  if (vq::is_exact_float(obj)) return vq::safe[c_to_r_double](PyFloat_AsDouble(obj));
+  text_view v;
+  if (vq::p2r::bytes_view(obj, &v)) return scalar_text(v, CE_NATIVE);
+  vq::py_ref keep;
+  if (vq::p2r::unicode_view(obj, &v, &keep)) return scalar_text(v, CE_UTF8);
+  return nullptr;
+}
+
+SEXP logical_scalar(PyObject* obj) { return vq::safe[c_to_r_boolean](PyObject_IsTrue(obj)); }
+
+void require_object(PyObject* obj, const char* fn) {
+  if (!obj) vq::stop("%s was given no Python object", fn);
+}
+
+}  // namespace
+
+extern "C" {
+
+SEXP py_to_r(PyObject* obj, int simplify, int convert) {
+  require_object(obj, "py_to_r");
+  vq::require_reference_objects();
+  if (!convert) return py_class(obj);
+  if (vq::is_none(obj)) return R_NilValue;
+  if (vq::is_bool(obj)) return logical_scalar(obj);
+  return py_to_r_inner(obj, simplify);
+}
+
+SEXP py_to_r_inner(PyObject* obj, int simplify) {
+  require_object(obj, "py_to_r_inner");
+  if (SEXP scalar = scalar_to_r(obj)) return scalar;
+  if (vq::is_error_object(obj)) return py_error_to_r_error(obj);
+  simplify = simplify != 0;
+  switch (py_get_container_type(obj)) {
+    case CONTAINER_VECTOR:
+      return py_vector_to_r_vec(obj);
+    case CONTAINER_TLIST:
+      return py_tlist_to_r_vector(obj);
+    case CONTAINER_TTUPLE:
+      return py_ttuple_to_r_vector(obj);
+    case CONTAINER_NUMPY_VECTOR:
+      return py_numpy_vector_to_r_vector(obj);
+    case CONTAINER_MATRIX:
+      return py_matrix_to_r_matrix(obj);
+    case CONTAINER_NUMPY_MATRIX:
+      return py_numpy_matrix_to_r_matrix(obj);
+    case CONTAINER_CVXOPT_MATRIX:
+      return py_cvxopt_matrix_to_r_matrix(obj);
+    case CONTAINER_ARRAY:
+      return py_array_to_r_array(obj);
+    case CONTAINER_NUMPY_ARRAY:
+      return py_numpy_array_to_r_array(obj);
+    case CONTAINER_LIST:
+      return simplify ? py_list_to_r_list_simplify(obj) : py_list_to_r_list(obj, 0);
+    case CONTAINER_TUPLE:
+      return simplify ? py_tuple_to_r_list_simplify(obj) : py_tuple_to_r_list(obj, 0);
+    case CONTAINER_NLTK_TREE:
+      return py_nltk_tree_to_nlp_tree(obj);
+    case CONTAINER_TREE:
+      return py_tree_to_nlp_tree(obj);
+    case CONTAINER_SLAM:
+      return py_stm_matrix_to_r_stm_matrix(obj);
+    case CONTAINER_CVXOPT_SPARSE:
+      return py_cvxopt_sparse_matrix_to_r_stm_matrix(obj);
+    case CONTAINER_SCIPY_BSR:
+    case CONTAINER_SCIPY_COO:
+    case CONTAINER_SCIPY_CSC:
+    case CONTAINER_SCIPY_CSR:
+    case CONTAINER_SCIPY_DIA:
+    case CONTAINER_SCIPY_DOK:
+    case CONTAINER_SCIPY_LIL:
+      return py_scipy_sparse_matrix_to_r_stm_matrix(obj);
+    case CONTAINER_DICT:
+      return py_dict_to_r_list(obj, simplify);
+    case CONTAINER_DATA_FRAME:
+      return py_data_frame_to_r_data_frame(obj);
+    case CONTAINER_PANDAS_DATA_FRAME:
+      return py_pandas_data_frame_to_r_data_frame(obj);
+    default:
+      return py_class(obj);
+  }
+}
+
+PyObject* py_to_r_typecast(PyObject* obj, int flag) {
+  require_object(obj, "py_to_r_typecast");
+  if (!PY_To_R_Typecast || !use_PY_To_R_Typecast)
+    vq::stop("the typecast function __R__.to_r is not bound (init_Vantorq_External_References)");
+  vq::py_ref args(PyTuple_New(2));
+  if (!args) vq::throw_python_error();
+  Py_IncRef(obj);
+  PyTuple_SetItem(args.get(), 0, obj);
+  PyTuple_SetItem(args.get(), 1, PyBool_FromLong(flag != 0));
+  vq::py_ref result = vq::call_object(PY_To_R_Typecast, args.get(), nullptr);
+  vq::closing_run();
+  if (result) return result.release();
+  return py_get_py_obj("__R__.Vantorq_Error('while typecasting from Python to R')");
+}
+
+SEXP py_to_r__(PyObject* obj, int simplify, int convert) {
+  require_object(obj, "py_to_r__");
+  vq::require_reference_objects();
+  if (vq::is_none(obj)) return R_NilValue;
+  simplify = simplify != 0;
+  if (convert) {
+    if (vq::is_bool(obj)) return logical_scalar(obj);
+    if (SEXP scalar = scalar_to_r(obj)) return scalar;
+    if (vq::is_exact_tuple(obj)) {
+      if (!simplify) return py_tuple_to_r_list(obj, 0);
+      int t = PyTuple_AllSameType(obj);
+      if (t < 0) return py_tuple_to_r_list(obj, simplify);
+      return t == TYPE_NONE ? R_NilValue : py_tuple_to_r_vec(obj, t);
+    }
+    if (vq::is_exact_list(obj)) {
+      if (!simplify) return py_list_to_r_list(obj, 0);
+      int t = PyList_AllSameType(obj);
+      if (t < 0) return py_list_to_r_list(obj, simplify);
+      return t == TYPE_NONE ? R_NilValue : py_list_to_r_vec(obj, t);
+    }
+    if (vq::is_exact_dict(obj)) {
+      if (!simplify) return py_dict_to_r_list(obj, 0);
+      int t = PyDict_AllSameType(obj);
+      if (t < 0) return py_dict_to_r_list(obj, simplify);
+      return t == TYPE_NONE ? R_NilValue : py_dict_to_r_vec(obj, t);
+    }
+    if (Py_Array_Check(obj)) return py_array_to_r_array(obj);
+    if (Py_Slam_Check(obj)) return py_slam_to_r_slam(obj);
+    if (Py_DataFrame_Check(obj)) return py_df_to_r_df(obj);
+  }
+  if (vq::is_error_object(obj)) return py_error_to_r_error(obj);
+  vq::py_ref cast(py_to_r_typecast(obj, convert));
+  return py_to_r(cast.get(), simplify, convert);
+}
+
+}  // extern "C"

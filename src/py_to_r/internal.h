@@ -1,0 +1,93 @@
+// Shared pieces of the Python-to-R converters: cached attribute names,
+// no-argument method calls, zero-copy views of string data, the per-element
+// rule of the containers, and the errors raised when a helper of the
+// Python side fails.
+#pragma once
+#include <Rinternals.h>
+
+#include "../binding/api_table.h"
+#include "../binding/py_ref.h"
+#include "../binding/py_types.h"
+
+namespace vq {
+namespace p2r {
+
+// An attribute name made once per interpreter and kept (a Python string
+// object of the interpreter's native string type).
+class attr_name {
+ public:
+  explicit constexpr attr_name(const char* text) : text_(text) {}
+  // Borrowed; raises an R error when the name cannot be made.
+  PyObject* get();
+  const char* text() const { return text_; }
+
+ private:
+  const char* text_;
+  PyObject* obj_ = nullptr;
+  unsigned generation_ = 0;
+};
+
+// obj.<name>() with no arguments.  Null when the lookup or the call raised;
+// the exception is then read and kept as the last Python error.
+py_ref call_method0(PyObject* obj, attr_name& name);
+
+// A method result read as a C long: -1 when it is null or not an integer
+// in the range of a C long (nothing is left pending).
+long result_as_long(const py_ref& result);
+
+// Bytes of the string object `o` without copying: the bytes of a byte
+// string, or the UTF-8 encoding of a unicode string (kept by the object
+// itself).  `keep` holds a temporary where the interpreter offers no cached
+// encoding.  Returns false (nothing pending) when `o` is neither; raises
+// the Python exception when a unicode string cannot be encoded.
+struct text_view {
+  const char* data;
+  Py_ssize_t size;
+};
+bool bytes_view(PyObject* o, text_view* out);
+bool unicode_view(PyObject* o, text_view* out, py_ref* keep);
+
+// Raises an R error for a text longer than an R string can be.
+void check_r_length(const text_view& v);
+// A CHARSXP of a checked view.  Allocates: run it under unwind protection.
+SEXP mkchar_view(const text_view& v, cetype_t enc);
+
+// The conversion of one element of a container, and of the plain data a
+// shape converter gets back from Python: None gives R NULL, True and False
+// a logical scalar, anything else py_to_r_inner(item, simplify).
+// Unprotected result.
+SEXP convert_element(PyObject* item, int simplify);
+
+// The names of a dict's entries from the list of its keys, ready for R's
+// names setter: a character vector when every key is a string (str keys
+// marked UTF-8, bytes keys native), else an R list of the converted keys
+// (None gives NULL, bools logicals, others py_to_r_inner(key, 0)), which the
+// setter turns into texts.  Unprotected.
+SEXP dict_key_names(PyObject* keys);
+
+// Throws the R error reporting that `helper` failed; it carries the type
+// and message of the Python exception kept by the failed call.
+[[noreturn]] void helper_failed(const char* helper);
+// Throws the R error reporting that `helper` returned `got` where a dict
+// was needed (an error object of the helper namespace reports its message).
+[[noreturn]] void helper_not_dict(const char* helper, PyObject* got);
+
+// Sets the class attribute of x to the single name `cls`.
+void set_class(SEXP x, const char* cls);
+
+// Counts the nesting of container conversions: past a fixed depth, and
+// when R's C stack runs short, the conversion ends in an R error instead of
+// overflowing R's protection stack or the C stack.
+class depth_guard {
+ public:
+  depth_guard();
+  ~depth_guard() { --depth_; }
+  depth_guard(const depth_guard&) = delete;
+  depth_guard& operator=(const depth_guard&) = delete;
+
+ private:
+  static int depth_;
+};
+
+}  // namespace p2r
+}  // namespace vq

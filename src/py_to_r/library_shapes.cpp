@@ -1,0 +1,174 @@
+// Objects of numpy, pandas, scipy, cvxopt and nltk and the helper
+// namespace's shape classes.  Each is reduced to plain Python data on the
+// Python side (a method to_r() or a helper of __R__), converted like any
+// other value, and given its R form by an R service, a class, or one of the
+// package's post-processing hooks.
+#include <R_ext/Print.h>
+
+#include <string>
+
+#include "../R_Run_Fun/r_services.h"
+#include "../binding/py_error.h"
+#include "../binding/refs.h"
+#include "../core/errors.h"
+#include "../core/r_util.h"
+#include "../exec/py_call.h"
+#include "internal.h"
+#include "py_to_r.h"
+
+namespace {
+
+vq::p2r::attr_name g_to_r("to_r");
+
+std::string to_r_name(PyObject* obj) { return std::string(vq::type_name(obj)) + ".to_r()"; }
+
+// __R__.<helper>(obj), which takes over a reference of its own.  Null when
+// the call raised (the exception is kept as the last Python error).
+vq::py_ref call_helper(const char* helper, PyObject* obj) {
+  Py_IncRef(obj);
+  return vq::py_ref(Py_call_1_arg(helper, obj));
+}
+
+// The dict a dict converter works on: a failed call or anything but a dict
+// is an R error naming the helper.
+vq::py_ref require_dict(vq::py_ref data, const std::string& helper) {
+  if (!data) vq::p2r::helper_failed(helper.c_str());
+  if (!vq::is_dict(data.get())) vq::p2r::helper_not_dict(helper.c_str(), data.get());
+  return data;
+}
+
+vq::py_ref helper_dict(const char* helper, PyObject* obj) {
+  return require_dict(call_helper(helper, obj), helper);
+}
+
+vq::py_ref to_r_dict(PyObject* obj) {
+  return require_dict(vq::p2r::call_method0(obj, g_to_r), to_r_name(obj));
+}
+
+// Plain data converted and handed to the post-processing hook `hook`.
+SEXP postprocess(const vq::py_ref& data, int simplify, const char* hook) {
+  vq::protect_scope protect;
+  SEXP x = protect(vq::p2r::convert_element(data.get(), simplify));
+  return py_to_r_postprocessing(x, hook);
+}
+
+// A hook converter fed by obj.to_r(): a null object or a failed to_r() is
+// reported on the console and gives R NULL.
+SEXP hook_from_to_r(PyObject* obj, const char* null_message, int simplify, const char* hook) {
+  if (!obj) {
+    Rprintf("%s", null_message);
+    return R_NilValue;
+  }
+  vq::py_ref data = vq::p2r::call_method0(obj, g_to_r);
+  if (!data) {
+    Rprintf("%s", null_message);
+    return R_NilValue;
+  }
+  return postprocess(data, simplify, hook);
+}
+
+SEXP dict_to_r_list(const vq::py_ref& dict, int simplify) { return py_dict_to_r_list(dict.get(), simplify); }
+
+SEXP with_class(SEXP x, const char* cls) {
+  vq::protect_scope protect;
+  protect(x);
+  vq::p2r::set_class(x, cls);
+  return x;
+}
+
+bool null_object(PyObject* obj, const char* message) {
+  if (obj) return false;
+  Rprintf("%s", message);
+  return true;
+}
+
+}  // namespace
+
+extern "C" {
+
+// --- hook converters ----------------------------------------------------
+
+SEXP py_slam_to_r_slam(PyObject* obj) {
+  return hook_from_to_r(obj, "py_slam_to_r_slam is NULL!\n", 1, "simple_triplet_matrix");
+}
+
+SEXP py_df_to_r_df(PyObject* obj) {
+  return hook_from_to_r(obj, "py_df_to_r_df is NULL!\n", 1, "data.frame");
+}
+
+SEXP py_error_to_r_error(PyObject* obj) {
+  return hook_from_to_r(obj, "py_error_to_r_error is NULL!\n", 0, "error");
+}
+
+SEXP py_array_to_r_array(PyObject* obj) {
+  return hook_from_to_r(obj, "py_array_to_r_array is NULL!\n", 1, "array");
+}
+
+SEXP py_numpy_array_to_r_array(PyObject* obj) {
+  if (null_object(obj, "py_numpy_array_to_r_array is NULL!\n")) return R_NilValue;
+  vq::py_ref data = helper_dict("__R__.numpy_array_to_tlist", obj);
+  return postprocess(data, 1, "array");
+}
+
+// --- dict converters ----------------------------------------------------
+
+SEXP py_matrix_to_r_matrix(PyObject* obj) {
+  if (null_object(obj, "py_matrix_to_r_matrix is NULL!\n")) return R_NilValue;
+  vq::py_ref dict = to_r_dict(obj);
+  return matrix_from_list_bycol(dict_to_r_list(dict, 0));
+}
+
+SEXP py_numpy_matrix_to_r_matrix(PyObject* obj) {
+  if (null_object(obj, "py_numpy_matrix_to_r_matrix is NULL!\n")) return R_NilValue;
+  vq::py_ref dict = call_helper("__R__.numpy_matrix_to_dict", obj);
+  if (!dict || !vq::is_exact_dict(dict.get())) {
+    Rprintf("py_numpy_matrix_to_r_matrix couldn't transform to dict!\n");
+    return R_NilValue;
+  }
+  return matrix_from_list_byrow(dict_to_r_list(dict, 0));
+}
+
+SEXP py_cvxopt_matrix_to_r_matrix(PyObject* obj) {
+  if (null_object(obj, "py_numpy_matrix_to_r_matrix is NULL!\n")) return R_NilValue;
+  vq::py_ref dict = helper_dict("__R__.cvxopt_matrix_to_dict", obj);
+  return matrix_from_list_bycol(dict_to_r_list(dict, 0));
+}
+
+SEXP py_stm_matrix_to_r_stm_matrix(PyObject* obj) {
+  if (null_object(obj, "py_numpy_matrix_to_r_matrix is NULL!\n")) return R_NilValue;
+  vq::py_ref dict = to_r_dict(obj);
+  return with_class(dict_to_r_list(dict, 0), "simple_triplet_matrix");
+}
+
+SEXP py_cvxopt_sparse_matrix_to_r_stm_matrix(PyObject* obj) {
+  vq::py_ref dict = helper_dict("__R__.cvxopt_sparse_matrix_to_dict", obj);
+  return with_class(dict_to_r_list(dict, 0), "simple_triplet_matrix");
+}
+
+SEXP py_scipy_sparse_matrix_to_r_stm_matrix(PyObject* obj) {
+  vq::py_ref dict = helper_dict("__R__.scipy_sparse_matrix_to_dict", obj);
+  return with_class(dict_to_r_list(dict, 0), "simple_triplet_matrix");
+}
+
+SEXP py_data_frame_to_r_data_frame(PyObject* obj) {
+  if (null_object(obj, "py_data_frame_to_r_data_frame is NULL!\n")) return R_NilValue;
+  vq::py_ref dict = to_r_dict(obj);
+  return data_frame_from_list(dict_to_r_list(dict, 1));
+}
+
+SEXP py_pandas_data_frame_to_r_data_frame(PyObject* obj) {
+  if (null_object(obj, "py_data_frame_to_r_data_frame is NULL!\n")) return R_NilValue;
+  vq::py_ref dict = helper_dict("__R__.pandas_data_frame_to_list", obj);
+  return data_frame_from_list(dict_to_r_list(dict, 1));
+}
+
+SEXP py_nltk_tree_to_nlp_tree(PyObject* obj) {
+  vq::py_ref dict = helper_dict("__R__.nltk_tree_to_dict", obj);
+  vq::protect_scope protect;
+  SEXP x = protect(dict_to_r_list(dict, 0));
+  return py_to_r_postprocessing(x, "Tree");
+}
+
+SEXP py_tree_to_nlp_tree(PyObject* obj) { return with_class(py_dict_to_r_list(obj, 0), "Tree"); }
+
+}  // extern "C"

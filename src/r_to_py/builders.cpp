@@ -1,0 +1,106 @@
+// The typed containers of the helper namespace: a list of converted
+// elements handed to __R__.vec_<t>, matrix_<t>, tlist_<t> or ttuple_<t>,
+// chosen by element type code, and the vector shapes built with them.
+#include <Rinternals.h>
+
+#include "../binding/api_table.h"
+#include "../core/errors.h"
+#include "../vocabulary/codes.h"
+#include "../vocabulary/hints.h"
+#include "elements.h"
+#include "helpers.h"
+#include "r_to_py.h"
+
+namespace {
+
+using vq::py_ref;
+
+// Position of an element type code in the helper tables below; -1 when the
+// code has no helper.
+int column(int code) {
+  switch (code) {
+    case TYPE_LOGICAL: return 0;
+    case TYPE_INT: return 1;
+    case TYPE_LONG: return 2;
+    case TYPE_NUMERIC: return 3;
+    case TYPE_STRING: return 4;
+    case TYPE_UNICODE: return 5;
+    default: return -1;
+  }
+}
+
+const char* const k_vec[] = {"__R__.vec_bool",  "__R__.vec_int",    "__R__.vec_long",
+                             "__R__.vec_float", "__R__.vec_string", "__R__.vec_unicode"};
+const char* const k_matrix[] = {"__R__.matrix_bool",  "__R__.matrix_int",    "__R__.matrix_long",
+                                "__R__.matrix_float", "__R__.matrix_string", "__R__.matrix_unicode"};
+const char* const k_tlist[] = {"__R__.tlist_bool",  "__R__.tlist_int",    "__R__.tlist_long",
+                               "__R__.tlist_float", "__R__.tlist_string", "__R__.tlist_unicode"};
+const char* const k_ttuple[] = {"__R__.ttuple_bool",  "__R__.ttuple_int",    "__R__.ttuple_long",
+                                "__R__.ttuple_float", "__R__.ttuple_string", "__R__.ttuple_unicode"};
+
+// A factor's elements arrive as its labels, so its builders are those of
+// unicode strings.
+int builder_code(int type) { return type == TYPE_FACTOR ? TYPE_UNICODE : type; }
+
+py_ref names_or_none(SEXP x) {
+  SEXP names = Rf_getAttrib(x, R_NamesSymbol);
+  if (Rf_xlength(names) < 1) return py_ref(vq::r2p::new_none());
+  return vq::r2p::atomic_to_list(names, r_GetR_Type(names), "r_to_py_vector (names)");
+}
+
+}  // namespace
+
+extern "C" {
+
+PyObject* Py_Vec(PyObject* values, PyObject* names, int code) {
+  py_ref v(values), n(names);
+  int c = column(code);
+  if (c < 0) return v.release();
+  return vq::r2p::call_helper(k_vec[c], std::move(v), std::move(n)).release();
+}
+
+PyObject* Py_Matrix(PyObject* values, PyObject* dim, PyObject* dimnames, int code) {
+  py_ref v(values), d(dim), dn(dimnames);
+  int c = column(code);
+  const char* name = code == TYPE_LIST ? "__R__.matrix_list" : c < 0 ? nullptr : k_matrix[c];
+  if (!name) return v.release();
+  return vq::r2p::call_helper(name, std::move(v), std::move(d), std::move(dn)).release();
+}
+
+PyObject* Py_Tlist(PyObject* values, int code) {
+  py_ref v(values);
+  int c = column(code);
+  if (c < 0) return v.release();
+  return vq::r2p::call_helper(k_tlist[c], std::move(v)).release();
+}
+
+PyObject* Py_Ttuple(PyObject* values, int code) {
+  py_ref v(values);
+  int c = column(code);
+  if (c < 0) return v.release();
+  return vq::r2p::call_helper(k_ttuple[c], std::move(v)).release();
+}
+
+PyObject* r_to_py_vector(SEXP x) {
+  int type = r_GetR_Type(x);
+  if (type == TYPE_UNKNOWN) vq::stop("ValueError: in r_to_py_vector expected vector got something else!");
+  py_ref values = vq::r2p::atomic_to_list(x, type, "r_to_py_vector");
+  py_ref names = names_or_none(x);
+  return Py_Vec(values.release(), names.release(), builder_code(type));
+}
+
+PyObject* r_to_py_tlist(SEXP x) {
+  int type = r_GetR_Type(x);
+  if (type == TYPE_UNKNOWN) vq::stop("ValueError: in r_to_py_tlist expected vector got something else!");
+  py_ref values = vq::r2p::atomic_to_list(x, type, "r_to_py_tlist");
+  return Py_Tlist(values.release(), builder_code(type));
+}
+
+PyObject* r_to_py_ttuple(SEXP x) {
+  int type = r_GetR_Type(x);
+  if (type == TYPE_UNKNOWN) vq::stop("ValueError: in r_to_py_ttuple expected vector got something else!");
+  py_ref values = vq::r2p::atomic_to_list(x, type, "r_to_py_ttuple");
+  return Py_Ttuple(values.release(), builder_code(type));
+}
+
+}  // extern "C"

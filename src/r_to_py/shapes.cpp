@@ -1,0 +1,163 @@
+// Matrices, arrays, data frames, simple triplet matrices and trees: their
+// parts converted and handed to the helper namespace's builders.
+#include <Rinternals.h>
+
+#include "../R_Run_Fun/r_services.h"
+#include "../binding/api_table.h"
+#include "../binding/py_error.h"
+#include "../binding/refs.h"
+#include "../core/errors.h"
+#include "../core/r_util.h"
+#include "../vocabulary/codes.h"
+#include "../vocabulary/hints.h"
+#include "../vocabulary/options.h"
+#include "elements.h"
+#include "helpers.h"
+#include "r_to_py.h"
+
+namespace {
+
+using vq::py_ref;
+
+py_ref dimnames_of(SEXP x) {
+  SEXP dimnames = Rf_getAttrib(x, R_DimNamesSymbol);
+  if (Rf_xlength(dimnames) < 1) return py_ref(vq::r2p::new_none());
+  return py_ref(r_to_py(dimnames));
+}
+
+// The labels of a permuted factor array: its storage holds level codes,
+// which aperm keeps while dropping the levels, so each code is looked up in
+// the levels of the original factor.
+py_ref factor_codes_to_labels(SEXP codes, SEXP levels, const char* where) {
+  const R_xlen_t n = Rf_xlength(codes);
+  const R_xlen_t nlevels = TYPEOF(levels) == STRSXP ? Rf_xlength(levels) : 0;
+  const bool unicode = vq::r2p::strings_as_unicode();
+  py_ref list = vq::r2p::new_list(n);
+  for (R_xlen_t i = 0; i < n; ++i) {
+    int k = INTEGER_ELT(codes, i);
+    PyObject* o = (k == NA_INTEGER || k < 1 || k > nlevels)
+                      ? vq::r2p::new_none()
+                      : vq::r2p::string_of(STRING_ELT(levels, k - 1), unicode);
+    if (!o) vq::r2p::element_failed(where, i);
+    PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), o);
+  }
+  return list;
+}
+
+}  // namespace
+
+extern "C" {
+
+PyObject* r_to_py_matrix(SEXP x) {
+  py_ref values;
+  int code;
+  if (TYPEOF(x) == VECSXP) {
+    values.reset(r_list_to_py_list(x));  // every cell by the dispatcher
+    code = TYPE_LIST;
+  } else {
+    int type = r_GetR_Type(x);
+    if (type < 0) vq::stop("ValueError: in r_to_py_matrix unsupported type!");
+    values = vq::r2p::atomic_to_list(x, type, "r_to_py_matrix");  // column by column
+    code = type == TYPE_FACTOR ? TYPE_UNICODE : type;
+  }
+  py_ref dimnames = dimnames_of(x);
+  py_ref dim(r_to_py_tuple(Rf_getAttrib(x, R_DimSymbol)));
+  return Py_Matrix(values.release(), dim.release(), dimnames.release(), code);
+}
+
+PyObject* r_matrix_to_py_list(SEXP x) {
+  SEXP dim = Rf_getAttrib(x, R_DimSymbol);
+  if (TYPEOF(dim) != INTSXP || Rf_xlength(dim) != 2) vq::stop("in r_matrix_to_py_list the value is not a matrix!");
+  const R_xlen_t nrow = INTEGER(dim)[0], ncol = INTEGER(dim)[1];
+  py_ref rows = vq::r2p::new_list(nrow);
+  vq::protect_scope protect;
+  SEXP m = x;
+  if (r_GetR_Type(x) == TYPE_FACTOR) m = protect(vq::r2p::factor_labels(x));
+  const SEXPTYPE storage = TYPEOF(m);
+  if (storage != LGLSXP && storage != INTSXP && storage != REALSXP && storage != STRSXP)
+    vq::stop("in r_to_py_list\n     unkown data type!\n\n");
+  // One row vector, refilled for every row: it carries no attributes and
+  // no hints, so each row converts as a plain vector.
+  SEXP row = protect(vq::safe[Rf_allocVector](storage, ncol));
+  for (R_xlen_t r = 0; r < nrow; ++r) {
+    for (R_xlen_t c = 0; c < ncol; ++c) {
+      const R_xlen_t at = r + c * nrow;
+      switch (storage) {
+        case LGLSXP: LOGICAL(row)[c] = LOGICAL_ELT(m, at); break;
+        case INTSXP: INTEGER(row)[c] = INTEGER_ELT(m, at); break;
+        case REALSXP: REAL(row)[c] = REAL_ELT(m, at); break;
+        default: SET_STRING_ELT(row, c, ALTREP(m) ? vq::safe[STRING_ELT](m, at) : STRING_ELT(m, at)); break;
+      }
+    }
+    PyList_SetItem(rows.get(), static_cast<Py_ssize_t>(r), r_to_py_list(row));
+  }
+  return rows.release();
+}
+
+PyObject* r_to_py_array(SEXP x) {
+  const int type = r_GetR_Type(x);
+  if (type < 0) {
+    if (TYPEOF(x) == VECSXP) vq::stop("ValueError: in r_to_py_array arrays of type list are not supported!");
+    vq::stop("ValueError: in r_to_py_array unsupported type!");
+  }
+  vq::protect_scope protect;
+  // Reversing the axes makes R's column-major storage the row-major order
+  // of the original array.
+  SEXP permuted = protect(permute_array_to_numpy(x));
+  if (vq::is_error_record(permuted) || TYPEOF(permuted) != TYPEOF(x) ||
+      Rf_xlength(permuted) != Rf_xlength(x))
+    vq::stop("in r_to_py_array the array could not be permuted to row-major order (aperm failed)!");
+  py_ref values = type == TYPE_FACTOR
+                      ? factor_codes_to_labels(permuted, Rf_getAttrib(x, R_LevelsSymbol), "r_to_py_array")
+                      : vq::r2p::atomic_to_list(permuted, type, "r_to_py_array");
+  py_ref dim(r_to_py_tuple(Rf_getAttrib(x, R_DimSymbol)));
+  py_ref code(PyInt_FromLong(type));
+  if (!code) vq::throw_python_error();
+  return vq::r2p::call_helper("__R__.new_array", std::move(values), std::move(dim),
+                              py_ref(vq::r2p::new_none()), std::move(code))
+      .release();
+}
+
+PyObject* r_to_py_data_frame(SEXP x) {
+  SEXP names = Rf_getAttrib(x, R_NamesSymbol);
+  py_ref columns, rownames, colnames;
+  {
+    // Every column of more than one element becomes a typed list.
+    vq::option_override to_list(GLOPT_VECTOR_TO_LIST, 0);
+    vq::option_override to_tlist(GLOPT_VECTOR_TO_TLIST, 1);
+    columns.reset(r_to_py_dict(names, x));
+    vq::protect_scope protect;
+    // R's compact automatic row names come back as 1..n (allocated).
+    SEXP rn = protect(vq::safe[Rf_getAttrib](x, R_RowNamesSymbol));
+    rownames.reset(r_to_py(rn));
+    colnames.reset(r_to_py(names));
+  }
+  py_ref dim(r_to_py(Rf_getAttrib(x, R_DimSymbol)));
+  return vq::r2p::call_helper("__R__.new_data_frame", std::move(columns), std::move(rownames),
+                              std::move(colnames), std::move(dim))
+      .release();
+}
+
+PyObject* r_to_py_pandas_data_frame(SEXP x) {
+  py_ref frame = vq::r2p::call_method(py_ref(r_to_py_data_frame(x)), "to_pandas");
+  if (frame.get() == R_PyNone) vq::stop("counldn't find 'pandas' please make sure 'pandas' is installed!");
+  return frame.release();
+}
+
+PyObject* r_to_py_simple_triplet_matrix(SEXP x) {
+  py_ref components;
+  {
+    // Integer components (the indices i and j) are sent as plain ints.
+    vq::option_override int_to_long(GLOPT_INT_TO_LONG, 0);
+    components.reset(r_to_py_dict(Rf_getAttrib(x, R_NamesSymbol), x));
+  }
+  return vq::r2p::call_helper("__R__.simple_triplet_matrix_from_dict", std::move(components)).release();
+}
+
+PyObject* r_to_py_tree(SEXP x) {
+  py_ref components(r_to_py_dict(Rf_getAttrib(x, R_NamesSymbol), x));
+  py_ref tree = vq::r2p::call_helper("__R__.new_tree", std::move(components));
+  return vq::r2p::call_method(std::move(tree), "to_nltk_tree").release();
+}
+
+}  // extern "C"

@@ -1,0 +1,20 @@
+# Helpers of the vocabulary tests.
+
+# An entry point of the package's library.
+voc_call <- function(name, ...) .Call(name, ..., PACKAGE = "Vantorq")
+
+# str() of a Python expression evaluated in __main__, read back through the
+# console (Python output reaches R's console).
+voc_py_str <- function(expr) {
+  out <- utils::capture.output(vq_run(sprintf("print(str(%s))", expr)))
+  paste(out, collapse = "\n")
+}
+
+# The registry entry a handle names, as a Python expression.
+voc_entry <- function(handle) sprintf("__R__.namespace[%d]", handle$id)
+
+# Runs `fun` in a fresh R process with this package's library path.
+voc_child <- function(fun, env = character(0), args = list()) {
+  callr::r(fun, args = args, libpath = .libPaths(),
+           env = c(callr::rcmd_safe_env(), env))
+}
