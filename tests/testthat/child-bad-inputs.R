@@ -23,34 +23,10 @@ one_line <- function(s) {
   substr(gsub("[\t\r\n]+", " ", s, useBytes = TRUE), 1, 200)
 }
 
-# The bad values, by name.  Made here rather than passed in: some of them
-# (invalid text, an S4 object) are exactly what a round trip through a
-# file could normalise.
-methods::setClass("VqProbe", representation(x = "numeric"))
-bad_utf8 <- rawToChar(as.raw(c(0x61, 0xff, 0xfe, 0x62)))
-Encoding(bad_utf8) <- "UTF-8"
-bad_native <- rawToChar(as.raw(c(0xc3, 0x28, 0xa0, 0xa1)))
-bad_values <- list(
-  "NULL" = NULL,
-  "logical(0)" = logical(0), "integer(0)" = integer(0), "double(0)" = double(0),
-  "character(0)" = character(0), "complex(0)" = complex(0), "raw(0)" = raw(0),
-  "list()" = list(),
-  "NA" = NA, "NA_integer_" = NA_integer_, "NA_real_" = NA_real_,
-  "NA_character_" = NA_character_, "NaN" = NaN,
-  "a list" = list(1, "a", NULL),
-  "an environment" = new.env(),
-  "a function" = function(x) x,
-  "a builtin" = sum,
-  "a symbol" = quote(vq_no_such_symbol),
-  "a call" = quote(stop("evaluated")),
-  "an S4 object" = methods::new("VqProbe", x = 1),
-  "invalid UTF-8 (marked UTF-8)" = bad_utf8,
-  "invalid UTF-8 (native)" = bad_native,
-  "a string of 1e6 characters" = strrep("x", 1e6),
-  "-1L" = -1L, "-2147483647L" = -2147483647L, "-1e300" = -1e300, "-Inf" = -Inf,
-  "2147483647L" = .Machine$integer.max, "2^31" = 2^31, "1e300" = 1e300, "Inf" = Inf,
-  "complex 1i" = 1i, "raw 0xff" = as.raw(255)
-)
+# The bad values, by name (helper-bad-values.R, beside this file).
+script_dir <- dirname(sub("^--file=", "", grep("^--file=", commandArgs(), value = TRUE)[1]))
+source(file.path(script_dir, "helper-bad-values.R"))
+bad_values <- make_bad_values()
 
 # Session fixtures: a registered plain object, dict, callable and a spare
 # entry, by registry id (0 before connecting, when nothing is registered).
@@ -136,12 +112,12 @@ for (i in seq_len(nrow(cases))) {
 # purpose (the options, the handle wrapper), connect when not connected,
 # and run Python once more.
 health <- tryCatch({
-    if (!identical(spec$mode, "running")) vq_connect()
-    .Call("set_int_long_flag", 1L, PACKAGE = "Vantorq")
-    .Call("set_character_to_py_unicode_flag", 1L, PACKAGE = "Vantorq")
-    .Call("set_vec_to_list_flag", 0L, PACKAGE = "Vantorq")
-    .Call("vq_set_handle_wrapper", Vantorq:::vq_wrap_handle, PACKAGE = "Vantorq")
-    if (!identical(vq_eval("40 + 2"), 42L)) "wrong result" else "ok"
-  }, error = function(e) one_line(paste("error:", conditionMessage(e))))
+  if (!identical(spec$mode, "running")) vq_connect()
+  .Call("set_int_long_flag", 1L, PACKAGE = "Vantorq")
+  .Call("set_character_to_py_unicode_flag", 1L, PACKAGE = "Vantorq")
+  .Call("set_vec_to_list_flag", 0L, PACKAGE = "Vantorq")
+  .Call("vq_set_handle_wrapper", Vantorq:::vq_wrap_handle, PACKAGE = "Vantorq")
+  if (!identical(vq_eval("40 + 2"), 42L)) "wrong result" else "ok"
+}, error = function(e) one_line(paste("error:", conditionMessage(e))))
 checks <- .Call("vq_internal_checks", PACKAGE = "Vantorq")
 record("DONE", checks[["pending_exceptions"]], checks[["protect_imbalances"]], health)

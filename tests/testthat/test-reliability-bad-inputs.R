@@ -5,13 +5,7 @@
 # entry point and pass; when a child dies, its cases are rerun one child
 # per case to name the case that killed it.
 
-bad_value_names <- c(
-  "NULL", "logical(0)", "integer(0)", "double(0)", "character(0)", "complex(0)", "raw(0)",
-  "list()", "NA", "NA_integer_", "NA_real_", "NA_character_", "NaN", "a list",
-  "an environment", "a function", "a builtin", "a symbol", "a call", "an S4 object",
-  "invalid UTF-8 (marked UTF-8)", "invalid UTF-8 (native)", "a string of 1e6 characters",
-  "-1L", "-2147483647L", "-1e300", "-Inf", "2147483647L", "2^31", "1e300", "Inf",
-  "complex 1i", "raw 0xff")
+bad_value_names <- names(make_bad_values())
 
 # Entry points that end the interpreter or unload its library: tested alone.
 ending_entries <- c("py_close", "py_free_dll")
