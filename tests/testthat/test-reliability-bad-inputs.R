@@ -180,3 +180,45 @@ test_that("ending the interpreter or unloading its library leaves a usable R ses
     expect_identical(res$r_works, 55L, info = entry)
   }
 })
+
+test_that("Python values that are not what they claim convert to a value or an R error", {
+  skip_if_no_python()
+  values_py <- test_path("reliability_values.py")
+  converters_cpp <- test_path("..", "..", "src", "py_to_r", "test_entries.cpp")
+  skip_if_not(file.exists(converters_cpp), "the package sources are not at hand")
+  # Every converter Test_py_converter reaches, by name.
+  src <- readLines(converters_cpp)
+  names_in_tables <- sub('^\\{"', "", regmatches(src, regexpr('^ *\\{"[A-Za-z_]+"', trimws(src))))
+  names_in_ifs <- sub('^.*fn == "([A-Za-z_]+)".*$', "\\1", grep('fn == "', src, value = TRUE))
+  converters <- unique(c(names_in_tables, names_in_ifs))
+  expect_gt(length(converters), 30)
+  progress <- tempfile("adversarial-")
+  child <- run_child({
+    vq_connect()
+    vq_run(paste(readLines(values_py, encoding = "UTF-8"), collapse = "\n"))
+    keys <- vq_eval("sorted(vq_adversarial)")
+    outcome <- function(expr) tryCatch({
+      suppressWarnings(utils::capture.output(expr))
+      "value"
+    }, error = function(e) "error")
+    seen <- character(0)
+    for (k in keys) {
+      expr <- sprintf("vq_adversarial[%s]", deparse(k))
+      # The case is on record before it runs: after a crash the last line
+      # names it.
+      cat(k, "\n", file = progress, append = TRUE)
+      for (simplify in c(TRUE, FALSE)) seen <- c(seen, outcome(vq_eval(expr, simplify = simplify)))
+      for (conv in converters) for (arg in list(13L, 0L, 99L, -1L))
+        seen <- c(seen, outcome(vq_call("Test_py_converter", expr, conv, arg)))
+    }
+    list(n = length(keys), outcomes = table(seen), checks = vq_call("vq_internal_checks"),
+         after = vq_eval("40 + 2"))
+  }, values_py = values_py, converters = converters, progress = progress)
+  last <- if (file.exists(progress)) utils::tail(readLines(progress), 1) else "(none)"
+  res <- expect_child_ok(child)
+  if (is.null(res)) fail(paste("the last value the child started on:", last))
+  expect_gt(res$n, 50)
+  expect_setequal(names(res$outcomes), c("value", "error"))
+  expect_identical(unname(res$checks[1:2]), c(0L, 0L))
+  expect_identical(res$after, 42L)
+})
