@@ -1,6 +1,7 @@
 # Set-up and checks.  Every target installs what it needs when it is missing.
 #   make demo    start Python from R and show conversions (the default Python)
 #   make test    the whole test suite, against the installed package
+#   make bench   the benchmark suite beside the peer bridge; writes bench/RESULTS.md
 R_LIB   := $(CURDIR)/.lib
 RSCRIPT := R_LIBS=$(R_LIB) Rscript
 TEST_PYTHON ?= /usr/bin/python3
@@ -27,6 +28,11 @@ demo: install
 test:
 	@$(MAKE) --no-print-directory install VANTORQ_CPPFLAGS="$(CHECK_CPPFLAGS)"
 	@VANTORQ_PYTHON=$(TEST_PYTHON) $(RSCRIPT) tools/run-tests.R
+
+bench:
+	@tools/install-deps.sh bench
+	@$(MAKE) --no-print-directory install
+	@VANTORQ_PYTHON=$(TEST_PYTHON) $(RSCRIPT) bench/run.R
 
 clean:
 	rm -rf $(R_LIB) src/*.o src/*/*.o src/*.so src/.build-flags

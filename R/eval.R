@@ -15,8 +15,8 @@
 #' }
 #' @export
 vq_eval <- function(expr, simplify = TRUE, convert = TRUE) {
-  vq_ensure_connected()
-  .Call(C_vq_exec, vq_code(expr), 258L, 1L, FALSE, FALSE, simplify, convert)
+  if (!isTRUE(.vq$connected)) vq_ensure_connected()
+  .Call(C_vq_exec, expr, 258L, 1L, FALSE, FALSE, simplify, convert)
 }
 
 #' Run a block of Python statements and get the variables it assigned
@@ -38,8 +38,8 @@ vq_eval <- function(expr, simplify = TRUE, convert = TRUE) {
 #' }
 #' @export
 vq_exec <- function(code, merge = TRUE, override = TRUE, simplify = TRUE, convert = TRUE) {
-  vq_ensure_connected()
-  .Call(C_vq_exec, vq_code(code), 257L, 2L, merge, override, simplify, convert)
+  if (!isTRUE(.vq$connected)) vq_ensure_connected()
+  .Call(C_vq_exec, code, 257L, 2L, merge, override, simplify, convert)
 }
 
 #' Read a Python value
@@ -55,8 +55,8 @@ vq_exec <- function(code, merge = TRUE, override = TRUE, simplify = TRUE, conver
 #' }
 #' @export
 vq_get <- function(name, simplify = TRUE, convert = TRUE) {
-  vq_ensure_connected()
-  .Call(C_vq_exec, vq_code(name), 258L, 1L, FALSE, FALSE, simplify, convert)
+  if (!isTRUE(.vq$connected)) vq_ensure_connected()
+  .Call(C_vq_exec, name, 258L, 1L, FALSE, FALSE, simplify, convert)
 }
 
 #' Assign an R value in Python
@@ -105,10 +105,15 @@ vq_set <- function(name, value, target = NULL) {
 #' }
 #' @export
 vq_call <- function(fun, ..., simplify = TRUE, convert = TRUE) {
-  vq_ensure_connected()
-  obj <- if (is.character(fun)) vq_get(fun, convert = FALSE) else fun
-  if (!inherits(obj, "Vantorq_Object")) stop("'fun' must name a Python callable", call. = FALSE)
-  vq_call_id(vq_id(obj), list(...), simplify, convert)
+  # A held callable carries its registry id: one .Call, no lookups.
+  id <- attr(fun, "vq_id", exact = TRUE)
+  if (is.null(id)) {
+    vq_ensure_connected()
+    obj <- if (is.character(fun)) vq_get(fun, convert = FALSE) else fun
+    if (!inherits(obj, "Vantorq_Object")) stop("'fun' must name a Python callable", call. = FALSE)
+    id <- vq_id(obj)
+  }
+  .Call(C_vq_obj_call_list, id, list(...), simplify, convert)
 }
 
 vq_call_id <- function(id, args, simplify = TRUE, convert = TRUE) {

@@ -15,6 +15,7 @@ vq_wrap_handle <- function(handle) {
   if (identical(handle$isCallable, 1L)) {
     f <- vq_make_callable(env)
     attr(f, "name") <- env$.name
+    attr(f, "vq_id") <- id
     class(f) <- c("Vantorq_Object", "vq_callable", "function")
     return(f)
   }
@@ -22,10 +23,12 @@ vq_wrap_handle <- function(handle) {
   env
 }
 
+# A call is one .Call: the arguments go as one list, split into positional
+# and keyword arguments by the library.
 vq_make_callable <- function(env) {
   force(env)
   id <- env$.id
-  function(...) vq_call_id(id, list(...))
+  function(...) .Call(C_vq_obj_call_list, id, list(...), TRUE, TRUE)
 }
 
 # The objects' own fields are read without dispatch: `$` on a

@@ -13,7 +13,6 @@
 #' }
 #' @export
 vq_run <- function(code) {
-  vq_ensure_connected()
-  if (!is.character(code)) stop("'code' must be a character vector", call. = FALSE)
-  invisible(.Call(C_vq_run_statements, paste(code, collapse = "\n")))
+  if (!isTRUE(.vq$connected)) vq_ensure_connected()
+  invisible(.Call(C_vq_run_statements, code))
 }

@@ -861,6 +861,30 @@ def _vantorq_setup():
         return {"data": data, "rownames": rownames,
                 "colnames": _TList(colnames, UNICODE)}
 
+    def pandas_data_frame_to_arrays(df):
+        """pandas_data_frame_to_list, except that columns of a numeric numpy
+        dtype and object columns holding only str come as the numpy arrays
+        themselves: the C library converts those in one pass, with the same
+        result as the typed lists."""
+        import numpy as np
+        import pandas as pd
+        infer = pd.api.types.infer_dtype
+        colnames = _str_list(list(df.columns))
+        data = {}
+        for position, key in enumerate(_unique_keys(colnames)):
+            series = df.iloc[:, position]
+            dtype = series.dtype
+            kind = getattr(dtype, "kind", "O")
+            if isinstance(dtype, np.dtype) and kind in "biuf":
+                data[key] = series.to_numpy()
+            elif kind == "O" and infer(series, skipna=False) == "string":
+                data[key] = series.to_numpy(dtype=object)
+            else:
+                data[key] = _series_to_tlist(np, pd, series)
+        parts = pandas_data_frame_to_list(df.iloc[:, :0])
+        return {"data": data, "rownames": parts["rownames"],
+                "colnames": _TList(colnames, UNICODE)}
+
     def _frame_from_pandas(df):
         parts = pandas_data_frame_to_list(df)
         frame = _DataFrame()
@@ -1022,6 +1046,7 @@ def _vantorq_setup():
         "cvxopt_sparse_matrix_to_dict": cvxopt_sparse_matrix_to_dict,
         "scipy_sparse_matrix_to_dict": scipy_sparse_matrix_to_dict,
         "pandas_data_frame_to_list": pandas_data_frame_to_list,
+        "pandas_data_frame_to_arrays": pandas_data_frame_to_arrays,
         "nltk_tree_to_dict": nltk_tree_to_dict,
         "get_container_type": get_container_type,
         "matrix_list": _make_matrix_builder(LIST),

@@ -172,7 +172,10 @@
   X(PyGC_Collect, Py_ssize_t, (void))                                            \
   X(Py_CompileString, PyObject*, (const char*, const char*, int))                \
   X(PyEval_EvalCode, PyObject*, (PyObject*, PyObject*, PyObject*))               \
-  X(Py_FinalizeEx, int, (void))
+  X(Py_FinalizeEx, int, (void))                                                  \
+  X(PyType_FromSpec, PyObject*, (PyType_Spec*))                                  \
+  X(PyType_GenericAlloc, PyObject*, (PyTypeObject*, Py_ssize_t))                 \
+  X(PyObject_Free, void, (void*))
 
 extern "C" {
 #define VQ_DECLARE_ENTRY(name, ret, params, ...) extern ret(*name) params;

@@ -90,6 +90,43 @@ enum {
   PyBUF_RECORDS_RO = 0x0010 | 0x0008 | 0x0004
 };
 
+// The item storage of lists and tuples and the value of a float, read
+// directly by the sequence fast paths (unchanged since Python 2.7).
+struct PyListObject {
+  PyVarObject ob_base;
+  PyObject** ob_item;
+  Py_ssize_t allocated;
+};
+
+struct PyTupleObject {
+  PyVarObject ob_base;
+  PyObject* ob_item[1];
+};
+
+struct PyFloatObject {
+  PyObject ob_base;
+  double ob_fval;
+};
+
+// Heap types made from a specification (PyType_FromSpec), for the
+// library's own buffer-exporting type.  Slot numbers are those of the
+// stable ABI (typeslots.h).
+struct PyType_Slot {
+  int slot;
+  void* pfunc;
+};
+
+struct PyType_Spec {
+  const char* name;
+  int basicsize;
+  int itemsize;
+  unsigned int flags;
+  PyType_Slot* slots;
+};
+
+enum { Py_bf_getbuffer = 1, Py_bf_releasebuffer = 2, Py_tp_dealloc = 52, Py_tp_doc = 56 };
+enum : unsigned long { Py_TPFLAGS_DEFAULT = 1UL << 18 };
+
 // Start symbols of the interpreter's parser.
 enum { Py_single_input = 256, Py_file_input = 257, Py_eval_input = 258 };
 

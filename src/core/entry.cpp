@@ -9,6 +9,7 @@
 
 #include "../binding/api_table.h"
 #include "../binding/interrupts.h"
+#include "../binding/r_buffer.h"
 #include "../capture/log_catcher.h"
 
 namespace vq {
@@ -55,6 +56,8 @@ entry_guard::entry_guard(const char* name) : name_(name), protect_depth_(protect
 entry_guard::~entry_guard() {
   // Output that other Python threads wrote while this call ran.
   capture::flush_thread_output();
+  // R vectors whose numpy views died on other Python threads.
+  release_pending_r_buffers();
   // Nothing may leave an exception pending in the interpreter: one left
   // behind would surface in an unrelated later call.
   if (PyErr_Occurred && PyErr_Clear && Py_IsInitialized && Py_IsInitialized() && PyErr_Occurred()) {

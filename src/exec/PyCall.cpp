@@ -11,31 +11,48 @@
 namespace vq {
 
 namespace {
-// Compiled expressions by their text.  Code objects are immutable and hold
-// no reference to the names they look up, so a cached one still sees a
-// redefined helper.  Cleared when the interpreter changes.
+// Compiled code by start symbol and text.  Code objects are immutable and
+// hold no reference to the names they look up, so a cached one still sees
+// a redefined helper.  Cleared when the interpreter changes.  Long texts
+// (whole scripts) are compiled afresh each time rather than kept.
+constexpr size_t k_max_cached_text = 4096;
+constexpr size_t k_max_entries = 4096;
+
 struct code_cache {
   unsigned generation = 0;
   std::unordered_map<std::string, PyObject*> code;
 };
 code_cache g_cache;
 
-PyObject* compiled(const char* text) {
-  if (!Py_CompileString || !PyEval_EvalCode) return nullptr;
-  // A new interpreter makes old code objects void.
-  if (g_cache.generation != interpreter_generation()) {
-    g_cache.code.clear();  // the old interpreter is gone; nothing to release
-    g_cache.generation = interpreter_generation();
+// A new reference to the code of `text`, or null with the exception pending.
+PyObject* compile_text(const char* text, int start) {
+  // The cache key: one character for the start symbol, then the text.  The
+  // buffer keeps its capacity, so a lookup allocates nothing.
+  static std::string key;
+  size_t len = std::strlen(text);
+  bool cacheable = len <= k_max_cached_text;
+  if (cacheable) {
+    // A new interpreter makes old code objects void.
+    if (g_cache.generation != interpreter_generation()) {
+      g_cache.code.clear();  // the old interpreter is gone; nothing to release
+      g_cache.generation = interpreter_generation();
+    }
+    key.assign(1, static_cast<char>('0' + (start - Py_single_input)));
+    key.append(text, len);
+    auto it = g_cache.code.find(key);
+    if (it != g_cache.code.end()) {
+      Py_IncRef(it->second);
+      return it->second;
+    }
   }
-  auto it = g_cache.code.find(text);
-  if (it != g_cache.code.end()) return it->second;
-  PyObject* code = Py_CompileString(text, "<string>", Py_eval_input);
-  if (!code) return nullptr;  // exception pending: the caller reads it
-  if (g_cache.code.size() > 4096) {
+  PyObject* code = Py_CompileString(text, "<string>", start);
+  if (!code || !cacheable) return code;  // on failure the caller reads the exception
+  if (g_cache.code.size() >= k_max_entries) {
     for (auto& kv : g_cache.code) Py_DecRef(kv.second);
     g_cache.code.clear();
   }
-  g_cache.code.emplace(text, code);
+  g_cache.code.emplace(key, code);
+  Py_IncRef(code);
   return code;
 }
 }  // namespace
@@ -45,6 +62,16 @@ PyObject* main_dict() {
   return m ? PyModule_GetDict(m) : nullptr;
 }
 
+PyObject* run_code(const char* text, int start, PyObject* globals, PyObject* locals) {
+  if (!Py_CompileString || !PyEval_EvalCode)
+    return PyRun_StringFlags(text, start, globals, locals, nullptr);
+  PyObject* code = compile_text(text, start);
+  if (!code) return nullptr;
+  PyObject* value = PyEval_EvalCode(code, globals, locals);
+  Py_DecRef(code);
+  return value;
+}
+
 py_ref eval_in_main(const char* text) {
   require_interpreter();
   PyObject* globals = main_dict();
@@ -52,12 +79,7 @@ py_ref eval_in_main(const char* text) {
     take_python_error();
     return py_ref();
   }
-  py_ref value;
-  if (PyObject* code = compiled(text)) {
-    value.reset(PyEval_EvalCode(code, globals, globals));
-  } else if (!Py_CompileString) {
-    value.reset(PyRun_StringFlags(text, Py_eval_input, globals, globals, nullptr));
-  }
+  py_ref value(run_code(text, Py_eval_input, globals, globals));
   if (!value) take_python_error();
   return value;
 }

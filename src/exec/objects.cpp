@@ -22,14 +22,37 @@
 
 namespace {
 
+// Interned key objects for the registry lookup, made once per interpreter.
+struct registry_keys {
+  unsigned generation = 0;
+  PyObject* helper = nullptr;     // "__R__"
+  PyObject* namespace_ = nullptr;  // "namespace"
+};
+registry_keys g_keys;
+
+void ensure_keys() {
+  if (g_keys.helper && g_keys.generation == vq::interpreter_generation()) return;
+  // Objects of an earlier interpreter are gone with it: nothing to release.
+  g_keys.helper = PyUnicode_FromString("__R__");
+  g_keys.namespace_ = PyUnicode_FromString("namespace");
+  if (!g_keys.helper || !g_keys.namespace_) {
+    if (g_keys.helper) Py_DecRef(g_keys.helper);
+    if (g_keys.namespace_) Py_DecRef(g_keys.namespace_);
+    g_keys.helper = g_keys.namespace_ = nullptr;
+    vq::throw_python_error();
+  }
+  g_keys.generation = vq::interpreter_generation();
+}
+
 // A new reference to the registered object `id`.
 vq::py_ref registered(SEXP id) {
   int key_id = vq::int_arg(id, "id");
   vq::require_reference_objects();
+  ensure_keys();
   PyObject* main = vq::main_dict();
-  PyObject* helper = main ? PyDict_GetItemString(main, "__R__") : nullptr;
+  PyObject* helper = main ? PyDict_GetItem(main, g_keys.helper) : nullptr;  // borrowed
   if (!helper) vq::stop("Couldn't find the object '__R__'\n");
-  vq::py_ref ns(PyObject_GetAttrString(helper, "namespace"));
+  vq::py_ref ns(PyObject_GetAttr(helper, g_keys.namespace_));
   if (!ns) vq::throw_python_error();
   vq::py_ref key(PyLong_FromLong(key_id));
   PyObject* obj = key ? PyDict_GetItem(ns.get(), key.get()) : nullptr;  // borrowed
@@ -124,6 +147,52 @@ SEXP vq_obj_call(SEXP id, SEXP args, SEXP kwargs, SEXP simplify, SEXP convert) {
   vq::py_ref kw;
   if (kwargs != R_NilValue && Rf_xlength(kwargs) > 0)
     kw.reset(r_to_py_dict(Rf_getAttrib(kwargs, R_NamesSymbol), kwargs));
+  vq::py_ref result = checked(PyObject_Call(obj.get(), a.get(), kw.get()));
+  return py_to_r(result.get(), f_simplify, f_convert);
+  VQ_END
+}
+
+// obj(...) for one R list of arguments: unnamed elements are positional,
+// named ones keywords, in their order.  The entry point behind held Python
+// callables and vq_call(): one .Call per call.
+SEXP vq_obj_call_list(SEXP id, SEXP args, SEXP simplify, SEXP convert) {
+  VQ_BEGIN
+  int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
+  if (args != R_NilValue && TYPEOF(args) != VECSXP) vq::stop("the arguments must be a list");
+  vq::closing_run_guard closing;
+  vq::interrupt_scope interruptible;
+  vq::wrap_handles wrapped;
+  vq::py_ref obj = registered(id);
+  R_xlen_t n = args == R_NilValue ? 0 : XLENGTH(args);
+  SEXP names = n ? Rf_getAttrib(args, R_NamesSymbol) : R_NilValue;
+  R_xlen_t n_kw = 0;
+  if (names != R_NilValue)
+    for (R_xlen_t i = 0; i < n; ++i)
+      if (STRING_ELT(names, i) != NA_STRING && CHAR(STRING_ELT(names, i))[0] != '\0') ++n_kw;
+  vq::py_ref a, kw;
+  if (n == 0) {
+    a.reset(PyTuple_New(0));
+  } else if (n_kw == 0) {
+    a.reset(r_to_py_tuple(args));
+  } else {
+    vq::protect_scope protect;
+    SEXP pos = protect(vq::safe[Rf_allocVector](VECSXP, n - n_kw));
+    SEXP kv = protect(vq::safe[Rf_allocVector](VECSXP, n_kw));
+    SEXP kn = protect(vq::safe[Rf_allocVector](STRSXP, n_kw));
+    R_xlen_t ip = 0, ik = 0;
+    for (R_xlen_t i = 0; i < n; ++i) {
+      SEXP nm = STRING_ELT(names, i);
+      if (nm != NA_STRING && CHAR(nm)[0] != '\0') {
+        SET_VECTOR_ELT(kv, ik, VECTOR_ELT(args, i));
+        SET_STRING_ELT(kn, ik++, nm);
+      } else {
+        SET_VECTOR_ELT(pos, ip++, VECTOR_ELT(args, i));
+      }
+    }
+    a.reset(ip ? r_to_py_tuple(pos) : PyTuple_New(0));
+    kw.reset(r_to_py_dict(kn, kv));
+  }
+  if (!a) vq::throw_python_error();
   vq::py_ref result = checked(PyObject_Call(obj.get(), a.get(), kw.get()));
   return py_to_r(result.get(), f_simplify, f_convert);
   VQ_END
@@ -230,7 +299,7 @@ SEXP vq_py_register(SEXP x) {
 SEXP vq_exec(SEXP code, SEXP start, SEXP return_mode, SEXP merge, SEXP override_, SEXP simplify,
              SEXP convert) {
   VQ_BEGIN
-  std::string text = vq::string_arg(code, "code");
+  std::string text = vq::code_text(code, "Python code must be given as a character vector");
   int start_symbol = vq::int_arg(start, "start");
   int mode = vq::int_arg(return_mode, "return_mode");
   int f_merge = vq::flag_arg(merge, "merge"), f_override = vq::flag_arg(override_, "override");
@@ -246,7 +315,7 @@ SEXP vq_exec(SEXP code, SEXP start, SEXP return_mode, SEXP merge, SEXP override_
   vq::py_ref locals;
   if (mode > 1) locals.reset(PyDict_New());
   PyObject* loc = locals ? locals.get() : globals;
-  vq::py_ref result(PyRun_StringFlags(text.c_str(), start_symbol, globals, loc, nullptr));
+  vq::py_ref result(vq::run_code(text.c_str(), start_symbol, globals, loc));
   if (!result) vq::throw_python_error();
   if (mode > 1) {
     if (f_merge && PyDict_Merge(globals, locals.get(), f_override) != 0) vq::throw_python_error();

@@ -3,6 +3,8 @@
 #pragma once
 #include <Rinternals.h>
 
+#include <string>
+
 #include "../binding/py_ref.h"
 #include "../binding/py_types.h"
 
@@ -33,6 +35,16 @@ int py_set_py(const char* target, const char* key, PyObject* value);
 namespace vq {
 // The dictionary of __main__ (borrowed).
 PyObject* main_dict();
+
+// What PyRun_StringFlags(text, start, globals, locals, no flags) does, with
+// the code compiled once per text and start symbol and evaluated afresh
+// each time.  A new reference, or null with the exception pending.
+PyObject* run_code(const char* text, int start, PyObject* globals, PyObject* locals);
+
+// Python source given from R: the elements of a character vector joined by
+// newlines, as UTF-8.  Raises the R error `message` for anything else, for
+// an empty vector and for NA.
+std::string code_text(SEXP x, const char* message);
 
 // Evaluates `text` as an expression in __main__ (compiled once and cached,
 // evaluated afresh each time, so a redefined name is seen).  Returns null

@@ -40,11 +40,11 @@ SEXP py_run_string_single_input(SEXP code) {
 // of class "vantorq_python_error".  Returns NULL invisibly from R.
 SEXP vq_run_statements(SEXP code) {
   VQ_BEGIN
-  std::string text = vq::string_arg(code, "code");
+  std::string text = vq::code_text(code, "'code' must be a character vector");
   vq::require_interpreter();
   vq::interrupt_scope interruptible;
   PyObject* globals = vq::main_dict();
-  vq::py_ref result(PyRun_StringFlags(text.c_str(), Py_file_input, globals, globals, nullptr));
+  vq::py_ref result(vq::run_code(text.c_str(), Py_file_input, globals, globals));
   if (!result) {
     vq::python_error_info info = vq::take_python_error();
     vq::closing_run();

@@ -13,7 +13,10 @@
 #include "../core/errors.h"
 #include "../core/r_util.h"
 #include "../exec/py_call.h"
+#include "../vocabulary/codes.h"
+#include "../vocabulary/fast_paths.h"
 #include "internal.h"
+#include "numpy_fast.h"
 #include "py_to_r.h"
 
 namespace {
@@ -120,6 +123,7 @@ SEXP py_matrix_to_r_matrix(PyObject* obj) {
 
 SEXP py_numpy_matrix_to_r_matrix(PyObject* obj) {
   if (null_object(obj, "py_numpy_matrix_to_r_matrix is NULL!\n")) return R_NilValue;
+  if (SEXP fast = vq::numpy_to_r_fast(obj, CONTAINER_NUMPY_MATRIX)) return fast;
   vq::py_ref dict = call_helper("__R__.numpy_matrix_to_dict", obj);
   if (!dict || !vq::is_exact_dict(dict.get())) {
     Rprintf("py_numpy_matrix_to_r_matrix couldn't transform to dict!\n");
@@ -158,7 +162,16 @@ SEXP py_data_frame_to_r_data_frame(PyObject* obj) {
 
 SEXP py_pandas_data_frame_to_r_data_frame(PyObject* obj) {
   if (null_object(obj, "py_data_frame_to_r_data_frame is NULL!\n")) return R_NilValue;
-  vq::py_ref dict = helper_dict("__R__.pandas_data_frame_to_list", obj);
+  // With the fast paths, numeric columns and columns of str arrive as numpy
+  // arrays, which convert in one pass to the same R vectors.  Whatever that
+  // helper cannot do is left to the general one, which reports it.
+  vq::py_ref dict;
+  if (vq::fast_paths_enabled()) {
+    Py_IncRef(obj);  // the call takes over this reference
+    vq::py_ref arrays(Py_call_1_arg("__R__.pandas_data_frame_to_arrays", obj));
+    if (arrays && vq::is_exact_dict(arrays.get())) dict = std::move(arrays);
+  }
+  if (!dict) dict = helper_dict("__R__.pandas_data_frame_to_list", obj);
   return data_frame_from_list(dict_to_r_list(dict, 1));
 }
 

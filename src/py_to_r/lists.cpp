@@ -9,6 +9,7 @@
 #include "../core/r_util.h"
 #include "../vocabulary/codes.h"
 #include "internal.h"
+#include "list_fast.h"
 #include "py_to_r.h"
 
 namespace {
@@ -104,6 +105,7 @@ SEXP py_tuple_to_r_list(PyObject* tuple, int simplify) {
 
 SEXP py_list_to_r_list_simplify(PyObject* list) {
   require_instance(list && vq::is_list(list), "py_list_to_r_list_simplify", "list");
+  if (SEXP fast = vq::sequence_to_r_fast(list)) return fast;
   int t = PyList_AllSameType(list);
   if (t < 0) return py_list_to_r_list(list, 1);
   if (t == TYPE_NONE) return R_NilValue;
@@ -112,6 +114,7 @@ SEXP py_list_to_r_list_simplify(PyObject* list) {
 
 SEXP py_tuple_to_r_list_simplify(PyObject* tuple) {
   require_instance(tuple && vq::is_tuple(tuple), "py_tuple_to_r_list_simplify", "tuple");
+  if (SEXP fast = vq::sequence_to_r_fast(tuple)) return fast;
   int t = PyTuple_AllSameType(tuple);
   if (t < 0) return py_tuple_to_r_list(tuple, 1);
   if (t == TYPE_NONE) return R_NilValue;

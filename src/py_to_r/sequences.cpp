@@ -14,6 +14,8 @@
 #include "../exec/py_call.h"
 #include "../vocabulary/codes.h"
 #include "internal.h"
+#include "list_fast.h"
+#include "numpy_fast.h"
 #include "py_to_r.h"
 
 namespace {
@@ -216,6 +218,7 @@ SEXP py_list_to_r_vec(PyObject* list, int code) {
   if (code == TYPE_NONE) return R_NilValue;
   if (r_type_of(code) == NILSXP) vq::stop("in py_list_to_r_vec\n");
   if (!list || !vq::is_list(list)) vq::stop("py_list_to_r_vec needs a Python list");
+  if (SEXP fast = vq::sequence_to_r_vec_fast(list, code)) return fast;
   return sequence_to_vector(PyList_Size(list), code,
                             [list](Py_ssize_t i) { return PyList_GetItem(list, i); });
 }
@@ -224,6 +227,7 @@ SEXP py_tuple_to_r_vec(PyObject* tuple, int code) {
   if (code == TYPE_NONE) return R_NilValue;
   if (r_type_of(code) == NILSXP) vq::stop("in py_list_to_r_vec\n");
   if (!tuple || !vq::is_tuple(tuple)) vq::stop("py_tuple_to_r_vec needs a Python tuple");
+  if (SEXP fast = vq::sequence_to_r_vec_fast(tuple, code)) return fast;
   return sequence_to_vector(PyTuple_Size(tuple), code,
                             [tuple](Py_ssize_t i) { return PyTuple_GetItem(tuple, i); });
 }
@@ -313,6 +317,7 @@ SEXP py_vec_to_r_vec(PyObject* names, PyObject* values, int code) {
 }
 
 SEXP py_numpy_vector_to_r_vector(PyObject* obj) {
+  if (SEXP fast = vq::numpy_to_r_fast(obj, CONTAINER_NUMPY_VECTOR)) return fast;
   Py_IncRef(obj);  // the call takes over this reference
   vq::py_ref tlist(Py_call_1_arg("__R__.numpy_vector_to_tlist", obj));
   if (!tlist) {

@@ -10,6 +10,7 @@
 #include "../vocabulary/hints.h"
 #include "elements.h"
 #include "helpers.h"
+#include "numpy_fast.h"
 #include "r_to_py.h"
 
 namespace {
@@ -62,6 +63,7 @@ PyObject* r_to_py(SEXP x) {
     case CONTAINER_TTUPLE:
       return r_to_py_ttuple(x);
     case CONTAINER_NUMPY_VECTOR:
+      if (PyObject* fast = vq::r_to_numpy_fast(x, code)) return fast;
       return call_helper("__R__.numpy_array", py_ref(r_to_py_tlist(x))).release();
     case CONTAINER_VECTOR_AS_TUPLE:
     case CONTAINER_TUPLE:
@@ -75,12 +77,14 @@ PyObject* r_to_py(SEXP x) {
     case CONTAINER_MATRIX_AS_LIST:
       return call_method(py_ref(r_to_py_matrix(x)), "to_list_of_list").release();
     case CONTAINER_NUMPY_MATRIX:
+      if (PyObject* fast = vq::r_to_numpy_fast(x, code)) return fast;
       return call_helper("__R__.matrix_to_numpy", py_ref(r_to_py_matrix(x))).release();
     case CONTAINER_CVXOPT_MATRIX:
       return call_helper("__R__.matrix_to_cvxopt", py_ref(r_to_py_matrix(x))).release();
     case CONTAINER_ARRAY:
       return r_to_py_array(x);
     case CONTAINER_NUMPY_ARRAY:
+      if (PyObject* fast = vq::r_to_numpy_fast(x, code)) return fast;
       return call_method(py_ref(r_to_py_array(x)), "to_numpy").release();
     case CONTAINER_NLTK_TREE:
       return r_to_py_tree(x);

@@ -18,16 +18,8 @@ int objectCounter = 0;
 }
 
 namespace {
+
 bool g_wrap_handles = false;
-}
-static bool& g_wrap_handles_flag() { return g_wrap_handles; }
-
-namespace vq {
-wrap_handles::wrap_handles() : saved_(g_wrap_handles_flag()) { g_wrap_handles_flag() = true; }
-wrap_handles::~wrap_handles() { g_wrap_handles_flag() = saved_; }
-}  // namespace vq
-
-namespace {
 
 const char k_prefix[] = "Vantorq_Object";
 
@@ -76,6 +68,11 @@ SEXP first_string_of(SEXP v) {
 }
 
 }  // namespace
+
+namespace vq {
+wrap_handles::wrap_handles() : saved_(g_wrap_handles) { g_wrap_handles = true; }
+wrap_handles::~wrap_handles() { g_wrap_handles = saved_; }
+}  // namespace vq
 
 extern "C" {
 

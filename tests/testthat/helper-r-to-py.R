@@ -51,8 +51,14 @@ record_helpers <- function(names, code) {
 # Runs `code` with the helper `name` of __R__ replaced by the Python
 # expression `replacement` (or removed when it is NULL).
 with_helper <- function(name, replacement, code) {
+  # A replaced helper is seen on the element-by-element path only: the fast
+  # paths (numpy) do not call the helpers they stand in for.
+  fast <- .Call("vq_set_fast_paths", FALSE, PACKAGE = "Vantorq")
   vq_run(sprintf("_orig_%s = __R__.%s", name, name))
-  on.exit(vq_run(sprintf("__R__.%s = _orig_%s", name, name)))
+  on.exit({
+    vq_run(sprintf("__R__.%s = _orig_%s", name, name))
+    .Call("vq_set_fast_paths", fast, PACKAGE = "Vantorq")
+  })
   if (is.null(replacement)) vq_run(sprintf("delattr(__R__, '%s')", name))
   else vq_run(sprintf("__R__.%s = %s", name, replacement))
   force(code)

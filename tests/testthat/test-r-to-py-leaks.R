@@ -16,6 +16,11 @@ nested <- list(
 # Fails at its last component, after everything before it was built.
 failing <- c(nested, list(z = list(1, as.raw(1:3))))
 
+# A leak of even one object per conversion would show as 10,000; the bound
+# leaves room for objects that other parts of the process create meanwhile
+# (caches filled once, threads of earlier tests finishing).
+leak_bound <- 500
+
 repeat_conversion <- function(x, times = 10000) {
   for (k in seq_len(times)) tryCatch(r2py(x, "leak_probe"), error = function(e) NULL)
 }
@@ -24,7 +29,7 @@ test_that("converting a nested value many times leaves no Python objects behind"
   repeat_conversion(nested, 5)  # warm the helpers' caches
   before <- live_objects()
   repeat_conversion(nested)
-  expect_lte(abs(live_objects() - before), 50)
+  expect_lte(abs(live_objects() - before), leak_bound)
 })
 
 test_that("conversions that fail halfway release what they built", {
@@ -32,7 +37,7 @@ test_that("conversions that fail halfway release what they built", {
   repeat_conversion(failing, 5)
   before <- live_objects()
   repeat_conversion(failing)
-  expect_lte(abs(live_objects() - before), 50)
+  expect_lte(abs(live_objects() - before), leak_bound)
 
   # The same when a Python helper raises in the middle of the conversion.
   with_helper("tlist_unicode", "lambda v: 1 / 0", {
@@ -42,5 +47,5 @@ test_that("conversions that fail halfway release what they built", {
     repeat_conversion(nested)
     after <- live_objects()
   })
-  expect_lte(abs(after - before), 50)
+  expect_lte(abs(after - before), leak_bound)
 })

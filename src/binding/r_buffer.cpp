@@ -1,0 +1,225 @@
+#include "r_buffer.h"
+
+#include <pthread.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+#include "../core/errors.h"
+#include "../core/r_util.h"
+#include "api_table.h"
+#include "lifecycle.h"
+#include "py_error.h"
+#include "py_ref.h"
+
+namespace {
+
+// The library is loaded by R on its main thread.
+const pthread_t g_main_thread = pthread_self();
+bool on_main_thread() { return pthread_equal(pthread_self(), g_main_thread) != 0; }
+
+// Releases that must wait for the main thread.
+std::mutex g_pending_mutex;
+std::vector<SEXP> g_pending;
+std::atomic<bool> g_has_pending{false};
+std::atomic<long> g_alive{0};
+
+struct r_buffer_object {
+  PyObject ob_base;
+  SEXP sexp;             // preserved, or null
+  void* data;
+  Py_ssize_t itemsize;
+  Py_ssize_t len;        // bytes
+  int ndim;
+  const char* format;    // a static string
+  Py_ssize_t* shape;     // ndim extents followed by ndim strides (malloc'd)
+};
+
+const char k_format_double[] = "d";
+const char k_format_int[] = "i";
+
+void release_sexp(SEXP x) {
+  if (on_main_thread()) {
+    R_ReleaseObject(x);
+    g_alive.fetch_sub(1);
+    return;
+  }
+  std::lock_guard<std::mutex> lock(g_pending_mutex);
+  g_pending.push_back(x);
+  g_has_pending.store(true, std::memory_order_release);
+}
+
+struct type_cache {
+  unsigned generation = 0;
+  PyObject* type = nullptr;
+  PyObject* buffer_error = nullptr;
+};
+type_cache g_type;
+
+void set_buffer_error(const char* message) {
+  if (g_type.buffer_error && PyErr_SetString) PyErr_SetString(g_type.buffer_error, message);
+}
+
+extern "C" int r_buffer_getbuffer(PyObject* self, Py_buffer* view, int flags) {
+  auto* b = reinterpret_cast<r_buffer_object*>(self);
+  view->obj = nullptr;
+  if (!b->sexp) {
+    set_buffer_error("this R vector buffer holds no data");
+    return -1;
+  }
+  if (flags & PyBUF_WRITABLE) {
+    set_buffer_error("the memory of an R vector is read-only");
+    return -1;
+  }
+  // R's layout is column-major: an array of more than one dimension is
+  // Fortran-contiguous only, so a consumer must accept strides.
+  bool strides = (flags & PyBUF_STRIDES) == PyBUF_STRIDES;
+  bool want_c = (flags & PyBUF_C_CONTIGUOUS) == PyBUF_C_CONTIGUOUS;
+  if (b->ndim > 1 && (!strides || want_c) && (flags & PyBUF_ND)) {
+    set_buffer_error("an R matrix or array is stored in column-major (Fortran) order");
+    return -1;
+  }
+  view->buf = b->data;
+  view->obj = self;
+  Py_IncRef(self);
+  view->len = b->len;
+  view->itemsize = b->itemsize;
+  view->readonly = 1;
+  view->format = (flags & PyBUF_FORMAT) ? const_cast<char*>(b->format) : nullptr;
+  if (flags & PyBUF_ND) {
+    view->ndim = b->ndim;
+    view->shape = b->shape;
+    view->strides = strides ? b->shape + b->ndim : nullptr;
+  } else {
+    view->ndim = 1;
+    view->shape = nullptr;
+    view->strides = nullptr;
+  }
+  view->suboffsets = nullptr;
+  view->internal = nullptr;
+  return 0;
+}
+
+extern "C" void r_buffer_releasebuffer(PyObject*, Py_buffer*) {}
+
+extern "C" void r_buffer_dealloc(PyObject* self) {
+  auto* b = reinterpret_cast<r_buffer_object*>(self);
+  PyTypeObject* type = Py_TYPE(self);
+  if (b->sexp) release_sexp(b->sexp);
+  std::free(b->shape);
+  PyObject_Free(self);
+  // Instances of heap types hold a reference to their type.
+  Py_DecRef(reinterpret_cast<PyObject*>(type));
+}
+
+PyType_Slot g_slots[] = {
+    {Py_bf_getbuffer, reinterpret_cast<void*>(&r_buffer_getbuffer)},
+    {Py_bf_releasebuffer, reinterpret_cast<void*>(&r_buffer_releasebuffer)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(&r_buffer_dealloc)},
+    {Py_tp_doc, const_cast<char*>("Read-only memory of an R vector (kept alive while this object lives).")},
+    {0, nullptr}};
+
+PyType_Spec g_spec = {"Vantorq.r_buffer", static_cast<int>(sizeof(r_buffer_object)), 0,
+                      static_cast<unsigned int>(Py_TPFLAGS_DEFAULT), g_slots};
+
+PyObject* buffer_type() {
+  if (g_type.type && g_type.generation == vq::interpreter_generation()) return g_type.type;
+  VQ_REQUIRE(PyType_FromSpec);
+  VQ_REQUIRE(PyType_GenericAlloc);
+  VQ_REQUIRE(PyObject_Free);
+  // Objects of an earlier interpreter went with it: nothing to release.
+  g_type.type = nullptr;
+  g_type.buffer_error = nullptr;
+  vq::py_ref type(PyType_FromSpec(&g_spec));
+  if (!type) vq::throw_python_error();
+  vq::py_ref builtins(PyImport_ImportModule("builtins"));
+  if (!builtins) vq::throw_python_error();
+  vq::py_ref err(PyObject_GetAttrString(builtins.get(), "BufferError"));
+  if (!err) vq::throw_python_error();
+  g_type.type = type.release();
+  g_type.buffer_error = err.release();
+  g_type.generation = vq::interpreter_generation();
+  return g_type.type;
+}
+
+}  // namespace
+
+namespace vq {
+
+PyObject* r_buffer_new(SEXP x, int ndim, const Py_ssize_t* shape) {
+  Py_ssize_t itemsize;
+  const char* format;
+  switch (TYPEOF(x)) {
+    case REALSXP:
+      itemsize = sizeof(double);
+      format = k_format_double;
+      break;
+    case INTSXP:
+    case LGLSXP:
+      itemsize = sizeof(int);
+      format = k_format_int;
+      break;
+    default:
+      stop("an R vector buffer needs double, integer or logical data");
+  }
+  // Ordinary vectors and ALTREP vectors that hold their data in memory (such
+  // as the wrappers R makes when attributes change) have a data pointer
+  // that stays valid while the vector lives; others are refused.
+  void* data = const_cast<void*>(DATAPTR_OR_NULL(x));
+  if (!data) stop("an R vector buffer needs a vector whose data is in memory");
+  PyObject* type = buffer_type();
+  auto* shape_strides = static_cast<Py_ssize_t*>(std::malloc(sizeof(Py_ssize_t) * 2 * (ndim > 0 ? ndim : 1)));
+  if (!shape_strides) stop("out of memory");
+  Py_ssize_t stride = itemsize;
+  for (int k = 0; k < ndim; ++k) {
+    shape_strides[k] = shape[k];
+    shape_strides[ndim + k] = stride;
+    stride *= shape[k];
+  }
+  // R must copy the vector before it writes to it, and keep it while the
+  // buffer lives.
+  MARK_NOT_MUTABLE(x);
+  try {
+    safe[R_PreserveObject](x);
+  } catch (...) {
+    std::free(shape_strides);
+    throw;
+  }
+  PyObject* obj = PyType_GenericAlloc(reinterpret_cast<PyTypeObject*>(type), 0);
+  if (!obj) {
+    R_ReleaseObject(x);
+    std::free(shape_strides);
+    throw_python_error();
+  }
+  g_alive.fetch_add(1);
+  auto* b = reinterpret_cast<r_buffer_object*>(obj);
+  b->data = data;
+  b->itemsize = itemsize;
+  b->len = static_cast<Py_ssize_t>(XLENGTH(x)) * itemsize;
+  b->ndim = ndim;
+  b->format = format;
+  b->shape = shape_strides;
+  b->sexp = x;
+  return obj;
+}
+
+void release_pending_r_buffers() {
+  if (!g_has_pending.load(std::memory_order_acquire)) return;
+  std::vector<SEXP> todo;
+  {
+    std::lock_guard<std::mutex> lock(g_pending_mutex);
+    todo.swap(g_pending);
+    g_has_pending.store(false, std::memory_order_release);
+  }
+  for (SEXP x : todo) {
+    R_ReleaseObject(x);
+    g_alive.fetch_sub(1);
+  }
+}
+
+long r_buffers_alive() { return g_alive.load(); }
+
+}  // namespace vq

@@ -1,0 +1,31 @@
+#include "fast_paths.h"
+
+#include "../binding/r_buffer.h"
+#include "../core/entry.h"
+#include "../core/r_util.h"
+
+namespace {
+bool g_fast_paths = true;
+}
+
+namespace vq {
+bool fast_paths_enabled() { return g_fast_paths; }
+}  // namespace vq
+
+extern "C" {
+
+SEXP vq_set_fast_paths(SEXP flag) {
+  VQ_BEGIN
+  bool old = g_fast_paths;
+  g_fast_paths = vq::flag_arg(flag, "flag") != 0;
+  return c_to_r_boolean(old);
+  VQ_END
+}
+
+SEXP vq_r_buffers_alive(void) {
+  VQ_BEGIN
+  return c_to_r_integer(static_cast<int>(vq::r_buffers_alive()));
+  VQ_END
+}
+
+}  // extern "C"
