@@ -95,3 +95,18 @@ test_that("mixed work leaks neither Python objects, handles nor memory", {
   expect(growth[["registry"]] <= 5, paste("the registry grew by", growth[["registry"]], "\n", report))
   expect(growth[["rss_mb"]] <= 20, paste("resident memory grew by", round(growth[["rss_mb"]], 1), "MB\n", report))
 })
+
+test_that("code run once is not kept", {
+  # Generated code and the locations of handles are compiled once; what is
+  # kept for texts that come back must not grow with texts that do not.
+  connect_python()
+  for (i in 1:200) vq_eval(sprintf("%d + 1", -i))
+  before <- soak_sample()
+  for (i in 1:3000) {
+    vq_eval(sprintf("%d + 1", i))
+    vq_set("soak_h", vq_py(i))
+  }
+  growth <- soak_sample() - before
+  expect_lt(growth[["blocks"]], 600)
+  expect_lt(growth[["rss_mb"]], 10)
+})
