@@ -1,6 +1,11 @@
 # Set-up and checks.  Every target installs what it needs when it is missing.
 #   make demo    start Python from R and show conversions (the default Python)
-#   make test    the whole test suite, against the installed package
+#   make test    the whole test suite, against the installed package (built
+#                with the internal checks)
+#   make check-long       the suite with the long round-trip and soak runs
+#   make check-asan       the suite under AddressSanitizer and UBSan (.lib-asan)
+#   make check-valgrind   the suite under valgrind's memcheck
+#   make check-gctorture  the conversions under R's gctorture
 #   make bench   the benchmark suite beside the peer bridge; writes bench/RESULTS.md
 R_LIB   := $(CURDIR)/.lib
 RSCRIPT := R_LIBS=$(R_LIB) Rscript
@@ -11,7 +16,7 @@ TEST_PYTHON ?= /usr/bin/python3
 VANTORQ_CPPFLAGS ?=
 CHECK_CPPFLAGS := -DVANTORQ_CHECKS
 
-.PHONY: deps install demo test bench check clean
+.PHONY: deps install demo test bench check clean check-asan check-valgrind check-gctorture check-long
 
 deps:
 	@tools/install-deps.sh
@@ -34,5 +39,12 @@ bench:
 	@$(MAKE) --no-print-directory install
 	@VANTORQ_PYTHON=$(TEST_PYTHON) $(RSCRIPT) bench/run.R
 
+check-long:
+	@$(MAKE) --no-print-directory install VANTORQ_CPPFLAGS="$(CHECK_CPPFLAGS)"
+	@VANTORQ_LONG=1 VANTORQ_PYTHON=$(TEST_PYTHON) $(RSCRIPT) tools/run-tests.R
+
+check-asan: deps
+	@TEST_PYTHON=$(TEST_PYTHON) tools/check-asan.sh
+
 clean:
-	rm -rf $(R_LIB) src/*.o src/*/*.o src/*.so src/.build-flags
+	rm -rf $(R_LIB) .lib-asan .build-asan src/*.o src/*/*.o src/*.so src/.build-flags

@@ -93,7 +93,10 @@ test_that("mixed work leaks neither Python objects, handles nor memory", {
   expect(growth[["objects"]] <= 100, paste("Python objects grew by", growth[["objects"]], "\n", report))
   expect(growth[["blocks"]] <= 600, paste("allocated blocks grew by", growth[["blocks"]], "\n", report))
   expect(growth[["registry"]] <= 5, paste("the registry grew by", growth[["registry"]], "\n", report))
-  expect(growth[["rss_mb"]] <= 20, paste("resident memory grew by", round(growth[["rss_mb"]], 1), "MB\n", report))
+  # Under the sanitizers freed memory stays in quarantine: resident memory
+  # says nothing there.
+  if (!nzchar(Sys.getenv("VANTORQ_SANITIZED")))
+    expect(growth[["rss_mb"]] <= 20, paste("resident memory grew by", round(growth[["rss_mb"]], 1), "MB\n", report))
 })
 
 test_that("code run once is not kept", {
@@ -108,5 +111,5 @@ test_that("code run once is not kept", {
   }
   growth <- soak_sample() - before
   expect_lt(growth[["blocks"]], 600)
-  expect_lt(growth[["rss_mb"]], 10)
+  if (!nzchar(Sys.getenv("VANTORQ_SANITIZED"))) expect_lt(growth[["rss_mb"]], 10)
 })
