@@ -3,9 +3,11 @@
 #   Rscript child-bad-inputs.R SPEC.rds OUT.txt
 #
 # SPEC is a list(mode, lib, cases), mode "running" (connect first) or
-# "fresh" (never connect); cases is a data frame of entry, nargs, pos, bad:
-# call entry point `entry` with its benign arguments, argument `pos`
-# replaced by the bad value named `bad` (pos 0: all arguments benign).
+# "fresh" (never connect); cases is a data frame of entry, nargs, variant,
+# pos, bad: call entry point `entry` with its benign arguments (for the
+# library function `variant` when the entry point reaches several),
+# argument `pos` replaced by the bad value named `bad` (pos 0: all
+# arguments benign).
 # Writes one line per case to OUT, appended and closed at once so that a
 # crash leaves every finished case on record:
 #   <case index> TAB error|value TAB <detail>
@@ -40,9 +42,21 @@ if (identical(spec$mode, "running")) {
 }
 
 # Arguments that make sense for each entry point; an entry point missing
-# here gets 1L in every position.
-benign <- function(entry, nargs) {
+# here gets 1L in every position.  Entry points that reach several library
+# functions by name get the name as `variant`.
+benign <- function(entry, nargs, variant = "") {
   lib <- spec$lib
+  if (nzchar(variant)) {
+    service_arg <- switch(variant,
+      permute_array_to_numpy = array(1:8, c(2, 2, 2)),
+      permute_array_from_numpy = list(values = 1:8, dim = c(2L, 2L, 2L)),
+      data_frame_from_list = list(data = list(a = 1:2), rownames = NULL, colnames = "a"),
+      data_frame_from_list2 = list(data = list(a = 1:2), rownames = NULL),
+      list(data = 1:4, nrow = 2, ncol = 2, dimnames = NULL))
+    return(switch(entry,
+      Test_r_to_py_with = list(variant, 1:2, "vq_x"),
+      Test_r_service = list(variant, service_arg)))
+  }
   b <- list(
     r_eval_sexp_string = list("1 + 1"),
     Test_R_eval_1_arg = list("function(x) x", 1),
@@ -86,7 +100,29 @@ benign <- function(entry, nargs) {
     set_vec_to_list_flag = list(0L),
     vq_registry_drop = list(ids$spare),
     vq_set_handle_wrapper = list(Vantorq:::vq_wrap_handle),
-    Test_internal_check_probe = list(0L)
+    Test_internal_check_probe = list(0L),
+    Test_r_service = list("matrix_from_list_bycol", list(data = 1:4, nrow = 2, ncol = 2, dimnames = NULL)),
+    Test_Vantorq_sprintf = list("%d", 1L),
+    Test_py_to_r_postprocessing = list(list(values = 1:2, dim = 2L), "array"),
+    vq_obj_call_list = list(ids$fun, list(-1), TRUE, TRUE),
+    Test_py_get_py_obj = list("1"),
+    Test_python_call = list("abs", "(-1,)", NULL),
+    Test_Py_call_N = list("abs", 1L, "-1"),
+    test_get_container_type = list("[1]"),
+    Test_py_to_r = list("[1, 2]", TRUE, TRUE),
+    Test_py_to_r__ = list("[1, 2]", TRUE, TRUE),
+    Test_py_converter = list("[1, 2]", "py_list_to_r_vec", 13L),
+    Test_r_to_py = list(1, "vq_x"),
+    Test_r_to_py_tuple = list(list(1), "vq_x"),
+    Test_r_to_py_dict = list("a", list(1), "vq_x"),
+    Test_r_to_py_list = list(list(1), "vq_x"),
+    Test_r_matrix_to_py_list = list(matrix(1:4, 2), "vq_x"),
+    Test_r_to_py_with = list("r_to_py", 1:2, "vq_x"),
+    Test_Py_Tlist = list(1:2, 13L, "vq_x"),
+    set_typehint = list(c(1, 2), "numpy"),
+    Test_add_typehint = list(c(1, 2), "numpy"),
+    test_r_get_py_object_location = list(structure(list(), class = "Vantorq_Object", name = "x")),
+    vq_set_fast_paths = list(TRUE)
   )[[entry]]
   if (is.null(b)) b <- rep(list(1L), nargs)
   stopifnot(length(b) == nargs)
@@ -98,7 +134,7 @@ muffle <- function(expr) withCallingHandlers(expr, warning = function(w) invokeR
 cases <- spec$cases
 for (i in seq_len(nrow(cases))) {
   cs <- cases[i, ]
-  args <- benign(cs$entry, cs$nargs)
+  args <- benign(cs$entry, cs$nargs, cs$variant)
   if (cs$pos > 0) args[cs$pos] <- list(bad_values[[cs$bad]])
   res <- tryCatch({
     v <- muffle(utils::capture.output(
@@ -117,6 +153,7 @@ health <- tryCatch({
   .Call("set_character_to_py_unicode_flag", 1L, PACKAGE = "Vantorq")
   .Call("set_vec_to_list_flag", 0L, PACKAGE = "Vantorq")
   .Call("vq_set_handle_wrapper", Vantorq:::vq_wrap_handle, PACKAGE = "Vantorq")
+  .Call("vq_set_fast_paths", TRUE, PACKAGE = "Vantorq")
   if (!identical(vq_eval("40 + 2"), 42L)) "wrong result" else "ok"
 }, error = function(e) one_line(paste("error:", conditionMessage(e))))
 checks <- .Call("vq_internal_checks", PACKAGE = "Vantorq")

@@ -17,12 +17,36 @@ registered_entries <- function() {
              stringsAsFactors = FALSE)
 }
 
+# Entry points that reach one of several library functions by name (in
+# argument 1): the bad values go to every other position for every name.
+multiplexed_entries <- function() {
+  src <- test_path("..", "..", "src")
+  names_in <- function(file) {
+    path <- file.path(src, file)
+    if (!file.exists(path)) return(character(0))
+    lines <- grep('^ *\\{"[A-Za-z_0-9]+", ', readLines(path), value = TRUE)
+    sub('^ *\\{"([A-Za-z_0-9]+)".*$', "\\1", lines)
+  }
+  list(Test_r_to_py_with = names_in("r_to_py/test_entries.cpp"),
+       Test_r_service = names_in("R_Run_Fun/test_services.cpp"))
+}
+
 # The cases of one entry point: all arguments benign, then each bad value
 # in each position.
 entry_cases <- function(entry, nargs) {
   grid <- expand.grid(bad = bad_value_names, pos = seq_len(nargs), stringsAsFactors = FALSE)
-  data.frame(entry = entry, nargs = nargs, pos = c(0L, grid$pos), bad = c("", grid$bad),
-             stringsAsFactors = FALSE)
+  cases <- data.frame(entry = entry, nargs = nargs, variant = "", pos = c(0L, grid$pos),
+                      bad = c("", grid$bad), stringsAsFactors = FALSE)
+  variants <- multiplexed_entries()[[entry]]
+  if (length(variants)) {
+    grid <- expand.grid(bad = bad_value_names, pos = seq_len(nargs)[-1], variant = variants,
+                        stringsAsFactors = FALSE)
+    cases <- rbind(cases, data.frame(entry = entry, nargs = nargs, variant = c(variants, grid$variant),
+                                     pos = c(rep(0L, length(variants)), grid$pos),
+                                     bad = c(rep("", length(variants)), grid$bad),
+                                     stringsAsFactors = FALSE))
+  }
+  cases
 }
 
 child_script <- function() test_path("child-bad-inputs.R")
@@ -88,13 +112,17 @@ run_bad_input_children <- function(mode, jobs, workers, timeout = 120) {
 }
 
 describe_case <- function(cs) {
-  if (cs$pos == 0) sprintf("%s(<benign arguments>)", cs$entry)
-  else sprintf("%s: argument %d = %s", cs$entry, cs$pos, cs$bad)
+  entry <- if (nzchar(cs$variant)) sprintf("%s [%s]", cs$entry, cs$variant) else cs$entry
+  if (cs$pos == 0) sprintf("%s(<benign arguments>)", entry)
+  else sprintf("%s: argument %d = %s", entry, cs$pos, cs$bad)
 }
 
 # Runs the matrix for one mode; returns the failures as texts.
 bad_input_failures <- function(mode, entries) {
-  workers <- max(2L, min(8L, parallel::detectCores(), na.rm = TRUE))
+  # As many children at a time as this process may use cores.
+  cores <- tryCatch(length(parallel::mcaffinity()), error = function(e) NA_integer_)
+  if (is.na(cores) || cores < 1L) cores <- parallel::detectCores()
+  workers <- max(2L, min(8L, cores, na.rm = TRUE))
   jobs <- lapply(seq_len(nrow(entries)), function(i) {
     cs <- entry_cases(entries$entry[i], entries$nargs[i])
     cs$index <- seq_len(nrow(cs))
