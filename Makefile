@@ -1,35 +1,48 @@
 # Set-up and checks.  Every target installs what it needs when it is missing.
 #   make demo    start Python from R and show conversions (the default Python)
-#   make test    the whole test suite, against the installed package
+#   make test    the whole test suite, against the installed package (built
+#                with the internal checks)
+#   make check-long       the suite with the long round-trip and soak runs
+#   make check-asan       the suite under AddressSanitizer and UBSan (.lib-asan)
+#   make check-valgrind   the suite under valgrind's memcheck
+#   make check-gctorture  the conversions under R's gctorture
 #   make bench   the benchmark suite beside the peer bridge; writes bench/RESULTS.md
 #   make docs    regenerate NAMESPACE and man/ from the roxygen comments in R/
 #   make check   R CMD build, then R CMD check --no-manual of the tarball (in .check/)
 R_LIB   := $(CURDIR)/.lib
 RSCRIPT := R_LIBS=$(R_LIB) Rscript
 TEST_PYTHON ?= /usr/bin/python3
+# Extra preprocessor flags for the library; `make test` builds with the
+# internal checks on (-DVANTORQ_CHECKS).  R CMD INSTALL hands the variable
+# to src/Makevars through the environment.
+VANTORQ_CPPFLAGS ?=
+CHECK_CPPFLAGS := -DVANTORQ_CHECKS
 
 CHECK_DIR := $(CURDIR)/.check
 
-.PHONY: deps install demo test docs bench check clean
+.PHONY: deps install demo test docs bench check clean check-asan check-valgrind check-gctorture check-long
 
 deps:
 	@tools/install-deps.sh
 
 install: deps
 	@mkdir -p $(R_LIB)
-	@MAKEFLAGS=-j$$(nproc) R_LIBS=$(R_LIB) R CMD INSTALL --no-test-load --library=$(R_LIB) . >$(R_LIB)/install.log 2>&1 \
+	@tools/build-flags.sh src "$(VANTORQ_CPPFLAGS)"
+	@VANTORQ_CPPFLAGS="$(VANTORQ_CPPFLAGS)" MAKEFLAGS=-j$$(nproc) R_LIBS=$(R_LIB) R CMD INSTALL --no-test-load --library=$(R_LIB) . >$(R_LIB)/install.log 2>&1 \
 	  || { cat $(R_LIB)/install.log; exit 1; }
 
 demo: install
 	@$(RSCRIPT) tools/demo.R
 
-test: install
+test:
+	@$(MAKE) --no-print-directory install VANTORQ_CPPFLAGS="$(CHECK_CPPFLAGS)"
 	@VANTORQ_PYTHON=$(TEST_PYTHON) $(RSCRIPT) tools/run-tests.R
 
 bench:
 	@tools/install-deps.sh bench
 	@$(MAKE) --no-print-directory install
 	@VANTORQ_PYTHON=$(TEST_PYTHON) $(RSCRIPT) bench/run.R
+
 docs: deps
 	@tools/install-deps.sh check
 	@Rscript -e 'roxygen2::roxygenise(load_code = roxygen2::load_source)'
@@ -42,5 +55,12 @@ check: deps
 	  R CMD check --no-manual --run-donttest Vantorq_*.tar.gz
 	@! grep -q "^Status:.*\(ERROR\|WARNING\)" $(CHECK_DIR)/Vantorq.Rcheck/00check.log
 
+check-long:
+	@$(MAKE) --no-print-directory install VANTORQ_CPPFLAGS="$(CHECK_CPPFLAGS)"
+	@VANTORQ_LONG=1 VANTORQ_PYTHON=$(TEST_PYTHON) $(RSCRIPT) tools/run-tests.R
+
+check-asan: deps
+	@TEST_PYTHON=$(TEST_PYTHON) tools/check-asan.sh
+
 clean:
-	rm -rf $(R_LIB) $(CHECK_DIR) src/*.o src/*/*.o src/*.so
+	rm -rf $(R_LIB) $(CHECK_DIR) .lib-asan .build-asan src/*.o src/*/*.o src/*.so src/.build-flags

@@ -12,5 +12,14 @@ df <- as.data.frame(res)
 failed <- sum(df$failed) + sum(df$error)
 skipped <- sum(df$skipped)
 passed <- sum(df$nb) - sum(df$failed) - sum(df$skipped)
+# What the entry points' internal checks counted in this process over the
+# whole run (the checking build also counts unbalanced protection).
+checks <- .Call("vq_internal_checks", PACKAGE = "Vantorq")
+if (checks[["pending_exceptions"]] > 0 || checks[["protect_imbalances"]] > 0) {
+  cat(sprintf("\ninternal checks: %d Python exceptions left pending, %d unbalanced protection stacks (last: %s)\n",
+              checks[["pending_exceptions"]], checks[["protect_imbalances"]],
+              paste(attr(checks, "offender"), collapse = "")))
+  failed <- failed + 1
+}
 cat(sprintf("\n%d passed, %d failed, %d skipped\n", passed, failed, skipped))
 quit(status = if (failed > 0) 1 else 0, save = "no")

@@ -548,6 +548,8 @@ def _vantorq_setup():
     def _frame_column(column):
         if isinstance(column, (_TList, _Vector, _TTuple)):
             return _typed(column)
+        if isinstance(column, _Matrix):
+            return column  # a matrix column stays a matrix, one row per row
         values = _as_list(column)
         try:
             code, items = _infer(values)
@@ -597,7 +599,8 @@ def _vantorq_setup():
         if dim is not None:
             nrow = _dims(dim)[0]
         elif frame:
-            nrow = len(next(iter(frame.values())))
+            first = next(iter(frame.values()))
+            nrow = first.nrow if isinstance(first, _Matrix) else len(first)
         elif rownames is not None:
             nrow = len(_as_list(rownames))
         else:

@@ -69,11 +69,26 @@ const char k_matrix_byrow[] =
 const char k_matrix_bycol[] =
     "function(x) base::matrix(data=x$data, nrow=x$nrow, ncol=x$ncol, dimnames=x$dimnames, "
     "byrow=FALSE)";
+// The data frame from its parts.  as.data.frame() would spread a list or
+// matrix column over several columns (or rows), so those columns pass
+// through it wrapped in I() and are unwrapped after: a data frame comes
+// back with the columns it had.
+#define VQ_DF_COLUMNS_KEPT                                                          \
+  "d <- x$data; keep <- base::vapply(d, function(v) base::is.list(v) || "            \
+  "!base::is.null(base::dim(v)), NA); d[keep] <- base::lapply(d[keep], base::I); "
+#define VQ_DF_COLUMNS_UNWRAPPED                                                     \
+  "for (k in base::which(keep)) { v <- y[[k]]; "                                      \
+  "base::oldClass(v) <- base::setdiff(base::oldClass(v), \"AsIs\"); y[[k]] <- v }; "
 const char k_df_from_list[] =
-    "function(x){y <- base::as.data.frame(x$data, x$rownames, stringsAsFactors=FALSE); "
+    "function(x){" VQ_DF_COLUMNS_KEPT
+    "y <- base::as.data.frame(d, x$rownames, stringsAsFactors=FALSE); " VQ_DF_COLUMNS_UNWRAPPED
     "colnames(y) <- x$colnames; return(y)}";
 const char k_df_from_list2[] =
-    "function(x) base::as.data.frame(x$data, x$rownames, stringsAsFactors=FALSE)";
+    "function(x){" VQ_DF_COLUMNS_KEPT
+    "y <- base::as.data.frame(d, x$rownames, stringsAsFactors=FALSE); " VQ_DF_COLUMNS_UNWRAPPED
+    "return(y)}";
+#undef VQ_DF_COLUMNS_KEPT
+#undef VQ_DF_COLUMNS_UNWRAPPED
 
 SEXP package_namespace() {
   static SEXP ns = nullptr;

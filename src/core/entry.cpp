@@ -31,7 +31,27 @@ SEXP mk_utf8(const std::string& s) {
 }
 }  // namespace
 
-entry_guard::entry_guard() : protect_depth_(0) {}
+#ifdef VANTORQ_CHECKS
+// The top of R's protection stack.  Not part of R's API, but libR exports
+// it; only the checking build reads it.
+extern "C" int R_PPStackTop;
+#endif
+
+namespace {
+internal_check_counts g_checks;
+
+int protect_stack_top() {
+#ifdef VANTORQ_CHECKS
+  return R_PPStackTop;
+#else
+  return 0;
+#endif
+}
+}  // namespace
+
+const internal_check_counts& internal_checks() { return g_checks; }
+
+entry_guard::entry_guard(const char* name) : name_(name), protect_depth_(protect_stack_top()) {}
 
 entry_guard::~entry_guard() {
   // Output that other Python threads wrote while this call ran.
@@ -41,11 +61,27 @@ entry_guard::~entry_guard() {
   // Nothing may leave an exception pending in the interpreter: one left
   // behind would surface in an unrelated later call.
   if (PyErr_Occurred && PyErr_Clear && Py_IsInitialized && Py_IsInitialized() && PyErr_Occurred()) {
+    ++g_checks.pending_exceptions;
+    g_checks.last_offender = name_;
 #ifdef VANTORQ_CHECKS
-    REprintf("Vantorq internal check: a Python exception was left pending\n");
+    REprintf("Vantorq internal check: %s left a Python exception pending\n", name_);
 #endif
     PyErr_Clear();
   }
+#ifdef VANTORQ_CHECKS
+  // Every path out of an entry point, error paths included, leaves the
+  // protection stack as it found it.  Values left protected are released
+  // here so that one fault does not grow the stack for the whole session.
+  int depth = protect_stack_top();
+  if (depth != protect_depth_) {
+    ++g_checks.protect_imbalances;
+    g_checks.last_offender = name_;
+    REprintf("Vantorq internal check: %s left the R protection stack %s by %d\n", name_,
+             depth > protect_depth_ ? "higher" : "lower",
+             depth > protect_depth_ ? depth - protect_depth_ : protect_depth_ - depth);
+    if (depth > protect_depth_) Rf_unprotect(depth - protect_depth_);
+  }
+#endif
 }
 
 namespace detail {

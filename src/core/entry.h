@@ -24,18 +24,37 @@
 namespace vq {
 
 // Lives for the duration of one entry point.  On exit it prints output that
-// Python threads other than R's main thread wrote meanwhile, and (in the
-// checking build) verifies that no Python exception is left pending.
+// Python threads other than R's main thread wrote meanwhile and clears a
+// Python exception that was left pending.  The checking build (compiled
+// with -DVANTORQ_CHECKS) also verifies that the entry point left R's
+// protection stack as it found it; every violation is counted, reported on
+// the console with the entry point's name, and readable from R through
+// vq_internal_checks().
 class entry_guard {
  public:
-  entry_guard();
+  explicit entry_guard(const char* name);
   ~entry_guard();
   entry_guard(const entry_guard&) = delete;
   entry_guard& operator=(const entry_guard&) = delete;
 
  private:
+  const char* name_;
   int protect_depth_;
 };
+
+// What the entry-point boundary found wrong since the library was loaded.
+struct internal_check_counts {
+  int pending_exceptions = 0;  // Python exceptions left pending (every build)
+  int protect_imbalances = 0;  // unbalanced protection stack (checking build)
+  const char* last_offender = nullptr;
+};
+const internal_check_counts& internal_checks();
+
+#ifdef VANTORQ_CHECKS
+constexpr bool k_checking_build = true;
+#else
+constexpr bool k_checking_build = false;
+#endif
 
 namespace detail {
 void stash_unwind(SEXP token) noexcept;
@@ -49,7 +68,7 @@ SEXP raise_stashed();
 
 #define VQ_BEGIN \
   try {          \
-    ::vq::entry_guard vq_entry_guard_;
+    ::vq::entry_guard vq_entry_guard_(__func__);
 
 #define VQ_END                                   \
   }                                              \

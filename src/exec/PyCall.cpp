@@ -1,6 +1,7 @@
 #include <cstring>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "../binding/api_table.h"
 #include "../binding/lifecycle.h"
@@ -18,9 +19,14 @@ namespace {
 constexpr size_t k_max_cached_text = 4096;
 constexpr size_t k_max_entries = 4096;
 
+// A text is kept from the second time it is compiled on: texts compiled
+// once only (generated code, the location of each handle) would otherwise
+// fill the cache with code that never runs again.  The texts seen once are
+// remembered by their hash only.
 struct code_cache {
   unsigned generation = 0;
   std::unordered_map<std::string, PyObject*> code;
+  std::unordered_set<size_t> seen_once;
 };
 code_cache g_cache;
 
@@ -35,6 +41,7 @@ PyObject* compile_text(const char* text, int start) {
     // A new interpreter makes old code objects void.
     if (g_cache.generation != interpreter_generation()) {
       g_cache.code.clear();  // the old interpreter is gone; nothing to release
+      g_cache.seen_once.clear();
       g_cache.generation = interpreter_generation();
     }
     key.assign(1, static_cast<char>('0' + (start - Py_single_input)));
@@ -47,6 +54,12 @@ PyObject* compile_text(const char* text, int start) {
   }
   PyObject* code = Py_CompileString(text, "<string>", start);
   if (!code || !cacheable) return code;  // on failure the caller reads the exception
+  size_t hash = std::hash<std::string>{}(key);
+  if (g_cache.seen_once.erase(hash) == 0) {
+    if (g_cache.seen_once.size() >= k_max_entries) g_cache.seen_once.clear();
+    g_cache.seen_once.insert(hash);
+    return code;
+  }
   if (g_cache.code.size() >= k_max_entries) {
     for (auto& kv : g_cache.code) Py_DecRef(kv.second);
     g_cache.code.clear();
