@@ -7,6 +7,8 @@
 #   make check-valgrind   the suite under valgrind's memcheck
 #   make check-gctorture  the conversions under R's gctorture
 #   make bench   the benchmark suite beside the peer bridge; writes bench/RESULTS.md
+#   make docs    regenerate NAMESPACE and man/ from the roxygen comments in R/
+#   make check   R CMD build, then R CMD check --no-manual of the tarball (in .check/)
 R_LIB   := $(CURDIR)/.lib
 RSCRIPT := R_LIBS=$(R_LIB) Rscript
 TEST_PYTHON ?= /usr/bin/python3
@@ -16,7 +18,9 @@ TEST_PYTHON ?= /usr/bin/python3
 VANTORQ_CPPFLAGS ?=
 CHECK_CPPFLAGS := -DVANTORQ_CHECKS
 
-.PHONY: deps install demo test bench check clean check-asan check-valgrind check-gctorture check-long
+CHECK_DIR := $(CURDIR)/.check
+
+.PHONY: deps install demo test docs bench check clean check-asan check-valgrind check-gctorture check-long
 
 deps:
 	@tools/install-deps.sh
@@ -38,6 +42,18 @@ bench:
 	@tools/install-deps.sh bench
 	@$(MAKE) --no-print-directory install
 	@VANTORQ_PYTHON=$(TEST_PYTHON) $(RSCRIPT) bench/run.R
+
+docs: deps
+	@tools/install-deps.sh check
+	@Rscript -e 'roxygen2::roxygenise(load_code = roxygen2::load_source)'
+
+check: deps
+	@tools/install-deps.sh check
+	@rm -rf $(CHECK_DIR) && mkdir -p $(CHECK_DIR)
+	@cd $(CHECK_DIR) && VANTORQ_PYTHON=$(TEST_PYTHON) R CMD build $(CURDIR)
+	@cd $(CHECK_DIR) && VANTORQ_PYTHON=$(TEST_PYTHON) MAKEFLAGS=-j$$(nproc) \
+	  R CMD check --no-manual --run-donttest Vantorq_*.tar.gz
+	@! grep -q "^Status:.*\(ERROR\|WARNING\)" $(CHECK_DIR)/Vantorq.Rcheck/00check.log
 
 check-long:
 	@$(MAKE) --no-print-directory install VANTORQ_CPPFLAGS="$(CHECK_CPPFLAGS)"
@@ -63,4 +79,4 @@ check-gctorture:
 	  $(RSCRIPT) tools/run-tests.R
 
 clean:
-	rm -rf $(R_LIB) .lib-asan .build-asan src/*.o src/*/*.o src/*.so src/.build-flags
+	rm -rf $(R_LIB) $(CHECK_DIR) .lib-asan .build-asan src/*.o src/*/*.o src/*.so src/.build-flags

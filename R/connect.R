@@ -5,23 +5,44 @@
 #' function connects on first use with the defaults, so calling this
 #' yourself is needed only to choose the Python or the optional libraries.
 #'
-#' @param python Path of a Python executable.  When `NULL`, the environment
-#'   variable `VANTORQ_PYTHON`, then `python3` on the `PATH`, then
-#'   `/usr/bin/python3`.
+#' One R session holds one interpreter.  Once connected, `vq_connect()`
+#' with no `python`, or the Python in use, just describes it; asking for a
+#' different Python is an error, as switching needs a new R session.
+#'
+#' The Python is found as follows: `python` when given, else the
+#' environment variable `VANTORQ_PYTHON`, else `python3` on the `PATH`,
+#' else `/usr/bin/python3`.  Vantorq asks that executable for its shared
+#' library (`libpython3.x.so`); a Python built without one cannot be
+#' embedded, and the error says what to do.  A virtual environment's
+#' executable gives that environment's packages.
+#'
+#' @param python Path of a Python executable, or `NULL` for the default.
 #' @param numpy,scipy,nltk Whether to bind these optional libraries' types
-#'   for conversion (ignored when the library is not installed).
+#'   for conversion (ignored when the library is not installed).  They take
+#'   effect when the interpreter starts.
 #' @return The interpreter's description (see [vq_info()]), invisibly.
+#' @seealso [vq_info()], [vq_close()]
+#' @examples
+#' \donttest{
+#' vq_connect()
+#' vq_is_connected()
+#' }
 #' @export
 vq_connect <- function(python = NULL, numpy = TRUE, scipy = TRUE, nltk = TRUE) {
   if (isTRUE(.vq$connected)) {
-    if (!is.null(python)) {
-      wanted <- vq_probe_python(vq_find_python(python))$executable
-      if (!identical(normalizePath(wanted, mustWork = FALSE),
-                     normalizePath(.vq$python$executable, mustWork = FALSE))) {
-        stop(sprintf(paste0("Vantorq is already connected to the Python at '%s'; ",
-                            "switching to '%s' needs a new R session"),
-                     .vq$python$executable, wanted), call. = FALSE)
-      }
+    if (!is.null(python) && !vq_same_python(python)) {
+      stop(sprintf(paste0("Vantorq is already connected to the Python at '%s' (Python %s); ",
+                          "switching to '%s' needs a new R session"),
+                   .vq$python$executable, .vq$python$version, python), call. = FALSE)
+    }
+    wanted <- c(numpy = isTRUE(numpy), scipy = isTRUE(scipy), nltk = isTRUE(nltk))
+    bound <- .vq$libraries
+    if (!is.null(bound) && !identical(wanted, bound)) {
+      differ <- names(wanted)[wanted != bound]
+      warning(sprintf(paste0("Python was started with %s; the optional libraries are bound ",
+                             "at start-up, so a change needs a new R session"),
+                      paste(sprintf("%s = %s", differ, bound[differ]), collapse = ", ")),
+              call. = FALSE)
     }
     return(invisible(vq_info()))
   }
@@ -29,6 +50,22 @@ vq_connect <- function(python = NULL, numpy = TRUE, scipy = TRUE, nltk = TRUE) {
   py <- vq_probe_python(exe)
   vq_start(py, numpy = numpy, scipy = scipy, nltk = nltk)
   invisible(vq_info())
+}
+
+# Whether the executable `python` is the Python in use: the same path, or
+# an executable of the same installation (same binary, same sys.prefix; a
+# virtual environment's python links to its base's binary but has a prefix
+# of its own).
+vq_same_python <- function(python) {
+  if (!is.character(python) || length(python) != 1L || is.na(python)) return(FALSE)
+  used <- .vq$python
+  if (identical(path.expand(python), used$executable)) return(TRUE)
+  if (!file.exists(python)) return(FALSE)
+  other <- tryCatch(vq_probe_python(path.expand(python)), error = function(e) NULL)
+  if (is.null(other)) return(FALSE)
+  same_file <- function(a, b) identical(normalizePath(a, mustWork = FALSE),
+                                        normalizePath(b, mustWork = FALSE))
+  same_file(other$executable, used$executable) && same_file(other$prefix, used$prefix)
 }
 
 # Runs the start-up order: version, library, API table, program name,
@@ -44,6 +81,7 @@ vq_start <- function(py, numpy = TRUE, scipy = TRUE, nltk = TRUE) {
   .Call(C_py_init_redirect_stderrout)
   .vq$connected <- TRUE
   .vq$python <- py
+  .vq$libraries <- c(numpy = isTRUE(numpy), scipy = isTRUE(scipy), nltk = isTRUE(nltk))
   .Call(C_py_init_py_values)
   helper <- system.file("python", "vantorq.py", package = "Vantorq")
   code <- paste(readLines(helper, encoding = "UTF-8", warn = FALSE), collapse = "\n")
@@ -103,7 +141,10 @@ vq_probe_python <- function(exe) {
 
 #' Is Python connected?
 #'
-#' @return `TRUE` while an interpreter started by Vantorq runs.
+#' @return `TRUE` while an interpreter started by Vantorq runs, `FALSE`
+#'   before the first connection and after [vq_close()].
+#' @examples
+#' vq_is_connected()
 #' @export
 vq_is_connected <- function() {
   isTRUE(.vq$connected) && .Call(C_py_is_connected) == 1L
@@ -111,8 +152,18 @@ vq_is_connected <- function() {
 
 #' Describe the connected Python
 #'
-#' @return A list of class "vq_info": version, platform, compiler, build,
-#'   library path, executable.
+#' Connects first when needed.
+#'
+#' @param x A "vq_info" object.
+#' @param ... Ignored.
+#' @return A list of class "vq_info": `version`, `platform`, `compiler`,
+#'   `build`, `library` (the shared library loaded) and `executable`; its
+#'   print method shows them one a line.
+#' @examples
+#' \donttest{
+#' vq_info()
+#' vq_info()$library
+#' }
 #' @export
 vq_info <- function() {
   vq_ensure_connected()
@@ -123,6 +174,7 @@ vq_info <- function() {
             class = "vq_info")
 }
 
+#' @rdname vq_info
 #' @export
 print.vq_info <- function(x, ...) {
   cat("Python ", sub("\n.*", "", x$version), "\n", sep = "")
@@ -136,8 +188,13 @@ print.vq_info <- function(x, ...) {
 
 #' Stop the Python interpreter
 #'
-#' Finalises the interpreter and unloads its library.  A new interpreter
-#' cannot be started in the same R session.
+#' Finalises the interpreter (Python's exit handlers run) and unloads its
+#' library.  A new interpreter cannot be started in the same R session; R
+#' objects that stood for Python objects are dead afterwards.  Closing is
+#' never needed: at R's exit Python's exit handlers run by themselves.
+#'
+#' @return `TRUE` when an interpreter was stopped, `FALSE` when none ran,
+#'   invisibly.
 #' @export
 vq_close <- function() {
   if (!isTRUE(.vq$connected)) return(invisible(FALSE))

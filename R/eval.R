@@ -1,28 +1,48 @@
 #' Evaluate a Python expression
 #'
-#' @param expr Python expression (a string).
+#' Evaluates `expr` with the globals of `__main__` and converts its value to
+#' R: `None` is `NULL`; `bool`, `int`, `float` and `str` are vectors of
+#' length one; lists and tuples are R lists, or vectors when their elements
+#' share one type and `simplify` is `TRUE` (`None` among them is `NA`);
+#' dicts are named lists; numpy arrays are vectors, matrices and arrays;
+#' pandas data frames are data frames; scipy and cvxopt sparse matrices are
+#' slam's simple triplet matrices (see [as_dgCMatrix()]); `datetime.date`
+#' and `datetime.datetime` are `Date` and `POSIXct` (time zone kept; a list
+#' of them is a `Date` or `POSIXct` vector when `simplify` is `TRUE`).
+#' Anything else comes back as a [Vantorq_Object] standing for the Python
+#' object.  A Python exception becomes an R error of class
+#' [vantorq_python_error].
+#'
+#' @param expr A Python expression (a string; the elements of a character
+#'   vector are joined by newlines).
 #' @param simplify When `TRUE`, lists and tuples whose elements share one
 #'   type become R vectors.
 #' @param convert When `FALSE`, the result is not converted but returned as
-#'   a Python object (class "Vantorq_Object").
-#' @return The value converted to R; Python objects without an R form come
-#'   back as "Vantorq_Object" objects.
+#'   a [Vantorq_Object].
+#' @return The value converted to R (see Details).
+#' @seealso [vq_run()] for statements, [vq_exec()] for the variables a
+#'   block assigns, [vq_get()], [vq_call()].
 #' @examples
 #' \donttest{
 #' vq_eval("1 + 1")
 #' vq_eval("[1, 2, 3]")
+#' vq_eval("[1, 'a']")
 #' vq_eval("{'a': 1, 'b': [1, 2]}")
+#' vq_eval("__import__('datetime').date(2024, 2, 29)")
+#' vq_eval("range(3)", convert = FALSE)
 #' }
 #' @export
 vq_eval <- function(expr, simplify = TRUE, convert = TRUE) {
   if (!isTRUE(.vq$connected)) vq_ensure_connected()
-  .Call(C_vq_exec, expr, 258L, 1L, FALSE, FALSE, simplify, convert)
+  value <- .Call(C_vq_exec, expr, 258L, 1L, FALSE, FALSE, simplify, convert)
+  if (.vq$made_times) vq_finish(value, simplify) else value
 }
 
 #' Run a block of Python statements and get the variables it assigned
 #'
 #' The block runs with the globals of `__main__` and its own locals; the
-#' variables it assigns come back as a named list.
+#' variables it assigns come back as a named list, converted as by
+#' [vq_eval()].  By default they also become globals of `__main__`.
 #'
 #' @param code Python statements.
 #' @param merge When `TRUE`, the assigned variables also become globals of
@@ -35,14 +55,20 @@ vq_eval <- function(expr, simplify = TRUE, convert = TRUE) {
 #' @examples
 #' \donttest{
 #' vq_exec("a = 1\nb = a + 1")
+#' vq_exec("tmp = 'only here'", merge = FALSE)
+#' vq_eval("'tmp' in globals()")
 #' }
 #' @export
 vq_exec <- function(code, merge = TRUE, override = TRUE, simplify = TRUE, convert = TRUE) {
   if (!isTRUE(.vq$connected)) vq_ensure_connected()
-  .Call(C_vq_exec, code, 257L, 2L, merge, override, simplify, convert)
+  value <- .Call(C_vq_exec, code, 257L, 2L, merge, override, simplify, convert)
+  if (.vq$made_times) vq_finish(value, simplify) else value
 }
 
 #' Read a Python value
+#'
+#' Reads a variable (or any expression) of `__main__` and converts it as
+#' [vq_eval()] does.
 #'
 #' @param name A Python expression naming the value, e.g. `"x"`,
 #'   `"os.sep"` or `"d['key']"`.
@@ -52,29 +78,47 @@ vq_exec <- function(code, merge = TRUE, override = TRUE, simplify = TRUE, conver
 #' \donttest{
 #' vq_run("x = [1, 2, 3]")
 #' vq_get("x")
+#' vq_get("x", simplify = FALSE)
+#' vq_get("x", convert = FALSE)
 #' }
 #' @export
 vq_get <- function(name, simplify = TRUE, convert = TRUE) {
   if (!isTRUE(.vq$connected)) vq_ensure_connected()
-  .Call(C_vq_exec, name, 258L, 1L, FALSE, FALSE, simplify, convert)
+  value <- .Call(C_vq_exec, name, 258L, 1L, FALSE, FALSE, simplify, convert)
+  if (.vq$made_times) vq_finish(value, simplify) else value
 }
 
 #' Assign an R value in Python
 #'
-#' @param name The name to assign: a global of `__main__`, or, with
-#'   `target`, an attribute (or, for a dictionary, an item) of that object.
-#' @param value Any R value; it is converted to Python.
-#' @param target `NULL`, a Python expression naming an object, or a
-#'   "Vantorq_Object".
+#' Converts `value` to Python and assigns it: a global of `__main__`, or,
+#' with `target`, an attribute of that object (an item when the target is
+#' a dict).  R values convert as follows: `NULL` is `None`; vectors of
+#' length one are scalars (`bool`, `int`, `float`, `str`); longer vectors
+#' are lists (of the package's typed list class); named lists are dicts,
+#' other lists lists; matrices, arrays and data frames keep their shape;
+#' `Date` and `POSIXct` become `datetime.date` and `datetime.datetime` (a
+#' list of them for a vector of another length than one, `NA` giving
+#' `None`); a Matrix `dgCMatrix` becomes a scipy CSC matrix; a
+#' [Vantorq_Object] is the object it stands for.  Type hints choose other
+#' forms: see [vq_hint()] and [vq_options()].
+#'
+#' @param name The name to assign (a string).
+#' @param value Any R value.
+#' @param target `NULL` for a global of `__main__`, or a Python expression
+#'   naming an object, or a [Vantorq_Object].
 #' @return `value`, invisibly.
 #' @examples
 #' \donttest{
 #' vq_set("x", list(a = 1, b = "s"))
 #' vq_eval("x['a'] + 1")
+#' vq_set("c", 3L, target = "x")      # x['c'] = 3
+#' vq_eval("x")
+#' vq_set("when", as.Date("2024-02-29"))
+#' vq_eval("when.year")
 #' }
 #' @export
 vq_set <- function(name, value, target = NULL) {
-  vq_ensure_connected()
+  if (!isTRUE(.vq$connected)) vq_ensure_connected()
   if (!is.character(name) || length(name) != 1L || is.na(name))
     stop("'name' must be a single string", call. = FALSE)
   if (is.null(target)) {
@@ -84,99 +128,126 @@ vq_set <- function(name, value, target = NULL) {
   }
   obj <- if (is.character(target)) vq_get(target, convert = FALSE) else target
   if (!inherits(obj, "Vantorq_Object")) stop("'target' must name a Python object", call. = FALSE)
-  if (identical(vq_type(obj), "dict")) .Call(C_vq_obj_setitem, vq_id(obj), name, value)
+  if (identical(vq_type(obj), "dict") || isTRUE(vq_helper_call("is_dict", obj)))
+    .Call(C_vq_obj_setitem, vq_id(obj), name, value)
   else .Call(C_vq_obj_setattr, vq_id(obj), name, value)
   invisible(value)
 }
 
 #' Call a Python callable
 #'
-#' Unnamed arguments are passed by position, named ones as keywords.
+#' Converts the arguments to Python (as [vq_set()] does), calls `fun` and
+#' converts the result to R (as [vq_eval()] does).  Unnamed arguments are
+#' passed by position, named ones as keywords.  A callable that R holds as
+#' a [Vantorq_Object] can also be called as an R function, `f(...)`; use
+#' `vq_call()` for `simplify` or `convert`.
 #'
 #' @param fun A Python expression naming a callable (e.g. `"len"`,
-#'   `"math.sqrt"`), or a callable "Vantorq_Object".
-#' @param ... Arguments, converted to Python.
+#'   `"math.sqrt"`), or a callable [Vantorq_Object].
+#' @param ... Arguments, converted to Python.  (Keyword arguments named
+#'   `simplify` or `convert` are taken by `vq_call()` itself; pass those in
+#'   a dict with `vq_call("lambda f, kw: f(**kw)", fun, list(convert = 1))`.)
 #' @inheritParams vq_eval
-#' @return The result converted to R.
+#' @return The result converted to R; `NULL` (Python's `None`) invisibly.
 #' @examples
 #' \donttest{
 #' vq_call("max", 3, 7, 5)
 #' vq_call("sorted", list(3, 1, 2), reverse = TRUE)
+#' vq_call("round", 3.14159, ndigits = 2L)  # 2L: Python wants an int, 2 is a float
+#' np <- vq_import("numpy")
+#' a <- vq_call(np$linspace, 0, 1, 5L, convert = FALSE)
+#' a
 #' }
 #' @export
 vq_call <- function(fun, ..., simplify = TRUE, convert = TRUE) {
-  # A held callable carries its registry id: one .Call, no lookups.
+  if (!isTRUE(.vq$connected)) vq_ensure_connected()
+  # A held callable carries its registry id: no lookup.
   id <- attr(fun, "vq_id", exact = TRUE)
   if (is.null(id)) {
-    vq_ensure_connected()
     obj <- if (is.character(fun)) vq_get(fun, convert = FALSE) else fun
     if (!inherits(obj, "Vantorq_Object")) stop("'fun' must name a Python callable", call. = FALSE)
     id <- vq_id(obj)
   }
-  .Call(C_vq_obj_call_list, id, list(...), simplify, convert)
+  value <- vq_call_id(id, list(...), simplify, convert)
+  # Calls made for their effect (None) print nothing, as in Python.
+  if (is.null(value)) invisible(value) else value
 }
 
 vq_call_id <- function(id, args, simplify = TRUE, convert = TRUE) {
-  nm <- names(args)
-  if (is.null(nm)) return(.Call(C_vq_obj_call, id, args, NULL, simplify, convert))
-  kw <- nzchar(nm)
-  .Call(C_vq_obj_call, id, unname(args[!kw]), args[kw], simplify, convert)
+  value <- .Call(C_vq_obj_call_list, id, args, simplify, convert)
+  if (.vq$made_times) vq_finish(value, simplify) else value
 }
 
 #' Import a Python module
 #'
-#' @param module The module's name, e.g. `"math"` or `"numpy"`.
-#' @return The module as a "Vantorq_Object"; its attributes are reached
-#'   with `$`.
+#' Imports the module (as Python's `importlib.import_module()` does) and
+#' returns it without binding a name in `__main__`.
+#'
+#' @param module The module's name, e.g. `"math"`, `"numpy"` or
+#'   `"os.path"`.
+#' @return The module as a [Vantorq_Object]; its attributes are reached
+#'   with `$`, and its functions are R functions.
 #' @examples
 #' \donttest{
 #' math <- vq_import("math")
+#' math$pi
 #' math$sqrt(2)
+#' head(names(math))
 #' }
 #' @export
 vq_import <- function(module) {
   if (!is.character(module) || length(module) != 1L || is.na(module))
     stop("'module' must be a single string", call. = FALSE)
-  vq_ensure_connected()
+  if (!isTRUE(.vq$connected)) vq_ensure_connected()
   importer <- vq_get("__import__('importlib').import_module", convert = FALSE)
   vq_call_id(vq_id(importer), list(module), convert = FALSE)
 }
 
 #' The Python object for an R value
 #'
-#' Converts an R value to Python and keeps the result in Python, without
-#' converting it back.
+#' Converts an R value to Python (as [vq_set()] does) and keeps the result
+#' in Python, without converting it back.
+#'
 #' @param x Any R value.
-#' @return A "Vantorq_Object".
+#' @return A [Vantorq_Object].
+#' @seealso [vq_to_r()] for the other direction.
 #' @examples
 #' \donttest{
-#' p <- vq_py(1:3)
+#' p <- vq_py(list(a = 1, b = 2))
 #' p
+#' p$keys()
+#' vq_to_r(p)
 #' }
 #' @export
 vq_py <- function(x) {
-  vq_ensure_connected()
+  if (!isTRUE(.vq$connected)) vq_ensure_connected()
   .Call(C_vq_py_register, x)
 }
 
 #' Convert a Python object to R
 #'
-#' @param x A "Vantorq_Object".
+#' Converts the Python object that a [Vantorq_Object] stands for to R, as
+#' [vq_eval()] converts values.  Objects without an R form come back as
+#' they are.
+#'
+#' @param x A [Vantorq_Object]; any other value is returned unchanged.
 #' @inheritParams vq_eval
+#' @return The value converted to R.
+#' @examples
+#' \donttest{
+#' x <- vq_eval("[1, 2, 3]", convert = FALSE)
+#' x
+#' vq_to_r(x)
+#' }
 #' @export
 vq_to_r <- function(x, simplify = TRUE) {
   if (!inherits(x, "Vantorq_Object")) return(x)
-  .Call(C_vq_obj_to_r, vq_id(x), simplify)
+  value <- .Call(C_vq_obj_to_r, vq_id(x), simplify)
+  if (.vq$made_times) vq_finish(value, simplify) else value
 }
 
-#' The last Python error
-#'
-#' @return `NULL`, or a list with the exception's `type`, `message` and
-#'   formatted `traceback`.
-#' @export
-vq_last_error <- function() .Call(C_vq_last_python_error)
-
 vq_code <- function(code) {
+  if (is.character(code) && length(code) == 1L && !is.na(code)) return(code)
   if (!is.character(code) || !length(code) || anyNA(code))
     stop("Python code must be given as a character vector", call. = FALSE)
   paste(code, collapse = "\n")

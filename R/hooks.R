@@ -86,4 +86,17 @@ py_to_r_postprocessing <- list(
   array = hook_array
 )
 
-r_to_py_preprocessing <- list()
+# Functions of R/convert.R.  Date and date-time vectors become datetime
+# objects; Matrix's sparse matrices scipy CSC matrices.
+r_to_py_preprocessing <- list(
+  Date = hook_Date,
+  POSIXct = hook_POSIXct,
+  POSIXlt = hook_POSIXlt,
+  dgCMatrix = hook_dgCMatrix,
+  dgTMatrix = hook_sparse_Matrix,
+  dgRMatrix = hook_sparse_Matrix,
+  dsCMatrix = hook_sparse_Matrix,
+  dtCMatrix = hook_sparse_Matrix,
+  lgCMatrix = hook_sparse_Matrix,
+  ngCMatrix = hook_sparse_Matrix
+)

@@ -5,8 +5,21 @@
 # registry entry is removed.
 
 # Builds the R object for a handle (class "PythonObject") made by the library.
-vq_wrap_handle <- function(handle) {
+# Python objects of a type in py_to_r_types (dates, date-times) are converted
+# instead, unless the caller asked for objects (convert = FALSE).
+vq_wrap_handle <- function(handle, convert = TRUE) {
   id <- handle$id
+  if (isTRUE(convert)) {
+    conv <- py_to_r_types[[handle$type]]
+    if (!is.null(conv)) {
+      value <- tryCatch(conv(vq_entry_ref(id)), error = function(e) NULL)
+      if (!is.null(value)) {
+        .Call(C_vq_registry_drop, id)
+        .vq$made_times <- TRUE
+        return(value)
+      }
+    }
+  }
   env <- new.env(parent = emptyenv())
   env$.name <- sprintf("__R__.namespace[%d]", id)
   env$.id <- id
@@ -23,12 +36,35 @@ vq_wrap_handle <- function(handle) {
   env
 }
 
-# A call is one .Call: the arguments go as one list, split into positional
-# and keyword arguments by the library.
+# Lists of dates and date-times that came back from Python become Date or
+# POSIXct vectors when the call simplifies.  Conversions of such values set
+# .vq$made_times; calls look at it after the library returned.
+vq_finish <- function(value, simplify = TRUE) {
+  .vq$made_times <- FALSE
+  if (isTRUE(simplify)) vq_simplify_times(value) else value
+}
+
 vq_make_callable <- function(env) {
   force(env)
   id <- env$.id
-  function(...) .Call(C_vq_obj_call_list, id, list(...), TRUE, TRUE)
+  # One .Call: the library splits the arguments into positional and keyword.
+  function(...) {
+    value <- .Call(C_vq_obj_call_list, id, list(...), TRUE, TRUE)
+    if (.vq$made_times) value <- vq_finish(value)
+    # Calls made for their effect (None) print nothing, as in Python.
+    if (is.null(value)) invisible(value) else value
+  }
+}
+
+# An item key as Python expects it: whole numbers as integers (R's 0 is a
+# double, and a list index must be an int), several keys as a tuple.
+vq_key <- function(i, more = list()) {
+  whole <- function(k) {
+    if (is.double(k) && length(k) == 1L && is.null(attributes(k)) && !is.na(k) &&
+        k == trunc(k) && abs(k) <= .Machine$integer.max) as.integer(k) else k
+  }
+  if (!length(more)) return(whole(i))
+  as_tuple(lapply(c(list(i), more), whole))
 }
 
 # The objects' own fields are read without dispatch: `$` on a
@@ -47,36 +83,80 @@ vq_type <- function(x) vq_field(vq_env(x), ".type")
 
 #' Python objects in R
 #'
-#' Objects of class "Vantorq_Object" stand for Python objects.  `$` and
-#' `[[` read attributes, `[` reads items, `$<-`, `[[<-` and `[<-` assign
-#' them; `names()` lists what `dir()` lists; `length()` is `len()`;
-#' `print()` shows the Python `repr()` and `as.character()` gives `str()`.
+#' A Python object without an R form comes back as an R object of class
+#' "Vantorq_Object" that stands for it; a callable comes back as an R
+#' function of that class.  Such objects work much like R values:
+#'
+#' * `x$name` and `x[["name"]]` read an attribute; what has an R form
+#'   converts to R, anything else is again a "Vantorq_Object".
+#'   `x$name <- value` and `x[["name"]] <- value` assign one.
+#' * `x[key]` reads an item (`x[key] <- value` assigns one) with Python's
+#'   own keys: indices count from 0, and a whole number is passed as an
+#'   integer.  Several keys, `x[i, j]`, are passed as one tuple, as numpy
+#'   expects.
+#' * `f(...)` calls a callable: unnamed arguments are positional, named
+#'   ones keywords (see [vq_call()] to keep the result in Python).
+#' * `names(x)` is Python's `dir(x)`; `$` completes those names (with
+#'   Tab in the console); `length(x)` is `len(x)` (1 for objects without a
+#'   length); `print(x)` and `format(x)` show `repr(x)`, `as.character(x)`
+#'   gives `str(x)`.
+#'
+#' When the R object is garbage-collected, the Python object is released.
+#' [vq_to_r()] converts an object to R; [vq_py()] makes the Python object
+#' for an R value.
 #'
 #' @param x A "Vantorq_Object".
-#' @param name,i An attribute name or an item key.
+#' @param name,i An attribute name, or an item key (see Details).
 #' @param value The value to assign (converted to Python).
-#' @param ... Ignored.
+#' @param ... For `[` and `[<-`: further keys, passed with `i` as a tuple.
+#'   Otherwise ignored.
+#' @return `$`, `[[` and `[` give the attribute or item, converted to R
+#'   where it has an R form; the assignments give `x`; `names()` a character
+#'   vector; `length()` a number; `format()` and `as.character()` a string.
 #' @name Vantorq_Object
+#' @aliases Vantorq_Object-class
 #' @examples
 #' \donttest{
 #' d <- vq_eval("{'a': 1}", convert = FALSE)
-#' d["a"]
-#' d["b"] <- 2
+#' d                        # the repr
+#' d["a"]                   # an item
+#' d["b"] <- 2              # assign an item
 #' length(d)
+#'
+#' np <- vq_import("numpy")
+#' np$pi                    # an attribute with an R form
+#' np$array(1:3)            # calling a function: an R vector back
+#' a <- vq_call(np$arange, 6L, convert = FALSE)  # kept in Python
+#' a
+#' a[0]                     # items are Python's: the first is 0
+#' m <- vq_call(a$reshape, 2L, 3L, convert = FALSE)
+#' m[1, 2]                  # several keys: m[(1, 2)]
+#' m$shape
+#' head(names(m))
 #' }
 NULL
 
 #' @rdname Vantorq_Object
 #' @export
-`$.Vantorq_Object` <- function(x, name) .Call(C_vq_obj_getattr, vq_id(x), name, TRUE, TRUE)
+`$.Vantorq_Object` <- function(x, name) {
+  value <- .Call(C_vq_obj_getattr, vq_id(x), name, TRUE, TRUE)
+  if (.vq$made_times) vq_finish(value) else value
+}
 
 #' @rdname Vantorq_Object
 #' @export
-`[[.Vantorq_Object` <- function(x, i, ...) .Call(C_vq_obj_getattr, vq_id(x), i, TRUE, TRUE)
+`[[.Vantorq_Object` <- function(x, i, ...) {
+  value <- .Call(C_vq_obj_getattr, vq_id(x), i, TRUE, TRUE)
+  if (.vq$made_times) vq_finish(value) else value
+}
 
 #' @rdname Vantorq_Object
 #' @export
-`[.Vantorq_Object` <- function(x, i, ...) .Call(C_vq_obj_getitem, vq_id(x), i, TRUE, TRUE)
+`[.Vantorq_Object` <- function(x, i, ...) {
+  key <- vq_key(i, list(...))
+  value <- .Call(C_vq_obj_getitem, vq_id(x), key, TRUE, TRUE)
+  if (.vq$made_times) vq_finish(value) else value
+}
 
 #' @rdname Vantorq_Object
 #' @export
@@ -94,8 +174,8 @@ NULL
 
 #' @rdname Vantorq_Object
 #' @export
-`[<-.Vantorq_Object` <- function(x, i, value) {
-  .Call(C_vq_obj_setitem, vq_id(x), i, value)
+`[<-.Vantorq_Object` <- function(x, i, ..., value) {
+  .Call(C_vq_obj_setitem, vq_id(x), vq_key(i, list(...)), value)
   x
 }
 

@@ -2,7 +2,9 @@
 #'
 #' Runs `code` as a block of statements in Python's `__main__`.  What it
 #' prints appears on the R console; a Python exception becomes an R error
-#' of class "vantorq_python_error".
+#' of class [vantorq_python_error].  Press Ctrl-C (Esc in some GUIs) to
+#' interrupt long-running code: Python sees `KeyboardInterrupt` and R an
+#' interrupt, and the session stays usable.
 #'
 #' @param code Python source text (a character vector; its elements are
 #'   joined by newlines).
@@ -10,9 +12,13 @@
 #' @examples
 #' \donttest{
 #' vq_run("x = 40 + 2\nprint(x)")
+#' vq_run(c("def greet(name):", "    return 'Hello, ' + name"))
+#' vq_eval("greet('R')")
 #' }
 #' @export
 vq_run <- function(code) {
-  if (!isTRUE(.vq$connected)) vq_ensure_connected()
+  vq_ensure_connected()
+  if (!is.character(code)) stop("'code' must be a character vector", call. = FALSE)
+  code <- paste(code, collapse = "\n")
   invisible(.Call(C_vq_run_statements, code))
 }

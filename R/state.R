@@ -7,3 +7,5 @@
 vq_entry_available <- function(name) {
   is.loaded(name, PACKAGE = "Vantorq")
 }
+# Set when a conversion made dates or date-times (see vq_finish()).
+.vq$made_times <- FALSE

@@ -658,6 +658,20 @@ def _vantorq_setup():
         stm["dimnames"] = _normalise_dimnames(components.get("dimnames"))[0]
         return stm
 
+    def scipy_sparse_from_arrays(indices, v, shape, fmt):
+        """_SimpleTripletMatrix.to_coo() and its format conversion, from
+        numpy arrays: indices (i, j) 1-based int64, the values in the dtype
+        _numeric_values gives, shape (nrow, ncol, dimnames)."""
+        import numpy as np
+        import scipy.sparse as sparse
+        nrow, ncol, dimnames = shape
+        _normalise_dimnames(dimnames)
+        i = np.asarray(indices[0], dtype=np.int64) - 1
+        j = np.asarray(indices[1], dtype=np.int64) - 1
+        m = sparse.coo_matrix((v, (i, j)),
+                              shape=(_dims(nrow)[0], _dims(ncol)[0]))
+        return m if fmt == "coo" else m.asformat(fmt)
+
     # ------------------------------------------------------------------
     # numpy
     # ------------------------------------------------------------------
@@ -885,6 +899,29 @@ def _vantorq_setup():
         return {"data": data, "rownames": parts["rownames"],
                 "colnames": _TList(colnames, UNICODE)}
 
+    def pandas_frame_from_columns(columns, rownames, colnames, nrow):
+        """The DataFrame _DataFrame.to_pandas makes, from columns in order
+        (numpy arrays used as they are, anything else built as a data frame
+        column), row names (None for automatic ones) and unique column
+        names; None without pandas."""
+        try:
+            import pandas as pd
+            import numpy as np
+        except ImportError:
+            return None
+        data = {}
+        for name, column in zip(colnames, columns):
+            if not isinstance(column, np.ndarray):
+                column = _pandas_column(np, pd, _frame_column(column))
+            data[name] = column
+        if rownames is None:
+            index = pd.RangeIndex(nrow)
+        else:
+            index = pd.Index(list(rownames))
+        frame = pd.DataFrame(data, index=index, columns=list(colnames))
+        frame.columns = list(colnames)
+        return frame
+
     def _frame_from_pandas(df):
         parts = pandas_data_frame_to_list(df)
         frame = _DataFrame()
@@ -1047,6 +1084,8 @@ def _vantorq_setup():
         "scipy_sparse_matrix_to_dict": scipy_sparse_matrix_to_dict,
         "pandas_data_frame_to_list": pandas_data_frame_to_list,
         "pandas_data_frame_to_arrays": pandas_data_frame_to_arrays,
+        "pandas_frame_from_columns": pandas_frame_from_columns,
+        "scipy_sparse_from_arrays": scipy_sparse_from_arrays,
         "nltk_tree_to_dict": nltk_tree_to_dict,
         "get_container_type": get_container_type,
         "matrix_list": _make_matrix_builder(LIST),

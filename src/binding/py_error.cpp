@@ -2,6 +2,9 @@
 
 #include <R_ext/Print.h>
 
+#include <cstdlib>
+#include <vector>
+
 #include "../core/errors.h"
 #include "api_table.h"
 #include "py_ref.h"
@@ -10,6 +13,53 @@ namespace vq {
 
 namespace {
 python_error_info g_last;
+const std::string* g_source = nullptr;  // the code being run, if known
+
+// Python cannot show the lines of code compiled from text.  The first frame
+// after each "Traceback (most recent call last):" line is the code's own
+// when it reads 'File "<string>", line N, in <module>': its line N of the
+// code being run is put under it.  Frames of functions defined by earlier
+// code are left alone.
+std::string with_source_lines(const std::string& tb, const std::string& code) {
+  std::vector<std::string> src;
+  for (size_t pos = 0; pos <= code.size();) {
+    size_t nl = code.find('\n', pos);
+    if (nl == std::string::npos) nl = code.size();
+    src.push_back(code.substr(pos, nl - pos));
+    pos = nl + 1;
+  }
+  std::vector<std::string> lines;
+  for (size_t pos = 0; pos < tb.size();) {
+    size_t nl = tb.find('\n', pos);
+    if (nl == std::string::npos) nl = tb.size();
+    lines.push_back(tb.substr(pos, nl - pos));
+    pos = nl + 1;
+  }
+  const std::string header = "Traceback (most recent call last):";
+  const std::string frame = "  File \"<string>\", line ";
+  std::string out;
+  for (size_t k = 0; k < lines.size(); ++k) {
+    out += lines[k];
+    out += '\n';
+    if (k == 0 || lines[k - 1] != header || lines[k].compare(0, frame.size(), frame) != 0) continue;
+    const std::string& f = lines[k];
+    const std::string module_frame = ", in <module>";
+    if (f.size() < module_frame.size() ||
+        f.compare(f.size() - module_frame.size(), module_frame.size(), module_frame) != 0)
+      continue;
+    long n = std::strtol(f.c_str() + frame.size(), nullptr, 10);
+    if (n < 1 || static_cast<size_t>(n) > src.size()) continue;
+    std::string shown = src[static_cast<size_t>(n - 1)];
+    size_t a = shown.find_first_not_of(" \t"), b = shown.find_last_not_of(" \t\r");
+    if (a == std::string::npos) continue;
+    shown = "    " + shown.substr(a, b - a + 1);
+    if (k + 1 < lines.size() && lines[k + 1] == shown) continue;
+    out += shown;
+    out += '\n';
+  }
+  if (!tb.empty() && tb.back() != '\n' && !out.empty()) out.pop_back();
+  return out;
+}
 
 std::string utf8_text(PyObject* o) {
   if (!o) return std::string();
@@ -106,6 +156,7 @@ python_error_info take_python_error() {
   info.type = type_name_of(t.get());
   info.message = utf8_text(v.get());
   info.traceback = format_traceback(t.get(), v.get(), b.get());
+  if (g_source) info.traceback = with_source_lines(info.traceback, *g_source);
   if (PyErr_Occurred()) PyErr_Clear();
   g_last = info;
   return info;
@@ -124,6 +175,9 @@ void discard_python_error() {
 }
 
 const python_error_info& last_python_error() { return g_last; }
+
+source_scope::source_scope(const std::string& code) : saved_(g_source) { g_source = &code; }
+source_scope::~source_scope() { g_source = saved_; }
 
 void forget_last_python_error() { g_last = python_error_info(); }
 

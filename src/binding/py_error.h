@@ -36,6 +36,19 @@ void forget_last_python_error();
 // The same for an exception already read.
 [[noreturn]] void throw_python_error(const python_error_info& info);
 
+// While alive, tracebacks of code compiled from text ("<string>") show the
+// lines of `code`, which Python itself cannot find.
+class source_scope {
+ public:
+  explicit source_scope(const std::string& code);
+  ~source_scope();
+  source_scope(const source_scope&) = delete;
+  source_scope& operator=(const source_scope&) = delete;
+
+ private:
+  const std::string* saved_;
+};
+
 // "<Type>: <message>" of an error record.
 std::string python_error_headline(const python_error_info& e);
 

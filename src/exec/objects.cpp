@@ -75,6 +75,15 @@ SEXP utf8_scalar(PyObject* text_obj) {
   return vq::safe[Rf_ScalarString](vq::safe[Rf_mkCharLenCE](c, static_cast<int>(n), CE_UTF8));
 }
 
+// repr() or str() of a registered object as a UTF-8 string.
+SEXP text_of(SEXP id, PyObject* (*describe)(PyObject*)) {
+  vq::closing_run_guard closing;
+  vq::interrupt_scope interruptible;
+  vq::py_ref obj = registered(id);
+  vq::py_ref text = checked(describe(obj.get()));
+  return utf8_scalar(text.get());
+}
+
 }  // namespace
 
 extern "C" {
@@ -86,7 +95,7 @@ SEXP vq_obj_getattr(SEXP id, SEXP name, SEXP simplify, SEXP convert) {
   int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
   vq::closing_run_guard closing;
   vq::interrupt_scope interruptible;
-  vq::wrap_handles wrapped;
+  vq::wrap_handles wrapped(f_convert);
   vq::py_ref obj = registered(id);
   vq::py_ref value = checked(PyObject_GetAttrString(obj.get(), attr.c_str()));
   return py_to_r(value.get(), f_simplify, f_convert);
@@ -113,7 +122,7 @@ SEXP vq_obj_getitem(SEXP id, SEXP key, SEXP simplify, SEXP convert) {
   int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
   vq::closing_run_guard closing;
   vq::interrupt_scope interruptible;
-  vq::wrap_handles wrapped;
+  vq::wrap_handles wrapped(f_convert);
   vq::py_ref obj = registered(id);
   vq::py_ref k(r_to_py(key));
   vq::py_ref value = checked(PyObject_GetItem(obj.get(), k.get()));
@@ -141,7 +150,7 @@ SEXP vq_obj_call(SEXP id, SEXP args, SEXP kwargs, SEXP simplify, SEXP convert) {
   int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
   vq::closing_run_guard closing;
   vq::interrupt_scope interruptible;
-  vq::wrap_handles wrapped;
+  vq::wrap_handles wrapped(f_convert);
   vq::py_ref obj = registered(id);
   vq::py_ref a(args == R_NilValue || Rf_xlength(args) == 0 ? PyTuple_New(0) : r_to_py_tuple(args));
   vq::py_ref kw;
@@ -161,7 +170,7 @@ SEXP vq_obj_call_list(SEXP id, SEXP args, SEXP simplify, SEXP convert) {
   if (args != R_NilValue && TYPEOF(args) != VECSXP) vq::stop("the arguments must be a list");
   vq::closing_run_guard closing;
   vq::interrupt_scope interruptible;
-  vq::wrap_handles wrapped;
+  vq::wrap_handles wrapped(f_convert);
   vq::py_ref obj = registered(id);
   R_xlen_t n = args == R_NilValue ? 0 : XLENGTH(args);
   SEXP names = n ? Rf_getAttrib(args, R_NamesSymbol) : R_NilValue;
@@ -237,23 +246,13 @@ SEXP vq_obj_dir(SEXP id) {
 
 SEXP vq_obj_repr(SEXP id) {
   VQ_BEGIN
-  vq::closing_run_guard closing;
-  vq::interrupt_scope interruptible;
-  vq::wrap_handles wrapped;
-  vq::py_ref obj = registered(id);
-  vq::py_ref text = checked(PyObject_Repr(obj.get()));
-  return utf8_scalar(text.get());
+  return text_of(id, PyObject_Repr);
   VQ_END
 }
 
 SEXP vq_obj_str(SEXP id) {
   VQ_BEGIN
-  vq::closing_run_guard closing;
-  vq::interrupt_scope interruptible;
-  vq::wrap_handles wrapped;
-  vq::py_ref obj = registered(id);
-  vq::py_ref text = checked(PyObject_Str(obj.get()));
-  return utf8_scalar(text.get());
+  return text_of(id, PyObject_Str);
   VQ_END
 }
 
@@ -287,7 +286,7 @@ SEXP vq_py_register(SEXP x) {
   vq::require_reference_objects();
   vq::closing_run_guard closing;
   vq::interrupt_scope interruptible;
-  vq::wrap_handles wrapped;
+  vq::wrap_handles wrapped(false);  // the object itself, whatever its type
   vq::py_ref obj(r_to_py(x));
   return py_class(obj.get());
   VQ_END
@@ -300,6 +299,7 @@ SEXP vq_exec(SEXP code, SEXP start, SEXP return_mode, SEXP merge, SEXP override_
              SEXP convert) {
   VQ_BEGIN
   std::string text = vq::code_text(code, "Python code must be given as a character vector");
+  vq::source_scope source(text);
   int start_symbol = vq::int_arg(start, "start");
   int mode = vq::int_arg(return_mode, "return_mode");
   int f_merge = vq::flag_arg(merge, "merge"), f_override = vq::flag_arg(override_, "override");
@@ -310,7 +310,7 @@ SEXP vq_exec(SEXP code, SEXP start, SEXP return_mode, SEXP merge, SEXP override_
   vq::require_reference_objects();
   vq::closing_run_guard closing;
   vq::interrupt_scope interruptible;
-  vq::wrap_handles wrapped;
+  vq::wrap_handles wrapped(f_convert);
   PyObject* globals = vq::main_dict();
   vq::py_ref locals;
   if (mode > 1) locals.reset(PyDict_New());

@@ -41,6 +41,7 @@ SEXP py_run_string_single_input(SEXP code) {
 SEXP vq_run_statements(SEXP code) {
   VQ_BEGIN
   std::string text = vq::code_text(code, "'code' must be a character vector");
+  vq::source_scope source(text);
   vq::require_interpreter();
   vq::interrupt_scope interruptible;
   PyObject* globals = vq::main_dict();

@@ -1,9 +1,15 @@
 // The R-to-Python dispatcher: classifies an R value by its container code
 // and hands it to the converter of that shape, sometimes followed by one
 // helper-namespace call or one method call on the object just built.
+// A classed value whose first class has a pre-processing hook in
+// Vantorq:::r_to_py_preprocessing is replaced by the hook's value first.
 #include <Rinternals.h>
 
+#include <string>
+
+#include "../R_Run_Fun/r_services.h"
 #include "../core/errors.h"
+#include "../core/r_util.h"
 #include "../exec/py_call.h"
 #include "../vocabulary/codes.h"
 #include "../vocabulary/handles.h"
@@ -12,6 +18,7 @@
 #include "helpers.h"
 #include "numpy_fast.h"
 #include "r_to_py.h"
+#include "sparse_fast.h"
 
 namespace {
 
@@ -41,13 +48,51 @@ PyObject* python_object(SEXP x) {
   return py_get_py_obj(location);
 }
 
-}  // namespace
+// The classes whose hooks produced the value now being converted, innermost
+// first.  A hook's value is itself pre-processed unless its first class is
+// one of these (a hook answering with its own class again, or two hooks
+// answering with each other's class, would never end).  Elements of the
+// value start afresh: a hook may build a list of values of its own class.
+struct hook_chain {
+  const std::string& cls;
+  const hook_chain* outer;
+  bool has(const std::string& c) const {
+    for (const hook_chain* h = this; h; h = h->outer)
+      if (h->cls == c) return true;
+    return false;
+  }
+};
 
-extern "C" {
+// The first class of a classed value, or "" for none.
+std::string first_class(SEXP x) {
+  if (!OBJECT(x)) return std::string();
+  SEXP cls = Rf_getAttrib(x, R_ClassSymbol);
+  if (TYPEOF(cls) != STRSXP || Rf_xlength(cls) < 1 || STRING_ELT(cls, 0) == NA_STRING)
+    return std::string();
+  return vq::utf8_of(STRING_ELT(cls, 0));
+}
 
-PyObject* r_to_py(SEXP x) {
+PyObject* dispatch(SEXP x, const hook_chain* chain);
+
+// x through the hook registered for its first class, when there is one.
+// Returns null when x has no hook (or its hook is already in the chain).
+PyObject* preprocessed(SEXP x, const hook_chain* chain) {
+  // Plain vectors, lists and the package's own objects are never looked up.
+  if (!OBJECT(x) || isVantorq_PyObject(x)) return nullptr;
+  std::string cls = first_class(x);
+  if (cls.empty() || (chain && chain->has(cls))) return nullptr;
+  SEXP hook = vq::find_hook("r_to_py_preprocessing", cls.c_str());
+  if (hook == R_NilValue) return nullptr;
+  vq::protect_scope protect;
+  SEXP value = protect(r_to_py_preprocessing_class(x, cls.c_str()));
+  hook_chain here{cls, chain};
+  return dispatch(value, &here);
+}
+
+PyObject* dispatch(SEXP x, const hook_chain* chain) {
   if (Rf_isNull(x)) return vq::r2p::new_none();
   vq::r2p::depth_guard depth;
+  if (PyObject* hooked = preprocessed(x, chain)) return hooked;
   const int code = r_GetR_Container(x);
   switch (code) {
     case CONTAINER_PYTHON_OBJECT:
@@ -98,6 +143,7 @@ PyObject* r_to_py(SEXP x) {
     case CONTAINER_SCIPY_DIA:
     case CONTAINER_SCIPY_DOK:
     case CONTAINER_SCIPY_LIL:
+      if (PyObject* fast = vq::r_to_scipy_sparse_fast(x, code)) return fast;
       return call_method(py_ref(r_to_py_simple_triplet_matrix(x)), sparse_method(code)).release();
     case CONTAINER_DATA_FRAME:
       return r_to_py_data_frame(x);
@@ -107,5 +153,11 @@ PyObject* r_to_py(SEXP x) {
       return vq::r2p::new_none();
   }
 }
+
+}  // namespace
+
+extern "C" {
+
+PyObject* r_to_py(SEXP x) { return dispatch(x, nullptr); }
 
 }  // extern "C"

@@ -10,6 +10,7 @@
 #include "../core/errors.h"
 #include "../core/r_util.h"
 #include "../vocabulary/codes.h"
+#include "string_memo.h"
 
 namespace vq {
 namespace r2p {
@@ -46,11 +47,12 @@ PyObject* string_of(SEXP chr, bool unicode) {
   if (chr == NA_STRING) return new_none();
   const char* s = CHAR(chr);
   R_xlen_t len = LENGTH(chr);
-  cetype_t ce = Rf_getCharCE(chr);
   // ASCII, UTF-8 and bytes-marked texts are used as they are; only other
   // declared encodings are translated (into R's transient memory, which is
   // given back right after the Python object is made).
-  if (ce == CE_UTF8 || ce == CE_BYTES || all_ascii(s, len)) return make_string(s, len, unicode);
+  if (all_ascii(s, len)) return make_string(s, len, unicode);
+  cetype_t ce = Rf_getCharCE(chr);
+  if (ce == CE_UTF8 || ce == CE_BYTES) return make_string(s, len, unicode);
   const void* vmax = vmaxget();
   const char* u = safe[Rf_reEnc](s, ce, CE_UTF8, 1);
   PyObject* o = make_string(u, static_cast<R_xlen_t>(std::strlen(u)), unicode);
@@ -148,11 +150,22 @@ void fill_atomic(PyObject* target, seq_kind kind, SEXP x, bool unicode, const ch
     }
     case STRSXP: {
       // An ALTREP string vector may build its elements on demand, which
-      // allocates.
+      // allocates, and may not keep them: no memo for it.  Short vectors
+      // gain nothing from one.  Longer vectors share one Python string per
+      // repeated CHARSXP.
       const bool lazy = ALTREP(x) != 0;
+      if (lazy || n < 32) {
+        for (R_xlen_t i = 0; i < n; ++i) {
+          PyObject* o = string_of(lazy ? safe[STRING_ELT](x, i) : STRING_ELT(x, i), unicode);
+          if (!o) element_failed(where, i);
+          set(target, static_cast<Py_ssize_t>(i), o);
+        }
+        break;
+      }
+      string_memo memo(unicode);
+      const SEXP* p = STRING_PTR_RO(x);
       for (R_xlen_t i = 0; i < n; ++i) {
-        SEXP chr = lazy ? safe[STRING_ELT](x, i) : STRING_ELT(x, i);
-        PyObject* o = string_of(chr, unicode);
+        PyObject* o = memo.get(p[i]);
         if (!o) element_failed(where, i);
         set(target, static_cast<Py_ssize_t>(i), o);
       }

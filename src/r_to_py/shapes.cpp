@@ -1,5 +1,9 @@
 // Matrices, arrays, data frames, simple triplet matrices and trees: their
 // parts converted and handed to the helper namespace's builders.
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+
 #include <Rinternals.h>
 
 #include "../R_Run_Fun/r_services.h"
@@ -12,6 +16,7 @@
 #include "../vocabulary/hints.h"
 #include "../vocabulary/options.h"
 #include "elements.h"
+#include "frame_fast.h"
 #include "helpers.h"
 #include "r_to_py.h"
 
@@ -118,6 +123,40 @@ PyObject* r_to_py_array(SEXP x) {
       .release();
 }
 
+namespace {
+// Dict keys for the columns: the names themselves, made unique the way R's
+// make.unique() does when a data frame repeats a name (a dict cannot hold a
+// key twice, and a repeated key would drop a column).  The real names travel
+// separately as the column names.
+SEXP unique_column_keys(SEXP names) {
+  if (TYPEOF(names) != STRSXP) return names;
+  R_xlen_t n = Rf_xlength(names);
+  std::unordered_set<std::string> seen;
+  bool repeated = false;
+  for (R_xlen_t i = 0; i < n && !repeated; ++i)
+    repeated = !seen.insert(vq::utf8_of(STRING_ELT(names, i))).second;
+  if (!repeated) return names;
+  seen.clear();
+  for (R_xlen_t i = 0; i < n; ++i) seen.insert(vq::utf8_of(STRING_ELT(names, i)));
+  SEXP keys = Rf_protect(vq::safe[Rf_allocVector](STRSXP, n));
+  std::unordered_map<std::string, int> counts;
+  std::unordered_set<std::string> used;
+  for (R_xlen_t i = 0; i < n; ++i) {
+    std::string name = vq::utf8_of(STRING_ELT(names, i));
+    std::string key = name;
+    if (!used.insert(key).second) {
+      int& k = counts[name];
+      do key = name + "." + std::to_string(++k);
+      while (seen.count(key) || used.count(key));
+      used.insert(key);
+    }
+    SET_STRING_ELT(keys, i, vq::safe[Rf_mkCharCE](key.c_str(), CE_UTF8));
+  }
+  Rf_unprotect(1);
+  return keys;
+}
+}  // namespace
+
 PyObject* r_to_py_data_frame(SEXP x) {
   SEXP names = Rf_getAttrib(x, R_NamesSymbol);
   py_ref columns, rownames, colnames;
@@ -125,8 +164,8 @@ PyObject* r_to_py_data_frame(SEXP x) {
     // Every column of more than one element becomes a typed list.
     vq::option_override to_list(GLOPT_VECTOR_TO_LIST, 0);
     vq::option_override to_tlist(GLOPT_VECTOR_TO_TLIST, 1);
-    columns.reset(r_to_py_dict(names, x));
     vq::protect_scope protect;
+    columns.reset(r_to_py_dict(protect(unique_column_keys(names)), x));
     // R's compact automatic row names come back as 1..n (allocated).
     SEXP rn = protect(vq::safe[Rf_getAttrib](x, R_RowNamesSymbol));
     rownames.reset(r_to_py(rn));
@@ -139,6 +178,7 @@ PyObject* r_to_py_data_frame(SEXP x) {
 }
 
 PyObject* r_to_py_pandas_data_frame(SEXP x) {
+  if (PyObject* fast = vq::r_to_pandas_frame_fast(x)) return fast;
   py_ref frame = vq::r2p::call_method(py_ref(r_to_py_data_frame(x)), "to_pandas");
   if (frame.get() == R_PyNone) vq::stop("counldn't find 'pandas' please make sure 'pandas' is installed!");
   return frame.release();

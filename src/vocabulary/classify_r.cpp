@@ -127,6 +127,24 @@ int r_GetR_Type(SEXP x) {
 }
 
 int r_GetR_Container(SEXP x) {
+  // Values without attributes (the elements of most lists) carry no class,
+  // hints, names or dim: their code follows from type and length alone.
+  if (ATTRIB(x) == R_NilValue) {
+    switch (TYPEOF(x)) {
+      case LGLSXP:
+      case INTSXP:
+      case REALSXP:
+      case CPLXSXP:
+      case STRSXP:
+      case RAWSXP:
+        if (Rf_xlength(x) != 1 || GLOPT_VECTOR_TO_LIST) break;
+        return CONTAINER_SCALAR;
+      case VECSXP:
+        return CONTAINER_LIST;
+      default:
+        break;
+    }
+  }
   if (isVantorq_PyObject(x)) return CONTAINER_PYTHON_OBJECT;
   if (Rf_isVector(x)) {
     hints h(x);

@@ -20,17 +20,19 @@ int objectCounter = 0;
 namespace {
 
 bool g_wrap_handles = false;
+bool g_wrap_convert = true;
 
 const char k_prefix[] = "Vantorq_Object";
 
 SEXP g_handle_wrapper = R_NilValue;  // preserved R function
 
-// wrapper(handle), evaluated with errors trapped.
+// wrapper(handle, convert), evaluated with errors trapped.
 SEXP wrap(SEXP handle) {
   if (!g_wrap_handles || g_handle_wrapper == R_NilValue) return handle;
   vq::protect_scope protect;
   protect(handle);
-  SEXP call = protect(vq::safe[Rf_lang2](g_handle_wrapper, handle));
+  SEXP flag = protect(vq::safe[Rf_ScalarLogical](g_wrap_convert));
+  SEXP call = protect(vq::safe[Rf_lang3](g_handle_wrapper, handle, flag));
   int err = 0;
   SEXP out = R_tryEval(call, R_GlobalEnv, &err);
   if (err) vq::stop("could not make the R object for a Python object");
@@ -70,8 +72,14 @@ SEXP first_string_of(SEXP v) {
 }  // namespace
 
 namespace vq {
-wrap_handles::wrap_handles() : saved_(g_wrap_handles) { g_wrap_handles = true; }
-wrap_handles::~wrap_handles() { g_wrap_handles = saved_; }
+wrap_handles::wrap_handles(bool convert) : saved_(g_wrap_handles), saved_convert_(g_wrap_convert) {
+  g_wrap_handles = true;
+  g_wrap_convert = convert;
+}
+wrap_handles::~wrap_handles() {
+  g_wrap_handles = saved_;
+  g_wrap_convert = saved_convert_;
+}
 }  // namespace vq
 
 extern "C" {

@@ -17,13 +17,16 @@ namespace vq {
 // the plain "PythonObject" handles.
 class wrap_handles {
  public:
-  wrap_handles();
+  // `convert`: whether the caller asked for converted values (FALSE: every
+  // value is to stay a Python object).
+  explicit wrap_handles(bool convert = true);
   ~wrap_handles();
   wrap_handles(const wrap_handles&) = delete;
   wrap_handles& operator=(const wrap_handles&) = delete;
 
  private:
   bool saved_;
+  bool saved_convert_;
 };
 }  // namespace vq
 

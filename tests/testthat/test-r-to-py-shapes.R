@@ -196,3 +196,14 @@ test_that("trees become nltk trees, nested ones included", {
   # A tree without names has no dict keys.
   expect_error(r2py(structure(list("S", list()), class = "Tree")), "STRING_ELT")
 })
+
+test_that("a data frame that repeats a column name keeps every column", {
+  d <- data.frame(a = 1:2, a = 3:4, b = c("x", "y"), check.names = FALSE)
+  vq_set("dup_frame", d)
+  expect_identical(vq_eval("len(dup_frame)"), 3L)
+  expect_identical(vq_eval("list(dup_frame.colnames)"), c("a", "a", "b"))
+  expect_identical(vq_get("dup_frame"), d)
+  vq_set("dup_pandas", as_pandas(d))
+  expect_identical(vq_eval("list(dup_pandas.columns)"), c("a", "a", "b"))
+  expect_identical(vq_get("dup_pandas"), d)
+})

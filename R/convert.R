@@ -1,0 +1,161 @@
+# Conversions the R interface adds to the library's own: dates and
+# date-times both ways, and Matrix's sparse matrices to scipy.  R values go
+# through the pre-processing hooks (R/hooks.R), Python objects without an R
+# form through the converters by type name below, applied in
+# vq_wrap_handle() before a handle would become a "Vantorq_Object".
+
+# --- the Python helpers ---------------------------------------------------
+
+# A function of inst/python/r_interface.py as an R function standing for
+# it.  The file is loaded (once a session) into a namespace of its own, not
+# into __main__.
+vq_helper <- function(name) {
+  f <- .vq$helpers[[name]]
+  if (is.null(f)) {
+    if (is.null(.vq$helper_ns)) {
+      path <- system.file("python", "r_interface.py", package = "Vantorq")
+      .vq$helper_ns <- vq_call("__import__('runpy').run_path", path, convert = FALSE)
+    }
+    f <- .vq$helper_ns[name]
+    .vq$helpers[[name]] <- f
+  }
+  f
+}
+
+# helper(...) for a helper function name.
+vq_helper_call <- function(name, ..., convert = TRUE) {
+  vq_call_id(vq_id(vq_helper(name)), list(...), simplify = TRUE, convert = convert)
+}
+
+# A reference to registry entry `id` that r_to_py() accepts as that object,
+# for handing a Python object back to Python without building its R object.
+vq_entry_ref <- function(id) {
+  structure(list(), name = sprintf("__R__.namespace[%d]", id), class = "Vantorq_Object_ref")
+}
+
+# Whether R vectors of length one become Python lists (vq_options()).
+vq_vectors_as_lists <- function() .Call(C_get_vec_to_list_flag) != 0L
+
+# --- R to Python ----------------------------------------------------------
+
+# Date: datetime.date; a vector of another length than one a list of them
+# (NA gives None).
+hook_Date <- function(x) {
+  vq_helper_call("dates_from_days", as.vector(unclass(x), "double"),
+                 length(x) != 1L || vq_vectors_as_lists(), convert = FALSE)
+}
+
+# POSIXct: datetime.datetime in the vector's time zone ("tzone"); without
+# one, naive datetimes in local time.
+hook_POSIXct <- function(x) {
+  tz <- attr(x, "tzone", exact = TRUE)
+  tz <- if (is.character(tz) && length(tz) && !is.na(tz[[1L]])) tz[[1L]] else ""
+  vq_helper_call("datetimes_from_seconds", as.vector(unclass(x), "double"), tz,
+                 length(x) != 1L || vq_vectors_as_lists(), convert = FALSE)
+}
+
+hook_POSIXlt <- function(x) as.POSIXct(x)
+
+# Matrix's compressed sparse column matrix: a scipy CSC matrix.
+hook_dgCMatrix <- function(x) {
+  vq_helper_call("csc_from_parts", x@x, x@i, x@p, x@Dim, convert = FALSE)
+}
+
+# Other sparse matrices of Matrix: as a dgCMatrix.
+hook_sparse_Matrix <- function(x) {
+  x <- methods::as(x, "CsparseMatrix")
+  x <- methods::as(x, "generalMatrix")
+  methods::as(x, "dMatrix")
+}
+
+# --- Python to R ------------------------------------------------------------
+
+# Converters for Python objects that have no R form in the library, keyed by
+# the C type name of the object (a handle's "type").  Each takes a
+# reference made by vq_entry_ref() and returns the R value.
+py_to_r_datetime <- function(obj) {
+  parts <- vq_helper_call("seconds_from_datetime", obj)
+  .POSIXct(parts[[1L]], tz = parts[[2L]])
+}
+
+py_to_r_types <- list(
+  datetime.date = function(obj) .Date(vq_helper_call("days_from_date", obj)),
+  datetime.datetime = py_to_r_datetime,
+  # pandas' Timestamp, a datetime (to the microsecond in R).
+  Timestamp = py_to_r_datetime
+)
+
+# Lists of dates (or of date-times in one time zone), None among them
+# giving NA, as Date (POSIXct) vectors, in lists within lists too.  Lists
+# with names (Python dicts) stay lists, as other dicts do.
+vq_simplify_times <- function(x) {
+  if (!is.list(x) || is.object(x)) return(x)
+  for (k in seq_along(x)) {
+    if (is.list(x[[k]]) && !is.object(x[[k]])) x[k] <- list(vq_simplify_times(x[[k]]))
+  }
+  if (!length(x) || !is.null(names(x))) return(x)
+  is_null <- vapply(x, is.null, NA)
+  if (all(is_null)) return(x)
+  one <- x[!is_null]
+  if (!all(lengths(one) == 1L)) return(x)
+  if (all(vapply(one, inherits, NA, "Date"))) {
+    out <- rep(NA_real_, length(x))
+    out[!is_null] <- vapply(one, unclass, 0)
+    return(.Date(out))
+  }
+  if (all(vapply(one, inherits, NA, "POSIXct"))) {
+    zones <- unique(vapply(one, function(t) attr(t, "tzone")[[1L]], ""))
+    if (length(zones) != 1L) return(x)
+    out <- rep(NA_real_, length(x))
+    out[!is_null] <- vapply(one, unclass, 0)
+    return(.POSIXct(out, tz = zones))
+  }
+  x
+}
+
+#' Convert to a Matrix sparse matrix
+#'
+#' Sparse matrices come back from Python (scipy and cvxopt sparse matrices)
+#' as slam's `simple_triplet_matrix`; `as_dgCMatrix()` turns one, or a
+#' Python sparse matrix held as a "Vantorq_Object", or a dense matrix, into
+#' a `dgCMatrix` of the Matrix package.  In the other direction a `dgCMatrix`
+#' given to Python becomes a scipy CSC matrix by itself.
+#'
+#' @param x A `simple_triplet_matrix`, a "Vantorq_Object" standing for a
+#'   sparse matrix, a Matrix sparse matrix or a dense matrix.
+#' @return A `dgCMatrix`.
+#' @seealso [as_scipy()] for the other scipy formats.
+#' @examples
+#' if (requireNamespace("Matrix", quietly = TRUE)) {
+#'   as_dgCMatrix(matrix(c(0, 2, 0, 3), 2))
+#' }
+#' \donttest{
+#' if (requireNamespace("Matrix", quietly = TRUE)) {
+#'   m <- Matrix::sparseMatrix(i = c(1, 3), j = c(2, 3), x = c(5, 7))
+#'   vq_set("m", m)                 # a scipy CSC matrix in Python
+#'   vq_eval("m.format")
+#'   as_dgCMatrix(vq_get("m"))      # back as a dgCMatrix
+#' }
+#' }
+#' @export
+as_dgCMatrix <- function(x) {
+  if (!requireNamespace("Matrix", quietly = TRUE))
+    stop("as_dgCMatrix() needs the package Matrix", call. = FALSE)
+  if (inherits(x, "Vantorq_Object")) x <- vq_to_r(x)
+  if (methods::is(x, "dgCMatrix")) return(x)
+  if (methods::is(x, "sparseMatrix")) return(hook_sparse_Matrix(x))
+  if (inherits(x, "simple_triplet_matrix")) {
+    dn <- x$dimnames
+    if (!is.null(dn) && all(vapply(dn, is.null, NA))) dn <- NULL
+    return(Matrix::sparseMatrix(i = as.integer(x$i), j = as.integer(x$j),
+                                x = as.numeric(x$v), dims = c(x$nrow, x$ncol),
+                                dimnames = dn))
+  }
+  if (is.matrix(x) && (is.numeric(x) || is.logical(x))) {
+    nz <- which(x != 0, arr.ind = TRUE)
+    return(Matrix::sparseMatrix(i = nz[, 1L], j = nz[, 2L], x = as.numeric(x[nz]),
+                                dims = dim(x), dimnames = dimnames(x)))
+  }
+  stop("as_dgCMatrix() needs a sparse matrix (simple_triplet_matrix, Python or Matrix) ",
+       "or a numeric matrix", call. = FALSE)
+}

@@ -1,0 +1,186 @@
+# Python side of the package's R interface: conversions of dates, times and
+# sparse matrices that the R code asks for, and the runner of knitr chunks.
+# The R code loads this file once (runpy.run_path) and keeps the functions it
+# needs; nothing here is defined in __main__.
+import datetime as _dt
+import math as _math
+import sys as _sys
+
+_EPOCH_ORDINAL = _dt.date(1970, 1, 1).toordinal()
+_EPOCH_UTC = _dt.datetime(1970, 1, 1, tzinfo=_dt.timezone.utc)
+
+
+def _missing(x):
+    return x is None or (isinstance(x, float) and not _math.isfinite(x))
+
+
+def _seq(x):
+    # An R vector of length one arrives as a scalar.
+    if x is None or isinstance(x, (int, float)):
+        return [x]
+    return x
+
+
+def is_dict(x):
+    """Whether x is a dict (or of a dict subclass): vq_set() assigns items there."""
+    return isinstance(x, dict)
+
+
+# --- dates --------------------------------------------------------------
+
+def dates_from_days(days, as_list):
+    """datetime.date objects from R's days since 1970-01-01 (NA gives None).
+    One date comes back as it is unless as_list is true."""
+    out = [None if _missing(d) else _dt.date.fromordinal(int(_math.floor(d)) + _EPOCH_ORDINAL)
+           for d in _seq(days)]
+    return out if as_list or len(out) != 1 else out[0]
+
+
+def days_from_date(d):
+    """R's days since 1970-01-01 for a datetime.date."""
+    return float(d.toordinal() - _EPOCH_ORDINAL)
+
+
+# --- date-times -----------------------------------------------------------
+
+def _tzinfo(tz):
+    """The tzinfo for an R time zone name; None for R's local time ("")."""
+    if not tz:
+        return None
+    if tz in ("UTC", "GMT", "Etc/UTC", "Etc/GMT", "Z"):
+        return _dt.timezone.utc
+    try:
+        import zoneinfo
+        return zoneinfo.ZoneInfo(tz)
+    except Exception:
+        # A name the time zone database does not know: R reads it as UTC.
+        return _dt.timezone.utc
+
+
+def datetimes_from_seconds(seconds, tz, as_list):
+    """datetime.datetime objects from R's seconds since the epoch in the time
+    zone tz: aware datetimes for a named zone, naive local times for ""."""
+    tzinfo = _tzinfo(tz)
+    out = []
+    for s in _seq(seconds):
+        if _missing(s):
+            out.append(None)
+            continue
+        t = _EPOCH_UTC + _dt.timedelta(seconds=s)
+        out.append(t.astimezone().replace(tzinfo=None) if tzinfo is None else t.astimezone(tzinfo))
+    return out if as_list or len(out) != 1 else out[0]
+
+
+def _zone_name(t):
+    tzinfo = t.tzinfo
+    for attr in ("key", "zone"):  # zoneinfo, pytz
+        name = getattr(tzinfo, attr, None)
+        if isinstance(name, str) and name:
+            return name
+    offset = t.utcoffset()
+    if not offset:
+        return "UTC"
+    minutes = offset.total_seconds() / 60
+    if minutes % 60 == 0:
+        # POSIX names count the other way round: Etc/GMT-2 is two hours east.
+        hours = int(minutes // 60)
+        return "Etc/GMT%+d" % -hours
+    return "UTC"
+
+
+def seconds_from_datetime(t):
+    """[seconds since the epoch, R time zone name] for a datetime.datetime;
+    a naive datetime is a local time (time zone "")."""
+    if not isinstance(t, _dt.datetime):
+        raise TypeError("not a datetime: %r" % (t,))
+    if hasattr(t, "to_pydatetime"):  # pandas: naive Timestamps count as UTC there
+        t = t.to_pydatetime()
+    if t.tzinfo is None or t.utcoffset() is None:
+        return [t.timestamp(), ""]
+    return [(t - _EPOCH_UTC).total_seconds(), _zone_name(t)]
+
+
+# --- sparse matrices --------------------------------------------------------
+
+def csc_from_parts(x, i, p, dim):
+    """A scipy CSC matrix from the slots of a Matrix dgCMatrix."""
+    import numpy as np
+    from scipy import sparse
+    dim = [int(d) for d in _seq(dim)]
+    data = np.asarray(_seq(x), dtype=float)
+    indices = np.asarray(_seq(i), dtype=np.int32)
+    indptr = np.asarray(_seq(p), dtype=np.int32)
+    return sparse.csc_matrix((data, indices, indptr), shape=(dim[0], dim[1]))
+
+
+# --- knitr chunks -----------------------------------------------------------
+
+_chunk_count = [0]
+
+
+def run_chunk(code, keep_errors):
+    """Runs a chunk of code in __main__ statement by statement, as the
+    interactive interpreter does: the value of an expression statement is
+    shown.  Returns a list of [source, output] pairs, one for each group of
+    statements that start on a line of their own.  With keep_errors, an
+    exception's traceback becomes output and the chunk goes on; otherwise
+    the exception propagates."""
+    import ast
+    import contextlib
+    import io
+    import linecache
+    import traceback
+
+    _chunk_count[0] += 1
+    filename = "<chunk %d>" % _chunk_count[0]
+    lines = code.splitlines()
+    # Tracebacks show the chunk's lines.
+    linecache.cache[filename] = (len(code), None, [l + "\n" for l in lines], filename)
+    main = _sys.modules["__main__"].__dict__
+    try:
+        tree = ast.parse(code, filename, "exec")
+    except SyntaxError:
+        if not keep_errors:
+            raise
+        return [[code, traceback.format_exc(limit=0)]]
+
+    groups = []  # [first line, last line, [statements]]
+    if tree.body and not hasattr(tree.body[0], "end_lineno"):
+        # Before Python 3.8 statements do not know their last line.
+        groups.append([1, len(lines), list(tree.body)])
+        tree.body = []
+    for node in tree.body:
+        first = min([node.lineno] + [d.lineno for d in getattr(node, "decorator_list", [])])
+        if groups and first <= groups[-1][1]:
+            groups[-1][1] = max(groups[-1][1], node.end_lineno)
+            groups[-1][2].append(node)
+        else:
+            groups.append([first, node.end_lineno, [node]])
+
+    pieces = []
+    start = 0  # comments and blank lines before a statement belong to it
+    for n, (first, last, nodes) in enumerate(groups):
+        end = len(lines) if n == len(groups) - 1 else last
+        source = "\n".join(lines[start:end]).strip("\n")
+        start = end
+        buf = io.StringIO()
+        compiled = compile(ast.Interactive(nodes), filename, "single")
+        failure = None
+        with contextlib.redirect_stdout(buf), contextlib.redirect_stderr(buf):
+            try:
+                exec(compiled, main)
+            except Exception as e:
+                if keep_errors:
+                    kind, value, tb = _sys.exc_info()
+                    # Leave out this runner's own frame.
+                    buf.write("".join(traceback.format_exception(kind, value, tb.tb_next)))
+                else:
+                    failure = e
+        if failure is not None:
+            # What the statement printed before it failed still shows.
+            _sys.stdout.write(buf.getvalue())
+            raise failure
+        pieces.append([source, buf.getvalue()])
+    if not groups and code.strip():
+        pieces.append([code, ""])  # only comments
+    return pieces

@@ -1,0 +1,53 @@
+// One Python string per distinct R string within one conversion.  R keeps
+// one CHARSXP per distinct text and encoding (its global string cache), so
+// equal strings of a vector share one pointer: a small pointer-keyed table
+// turns every repetition into a reference count increment instead of a new
+// Python object.  The strings made are those of r2p::string_of.
+//
+// The keys are only compared, never read, so a key must stay allocated for
+// as long as the memo lives: use it for the elements of vectors that hold
+// their CHARSXPs (not ALTREP vectors that may make them on demand).  When
+// the first lookups find almost no repetitions, the memo stops looking
+// and makes every string anew (mostly distinct strings gain nothing from
+// it).
+#pragma once
+#include <Rinternals.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "../binding/py_types.h"
+
+namespace vq {
+namespace r2p {
+
+class string_memo {
+ public:
+  explicit string_memo(bool unicode) : unicode_(unicode), table_(256), used_(0), lookups_(0), hits_(0) {}
+  ~string_memo();
+  string_memo(const string_memo&) = delete;
+  string_memo& operator=(const string_memo&) = delete;
+
+  // A new reference to the Python string of `chr` (None for NA); null when
+  // the constructor failed (the Python exception is then pending).
+  PyObject* get(SEXP chr);
+
+ private:
+  struct slot {
+    SEXP key = nullptr;
+    PyObject* value = nullptr;
+  };
+  static size_t hash(SEXP p) {
+    return static_cast<size_t>((reinterpret_cast<std::uintptr_t>(p) >> 3) * 0x9E3779B97F4A7C15ull);
+  }
+  void grow();
+
+  bool unicode_;
+  std::vector<slot> table_;  // capacity a power of two, at most half full
+  size_t used_;
+  size_t lookups_, hits_;
+  bool bypass_ = false;
+};
+
+}  // namespace r2p
+}  // namespace vq

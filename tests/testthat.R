@@ -1,0 +1,4 @@
+library(testthat)
+library(Vantorq)
+
+test_check("Vantorq")
