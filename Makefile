@@ -62,5 +62,21 @@ check-long:
 check-asan: deps
 	@TEST_PYTHON=$(TEST_PYTHON) tools/check-asan.sh
 
+# Under valgrind scipy.stats cannot be imported (its boost extensions
+# need long double arithmetic that valgrind does not emulate), so neither
+# can nltk: the two files that test nltk trees are left out.  The rest of
+# the suite (perl regular expression on the file names) takes about ten
+# minutes.
+VALGRIND_FILTER ?= ^(?!py-to-r-classify$$|py-to-r-shapes$$)
+check-valgrind:
+	@tools/install-deps.sh valgrind
+	@$(MAKE) --no-print-directory install VANTORQ_CPPFLAGS="$(CHECK_CPPFLAGS)"
+	@TEST_PYTHON=$(TEST_PYTHON) VANTORQ_TEST_FILTER="$(VALGRIND_FILTER)" tools/check-valgrind.sh
+
+check-gctorture:
+	@$(MAKE) --no-print-directory install VANTORQ_CPPFLAGS="$(CHECK_CPPFLAGS)"
+	@VANTORQ_GCTORTURE=1 VANTORQ_TEST_FILTER=reliability-gctorture VANTORQ_PYTHON=$(TEST_PYTHON) \
+	  $(RSCRIPT) tools/run-tests.R
+
 clean:
 	rm -rf $(R_LIB) $(CHECK_DIR) .lib-asan .build-asan src/*.o src/*/*.o src/*.so src/.build-flags

@@ -7,7 +7,7 @@ suppressPackageStartupMessages({
 filter <- Sys.getenv("VANTORQ_TEST_FILTER", "")
 res <- testthat::test_dir("tests/testthat", reporter = "summary", stop_on_failure = FALSE,
                           filter = if (nzchar(filter)) filter else NULL,
-                          load_package = "none")
+                          load_package = "none", perl = TRUE)
 df <- as.data.frame(res)
 failed <- sum(df$failed) + sum(df$error)
 skipped <- sum(df$skipped)
