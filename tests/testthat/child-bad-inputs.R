@@ -1,8 +1,8 @@
 # Child program of the bad-input matrix (test-reliability-bad-inputs.R).
 #
-#   Rscript child-bad-inputs.R SPEC.rds OUT.txt
+#   Rscript child-bad-inputs.R JOB.rds OUT.txt
 #
-# SPEC is a list(mode, lib, cases), mode "running" (connect first) or
+# JOB is a list(mode, lib, cases), mode "running" (connect first) or
 # "fresh" (never connect); cases is a data frame of entry, nargs, variant,
 # pos, bad: call entry point `entry` with its benign arguments (for the
 # library function `variant` when the entry point reaches several),
@@ -15,7 +15,7 @@
 #   DONE TAB <pending exceptions> TAB <protect imbalances> TAB <health>
 suppressPackageStartupMessages(library(Vantorq))
 argv <- commandArgs(trailingOnly = TRUE)
-spec <- readRDS(argv[[1]])
+job <- readRDS(argv[[1]])
 out <- argv[[2]]
 record <- function(...) cat(paste(..., sep = "\t"), "\n", file = out, append = TRUE, sep = "")
 # One line of plain ASCII (messages may quote the invalid text they got).
@@ -33,7 +33,7 @@ bad_values <- make_bad_values()
 # Session fixtures: a registered plain object, dict, callable and a spare
 # entry, by registry id (0 before connecting, when nothing is registered).
 ids <- list(box = 0L, dict = 0L, fun = 0L, spare = 0L)
-if (identical(spec$mode, "running")) {
+if (identical(job$mode, "running")) {
   vq_connect()
   vq_run("class VqBox:\n    v = 1\nvq_box = VqBox()\nvq_dict = {'k': 1}\nvq_d = {}")
   id_of <- function(expr) Vantorq:::vq_id(vq_get(expr, convert = FALSE))
@@ -45,7 +45,7 @@ if (identical(spec$mode, "running")) {
 # here gets 1L in every position.  Entry points that reach several library
 # functions by name get the name as `variant`.
 benign <- function(entry, nargs, variant = "") {
-  lib <- spec$lib
+  lib <- job$lib
   if (nzchar(variant)) {
     service_arg <- switch(variant,
       permute_array_to_numpy = array(1:8, c(2, 2, 2)),
@@ -131,7 +131,7 @@ benign <- function(entry, nargs, variant = "") {
 
 muffle <- function(expr) withCallingHandlers(expr, warning = function(w) invokeRestart("muffleWarning"),
                                              message = function(m) invokeRestart("muffleMessage"))
-cases <- spec$cases
+cases <- job$cases
 for (i in seq_len(nrow(cases))) {
   cs <- cases[i, ]
   args <- benign(cs$entry, cs$nargs, cs$variant)
@@ -148,7 +148,7 @@ for (i in seq_len(nrow(cases))) {
 # purpose (the options, the handle wrapper), connect when not connected,
 # and run Python once more.
 health <- tryCatch({
-  if (!identical(spec$mode, "running")) vq_connect()
+  if (!identical(job$mode, "running")) vq_connect()
   .Call("set_int_long_flag", 1L, PACKAGE = "Vantorq")
   .Call("set_character_to_py_unicode_flag", 1L, PACKAGE = "Vantorq")
   .Call("set_vec_to_list_flag", 0L, PACKAGE = "Vantorq")

@@ -55,11 +55,11 @@ child_script <- function() test_path("child-bad-inputs.R")
 start_bad_input_child <- function(mode, cases) {
   dir <- tempfile("bad-inputs-")
   dir.create(dir)
-  spec_file <- file.path(dir, "spec.rds")
+  job_file <- file.path(dir, "job.rds")
   out_file <- file.path(dir, "out.txt")
-  saveRDS(list(mode = mode, lib = python_library(), cases = cases), spec_file)
+  saveRDS(list(mode = mode, lib = python_library(), cases = cases), job_file)
   proc <- processx::process$new(
-    file.path(R.home("bin"), "Rscript"), c("--vanilla", child_script(), spec_file, out_file),
+    file.path(R.home("bin"), "Rscript"), c("--vanilla", child_script(), job_file, out_file),
     stdout = file.path(dir, "stdout"), stderr = file.path(dir, "stderr"),
     env = c("current", R_LIBS = paste(.libPaths(), collapse = .Platform$path.sep)))
   list(proc = proc, dir = dir, out = out_file, cases = cases, mode = mode, started = Sys.time())
