@@ -108,7 +108,7 @@ struct PyFloatObject {
   double ob_fval;
 };
 
-// Heap types made from a specification (PyType_FromSpec), for the
+// Heap types made from a type description (PyType_FromSpec), for the
 // library's own buffer-exporting type.  Slot numbers are those of the
 // stable ABI (typeslots.h).
 struct PyType_Slot {
