@@ -160,15 +160,18 @@ vq_set <- function(name, value, target = NULL) {
 #' }
 #' @export
 vq_call <- function(fun, ..., simplify = TRUE, convert = TRUE) {
-  # A held callable carries its registry id: one .Call, no lookup.
+  # A held callable carries its registry id: one .Call, no lookup.  A name
+  # is evaluated and called in one .Call, without registering the callable.
   id <- attr(fun, "vq_id", exact = TRUE)
-  if (is.null(id)) {
+  value <- if (!is.null(id)) {
+    .Call(C_vq_obj_call_list, id, list(...), simplify, convert)
+  } else if (is.character(fun)) {
     if (!isTRUE(.vq$connected)) vq_ensure_connected()
-    obj <- if (is.character(fun)) vq_get(fun, convert = FALSE) else fun
-    if (!inherits(obj, "Vantorq_Object")) stop("'fun' must name a Python callable", call. = FALSE)
-    id <- vq_id(obj)
+    .Call(C_vq_call_name, fun, list(...), simplify, convert)
+  } else {
+    if (!inherits(fun, "Vantorq_Object")) stop("'fun' must name a Python callable", call. = FALSE)
+    .Call(C_vq_obj_call_list, vq_id(fun), list(...), simplify, convert)
   }
-  value <- .Call(C_vq_obj_call_list, id, list(...), simplify, convert)
   if (.vq$made_times) value <- vq_finish(value, simplify)
   # Calls made for their effect (None) print nothing, as in Python.
   if (is.null(value)) invisible(value) else value

@@ -22,40 +22,45 @@
 
 namespace {
 
-// Interned key objects for the registry lookup, made once per interpreter.
-struct registry_keys {
+// The registry dictionary __R__.namespace, held once found: a lookup
+// checks only that __main__ still binds the same helper object.
+struct registry_cache {
   unsigned generation = 0;
-  PyObject* helper = nullptr;     // "__R__"
-  PyObject* namespace_ = nullptr;  // "namespace"
+  PyObject* helper_key = nullptr;  // "__R__"
+  PyObject* helper = nullptr;      // held
+  PyObject* ns = nullptr;          // held
 };
-registry_keys g_keys;
+registry_cache g_registry;
 
-void ensure_keys() {
-  if (g_keys.helper && g_keys.generation == vq::interpreter_generation()) return;
-  // Objects of an earlier interpreter are gone with it: nothing to release.
-  g_keys.helper = PyUnicode_FromString("__R__");
-  g_keys.namespace_ = PyUnicode_FromString("namespace");
-  if (!g_keys.helper || !g_keys.namespace_) {
-    if (g_keys.helper) Py_DecRef(g_keys.helper);
-    if (g_keys.namespace_) Py_DecRef(g_keys.namespace_);
-    g_keys.helper = g_keys.namespace_ = nullptr;
-    vq::throw_python_error();
+PyObject* registry_dict() {
+  if (g_registry.generation != vq::interpreter_generation()) {
+    // Objects of an earlier interpreter are gone with it: nothing to release.
+    g_registry = registry_cache();
+    g_registry.helper_key = PyUnicode_FromString("__R__");
+    if (!g_registry.helper_key) vq::throw_python_error();
+    g_registry.generation = vq::interpreter_generation();
   }
-  g_keys.generation = vq::interpreter_generation();
+  PyObject* main = vq::main_dict();
+  PyObject* helper = main ? PyDict_GetItem(main, g_registry.helper_key) : nullptr;  // borrowed
+  if (!helper) vq::stop("Couldn't find the object '__R__'\n");
+  if (helper == g_registry.helper) return g_registry.ns;
+  vq::py_ref ns(PyObject_GetAttrString(helper, "namespace"));
+  if (!ns) vq::throw_python_error();
+  if (g_registry.helper) Py_DecRef(g_registry.helper);
+  if (g_registry.ns) Py_DecRef(g_registry.ns);
+  Py_IncRef(helper);
+  g_registry.helper = helper;
+  g_registry.ns = ns.release();
+  return g_registry.ns;
 }
 
 // A new reference to the registered object `id`.
 vq::py_ref registered(SEXP id) {
   int key_id = vq::int_arg(id, "id");
   vq::require_reference_objects();
-  ensure_keys();
-  PyObject* main = vq::main_dict();
-  PyObject* helper = main ? PyDict_GetItem(main, g_keys.helper) : nullptr;  // borrowed
-  if (!helper) vq::stop("Couldn't find the object '__R__'\n");
-  vq::py_ref ns(PyObject_GetAttr(helper, g_keys.namespace_));
-  if (!ns) vq::throw_python_error();
+  PyObject* ns = registry_dict();
   vq::py_ref key(PyLong_FromLong(key_id));
-  PyObject* obj = key ? PyDict_GetItem(ns.get(), key.get()) : nullptr;  // borrowed
+  PyObject* obj = key ? PyDict_GetItem(ns, key.get()) : nullptr;  // borrowed
   if (!obj) {
     vq::discard_python_error();
     vq::stop("the Python object %d is no longer registered (it was released)", key_id);
@@ -161,17 +166,13 @@ SEXP vq_obj_call(SEXP id, SEXP args, SEXP kwargs, SEXP simplify, SEXP convert) {
   VQ_END
 }
 
-// obj(...) for one R list of arguments: unnamed elements are positional,
-// named ones keywords, in their order.  The entry point behind held Python
-// callables and vq_call(): one .Call per call.
-SEXP vq_obj_call_list(SEXP id, SEXP args, SEXP simplify, SEXP convert) {
-  VQ_BEGIN
-  int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
-  if (args != R_NilValue && TYPEOF(args) != VECSXP) vq::stop("the arguments must be a list");
-  vq::closing_run_guard closing;
-  vq::interrupt_scope interruptible;
-  vq::wrap_handles wrapped(f_convert);
-  vq::py_ref obj = registered(id);
+}  // extern "C"
+
+namespace {
+
+// callee(...) for one R list of arguments: unnamed elements are
+// positional, named ones keywords, in their order.  The result converted.
+SEXP call_with_list(PyObject* callee, SEXP args, int f_simplify, int f_convert) {
   R_xlen_t n = args == R_NilValue ? 0 : XLENGTH(args);
   SEXP names = n ? Rf_getAttrib(args, R_NamesSymbol) : R_NilValue;
   R_xlen_t n_kw = 0;
@@ -202,8 +203,47 @@ SEXP vq_obj_call_list(SEXP id, SEXP args, SEXP simplify, SEXP convert) {
     kw.reset(r_to_py_dict(kn, kv));
   }
   if (!a) vq::throw_python_error();
-  vq::py_ref result = checked(PyObject_Call(obj.get(), a.get(), kw.get()));
+  vq::py_ref result = checked(PyObject_Call(callee, a.get(), kw.get()));
   return py_to_r(result.get(), f_simplify, f_convert);
+}
+
+}  // namespace
+
+extern "C" {
+
+// obj(...) for one R list of arguments (see call_with_list).  The entry
+// point behind held Python callables and vq_call(): one .Call per call.
+SEXP vq_obj_call_list(SEXP id, SEXP args, SEXP simplify, SEXP convert) {
+  VQ_BEGIN
+  int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
+  if (args != R_NilValue && TYPEOF(args) != VECSXP) vq::stop("the arguments must be a list");
+  vq::closing_run_guard closing;
+  vq::interrupt_scope interruptible;
+  vq::wrap_handles wrapped(f_convert);
+  vq::py_ref obj = registered(id);
+  return call_with_list(obj.get(), args, f_simplify, f_convert);
+  VQ_END
+}
+
+// The callable a Python expression names (evaluated in __main__, compiled
+// once per text), called as vq_obj_call_list calls a registered one; the
+// callable itself is not registered.
+SEXP vq_call_name(SEXP name, SEXP args, SEXP simplify, SEXP convert) {
+  VQ_BEGIN
+  std::string text = vq::code_text(name, "Python code must be given as a character vector");
+  int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
+  if (args != R_NilValue && TYPEOF(args) != VECSXP) vq::stop("the arguments must be a list");
+  vq::require_reference_objects();
+  vq::closing_run_guard closing;
+  vq::interrupt_scope interruptible;
+  vq::wrap_handles wrapped(f_convert);
+  vq::py_ref callee;
+  {
+    vq::source_scope source(text);
+    callee = vq::eval_in_main(text.c_str());
+    if (!callee) vq::throw_python_error(vq::last_python_error());
+  }
+  return call_with_list(callee.get(), args, f_simplify, f_convert);
   VQ_END
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "../binding/lifecycle.h"
 #include "../binding/py_ref.h"
 #include "../binding/py_types.h"
 
@@ -33,9 +34,6 @@ int py_set_py(const char* target, const char* key, PyObject* value);
 }
 
 namespace vq {
-// The dictionary of __main__ (borrowed).
-PyObject* main_dict();
-
 // What PyRun_StringFlags(text, start, globals, locals, no flags) does, with
 // the code compiled once per text and start symbol and evaluated afresh
 // each time.  A new reference, or null with the exception pending.
