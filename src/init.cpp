@@ -11,6 +11,7 @@
 #include "binding/r_buffer.h"
 #include "capture/log_catcher.h"
 #include "core/entry.h"
+#include "py_to_r/numpy_altrep.h"
 
 #define VQ_ENTRY(name, n) extern "C" SEXP name();
 #include "R_Run_Fun/entries.h"
@@ -41,6 +42,7 @@ const R_CallMethodDef k_call_entries[] = {
 extern "C" void R_init_Vantorq(DllInfo* dll) {
   R_registerRoutines(dll, nullptr, k_call_entries, nullptr, nullptr);
   R_useDynamicSymbols(dll, TRUE);
+  vq::init_numpy_altrep(dll);
   // What every entry point does on its way out, in this order: print the
   // output other Python threads wrote, release R vectors whose numpy views
   // died on other threads, then clear a Python exception left pending.

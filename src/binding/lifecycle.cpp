@@ -113,6 +113,16 @@ bool is_keyboard_interrupt(PyObject* type) {
 // raises is printed, as the interpreter prints the exceptions of its own
 // runs, except KeyboardInterrupt: that is kept as the last Python error and
 // reported by closing_run_interrupted().
+namespace {
+std::vector<close_step> g_close_steps;
+}
+
+void on_interpreter_close(close_step step) {
+  for (close_step s : g_close_steps)
+    if (s == step) return;
+  g_close_steps.push_back(step);
+}
+
 // The module __main__ stays in sys.modules for the interpreter's life; its
 // dictionary is looked up once per interpreter and held.
 PyObject* main_dict() {
@@ -312,6 +322,7 @@ SEXP py_close(void) {
   VQ_BEGIN
   VQ_REQUIRE(Py_Finalize);
   if (!vq::interpreter_running()) vq::stop("the Python interpreter is not running");
+  for (vq::close_step step : vq::g_close_steps) step();
   Py_Finalize();
   vq::loader::unload(py_hdll);
   py_hdll = nullptr;

@@ -46,6 +46,10 @@ void closing_run();
 // True once (then reset) when a signal handler raised KeyboardInterrupt
 // during a closing run; the exception is then the last Python error.
 bool closing_run_interrupted();
+// Steps run just before the interpreter is finalised (py_close), in the
+// order they were added; each step is added once.
+using close_step = void (*)();
+void on_interpreter_close(close_step step);
 // The dictionary of __main__ (borrowed), or null with the exception pending.
 PyObject* main_dict();
 

@@ -16,6 +16,7 @@
 #include "../binding/refs.h"
 #include "../core/entry.h"
 #include "../core/r_util.h"
+#include "../py_to_r/numpy_altrep.h"
 #include "../py_to_r/py_to_r.h"
 #include "../r_to_py/r_to_py.h"
 #include "../vocabulary/handles.h"
@@ -205,6 +206,7 @@ SEXP call_with_list(PyObject* callee, SEXP args, int f_simplify, int f_convert) 
   }
   if (!a) vq::throw_python_error();
   vq::py_ref result = checked(PyObject_Call(callee, a.get(), kw.get()));
+  vq::sole_result fresh(result.get());
   return py_to_r(result.get(), f_simplify, f_convert);
 }
 
@@ -364,6 +366,7 @@ SEXP vq_exec(SEXP code, SEXP start, SEXP return_mode, SEXP merge, SEXP override_
     return py_to_r(locals.get(), f_simplify, f_convert);
   }
   if (mode == 0) return R_NilValue;
+  vq::sole_result fresh(result.get());
   return py_to_r(result.get(), f_simplify, f_convert);
   VQ_END
 }

@@ -1,5 +1,7 @@
 #include "numpy_fast.h"
 
+#include "numpy_altrep.h"
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -243,6 +245,14 @@ SEXP numpy_to_r_fast(PyObject* obj, int container) {
   for (int k = 0; k < v.ndim; ++k) {
     if (container == CONTAINER_NUMPY_MATRIX && v.shape[k] > 2147483647) return nullptr;
     n *= v.shape[k];
+  }
+
+  // float64 and int32 in R's order may be shared rather than copied.
+  if ((kind == element::real && v.itemsize == 8) || (kind == element::signed_int && v.itemsize == 4)) {
+    bool in_r_order = column_major_contiguous(v.ndim, v.shape, v.strides, v.itemsize);
+    if (SEXP shared = numpy_share(obj, v, kind == element::real ? REALSXP : INTSXP,
+                                  static_cast<R_xlen_t>(n), in_r_order))
+      return shared;
   }
 
   SEXPTYPE type = kind == element::boolean ? LGLSXP
