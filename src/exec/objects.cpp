@@ -16,7 +16,6 @@
 #include "../binding/refs.h"
 #include "../core/entry.h"
 #include "../core/r_util.h"
-#include "../py_to_r/numpy_altrep.h"
 #include "../py_to_r/py_to_r.h"
 #include "../r_to_py/r_to_py.h"
 #include "../vocabulary/handles.h"

@@ -4,6 +4,7 @@
 #include <R_ext/Print.h>
 #include <pthread.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -19,6 +20,7 @@
 #include "../core/entry.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
+#include "py_to_r.h"
 
 namespace {
 
@@ -79,7 +81,7 @@ void unlink(shared_memory* m) {
 // Arrays whose release must wait for the main thread.
 std::mutex g_pending_mutex;
 std::vector<PyObject*> g_pending;
-bool g_has_pending = false;
+std::atomic<bool> g_has_pending{false};
 
 void decref_with_lock(PyObject* o) {
   if (PyGILState_Ensure && PyGILState_Release) {
@@ -91,13 +93,14 @@ void decref_with_lock(PyObject* o) {
   }
 }
 
+// Runs at the exit of every entry point: one atomic load when nothing waits.
 void release_pending_arrays() {
+  if (!g_has_pending.load(std::memory_order_acquire)) return;
   std::vector<PyObject*> todo;
   {
     std::lock_guard<std::mutex> lock(g_pending_mutex);
-    if (!g_has_pending) return;
     todo.swap(g_pending);
-    g_has_pending = false;
+    g_has_pending.store(false, std::memory_order_release);
   }
   if (!vq::interpreter_running()) return;
   for (PyObject* o : todo) decref_with_lock(o);
@@ -109,7 +112,7 @@ void release_array(PyObject* array, unsigned generation) {
   if (!on_main_thread()) {
     std::lock_guard<std::mutex> lock(g_pending_mutex);
     g_pending.push_back(array);
-    g_has_pending = true;
+    g_has_pending.store(true, std::memory_order_release);
     return;
   }
   decref_with_lock(array);
@@ -236,6 +239,18 @@ R_altrep_class_t make_class(Make make, const char* name, DllInfo* dll) {
 
 bool type_named(PyObject* o, const char* name) { return std::strcmp(Py_TYPE(o)->tp_name, name) == 0; }
 
+// Whether an array without a base allocated its memory itself (an array
+// made over foreign memory has no base either, and does not).
+bool owns_data(PyObject* array) {
+  vq::py_ref flags(PyObject_GetAttrString(array, "flags"));
+  vq::py_ref owns(flags ? PyObject_GetAttrString(flags.get(), "owndata") : nullptr);
+  if (!owns) {
+    vq::discard_python_error();
+    return false;
+  }
+  return owns.get() == R_PyTRUE;
+}
+
 // A new shared vector over `data`; `owner` is the R vector that holds the
 // memory (or R_NilValue when `array` does, taken over here).
 SEXP new_shared(SEXPTYPE type, const void* data, R_xlen_t n, PyObject* array, SEXP owner,
@@ -325,7 +340,7 @@ SEXP numpy_share(PyObject* obj, const Py_buffer& view, SEXPTYPE type, R_xlen_t n
       return nullptr;
     }
     if (is_none(next.get())) {
-      if (!is_array) return nullptr;
+      if (!is_array || !owns_data(cur)) return nullptr;
       owns = true;
       break;
     }

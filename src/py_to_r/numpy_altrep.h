@@ -3,7 +3,7 @@
 // own memory, when no Python code can write to that memory afterwards:
 //
 //   - the array is the fresh result the conversion was handed (see
-//     sole_result) and the conversion holds the only reference to it and to
+//     sole_result in py_to_r.h) and the conversion holds the only reference to it and to
 //     every array and buffer object of its base chain; or
 //   - the memory is immutable: the chain ends in a bytes object, or in the
 //     read-only buffer of an R vector (then the R vector itself is shared,
@@ -30,19 +30,6 @@ void init_numpy_altrep(DllInfo* dll);
 
 // Whether conversions may share numpy memory (vq_set_zero_copy).
 bool zero_copy_enabled();
-
-// While alive, `obj` is the result an entry point owns and converts: the
-// caller holds one reference to it, got as a new reference.
-class sole_result {
- public:
-  explicit sole_result(PyObject* obj);
-  ~sole_result();
-  sole_result(const sole_result&) = delete;
-  sole_result& operator=(const sole_result&) = delete;
-
- private:
-  PyObject* saved_;
-};
 
 // The R vector (REALSXP or INTSXP, length n) sharing the memory of the
 // exact numpy array `obj`, read through `view` (the caller's buffer view
