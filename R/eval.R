@@ -33,7 +33,7 @@
 #' }
 #' @export
 vq_eval <- function(expr, simplify = TRUE, convert = TRUE) {
-  if (!isTRUE(.vq$connected)) vq_ensure_connected()
+  if (!.vq$connected) vq_ensure_connected()
   value <- .Call(C_vq_exec, expr, 258L, 1L, FALSE, FALSE, simplify, convert)
   if (.vq$made_times) vq_finish(value, simplify) else value
 }
@@ -60,7 +60,7 @@ vq_eval <- function(expr, simplify = TRUE, convert = TRUE) {
 #' }
 #' @export
 vq_exec <- function(code, merge = TRUE, override = TRUE, simplify = TRUE, convert = TRUE) {
-  if (!isTRUE(.vq$connected)) vq_ensure_connected()
+  if (!.vq$connected) vq_ensure_connected()
   value <- .Call(C_vq_exec, code, 257L, 2L, merge, override, simplify, convert)
   if (.vq$made_times) vq_finish(value, simplify) else value
 }
@@ -83,7 +83,7 @@ vq_exec <- function(code, merge = TRUE, override = TRUE, simplify = TRUE, conver
 #' }
 #' @export
 vq_get <- function(name, simplify = TRUE, convert = TRUE) {
-  if (!isTRUE(.vq$connected)) vq_ensure_connected()
+  if (!.vq$connected) vq_ensure_connected()
   value <- .Call(C_vq_exec, name, 258L, 1L, FALSE, FALSE, simplify, convert)
   if (.vq$made_times) vq_finish(value, simplify) else value
 }
@@ -118,7 +118,13 @@ vq_get <- function(name, simplify = TRUE, convert = TRUE) {
 #' }
 #' @export
 vq_set <- function(name, value, target = NULL) {
-  if (!isTRUE(.vq$connected)) vq_ensure_connected()
+  # A global of __main__: one .Call, which checks the name too.
+  if (is.null(target) && .vq$connected) {
+    if (.Call(C_vq_set_global, name, value) != 0L)
+      stop(sprintf("could not assign the Python global '%s'", name), call. = FALSE)
+    return(invisible(value))
+  }
+  if (!.vq$connected) vq_ensure_connected()
   if (!is.character(name) || length(name) != 1L || is.na(name))
     stop("'name' must be a single string", call. = FALSE)
   if (is.null(target)) {
@@ -166,7 +172,7 @@ vq_call <- function(fun, ..., simplify = TRUE, convert = TRUE) {
   value <- if (!is.null(id)) {
     .Call(C_vq_obj_call_list, id, list(...), simplify, convert)
   } else if (is.character(fun)) {
-    if (!isTRUE(.vq$connected)) vq_ensure_connected()
+    if (!.vq$connected) vq_ensure_connected()
     .Call(C_vq_call_name, fun, list(...), simplify, convert)
   } else {
     if (!inherits(fun, "Vantorq_Object")) stop("'fun' must name a Python callable", call. = FALSE)
@@ -202,7 +208,7 @@ vq_call_id <- function(id, args, simplify = TRUE, convert = TRUE) {
 vq_import <- function(module) {
   if (!is.character(module) || length(module) != 1L || is.na(module))
     stop("'module' must be a single string", call. = FALSE)
-  if (!isTRUE(.vq$connected)) vq_ensure_connected()
+  if (!.vq$connected) vq_ensure_connected()
   importer <- vq_get("__import__('importlib').import_module", convert = FALSE)
   vq_call_id(vq_id(importer), list(module), convert = FALSE)
 }
@@ -224,7 +230,7 @@ vq_import <- function(module) {
 #' }
 #' @export
 vq_py <- function(x) {
-  if (!isTRUE(.vq$connected)) vq_ensure_connected()
+  if (!.vq$connected) vq_ensure_connected()
   .Call(C_vq_py_register, x)
 }
 

@@ -17,7 +17,7 @@
 #' }
 #' @export
 vq_run <- function(code) {
-  if (!isTRUE(.vq$connected)) vq_ensure_connected()
+  if (!.vq$connected) vq_ensure_connected()
   if (!is.character(code)) stop("'code' must be a character vector", call. = FALSE)
   # One string goes as it is; the library compiles each text once.
   if (length(code) != 1L || is.na(code)) code <- paste(code, collapse = "\n")

@@ -107,6 +107,19 @@ SEXP r_set_py(SEXP target, SEXP key, SEXP value) {
   VQ_END
 }
 
+// vq_set() for a global of __main__: the name must be one string.  0, or
+// -1 when the assignment was refused.
+SEXP vq_set_global(SEXP name, SEXP value) {
+  VQ_BEGIN
+  if (TYPEOF(name) != STRSXP || XLENGTH(name) != 1 || STRING_ELT(name, 0) == NA_STRING)
+    vq::stop("'name' must be a single string");
+  std::string k = vq::utf8_of(STRING_ELT(name, 0));
+  vq::require_reference_objects();
+  vq::py_ref v(r_to_py(value));
+  return c_to_r_integer(py_set_py("__main__", k.c_str(), v.get()));
+  VQ_END
+}
+
 SEXP r_set_py_dict(SEXP dict_name, SEXP key, SEXP value) {
   VQ_BEGIN
   std::string name = vq::string_arg(dict_name, "dict_name");
