@@ -5,7 +5,7 @@
 connect_python()
 vq_run("import numpy as np")
 
-fast_paths <- function(on) invisible(.Call("vq_set_fast_paths", on, PACKAGE = "Vantorq"))
+fast_paths <- function(on) invisible(call_entry("vq_set_fast_paths", on, PACKAGE = "Vantorq"))
 
 to_py_both <- function(x) {
   on.exit(fast_paths(TRUE))

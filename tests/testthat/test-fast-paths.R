@@ -6,8 +6,8 @@
 connect_python()
 vq_run("import numpy as np")
 
-fast_paths <- function(on) invisible(.Call("vq_set_fast_paths", on, PACKAGE = "Vantorq"))
-buffers_alive <- function() .Call("vq_r_buffers_alive", PACKAGE = "Vantorq")
+fast_paths <- function(on) invisible(call_entry("vq_set_fast_paths", on, PACKAGE = "Vantorq"))
+buffers_alive <- function() call_entry("vq_r_buffers_alive", PACKAGE = "Vantorq")
 
 # Both conversions of an R value to Python, kept as fp_fast and fp_slow.
 to_py_both <- function(x) {
