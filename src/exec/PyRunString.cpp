@@ -103,11 +103,14 @@ SEXP vq_last_python_error(void) {
   VQ_END
 }
 
+// Test entries: compiled into the checking build only (-DVANTORQ_CHECKS).
+#ifdef VANTORQ_CHECKS
 SEXP vq_forget_last_python_error(void) {
   VQ_BEGIN
   vq::forget_last_python_error();
   return R_NilValue;
   VQ_END
 }
+#endif  // VANTORQ_CHECKS
 
 }  // extern "C"

@@ -149,6 +149,8 @@ SEXP vq_set_handle_wrapper(SEXP fun) {
   VQ_END
 }
 
+// Test entries: compiled into the checking build only (-DVANTORQ_CHECKS).
+#ifdef VANTORQ_CHECKS
 // Number of entries in the registry (for tests and leak checks).
 SEXP vq_registry_size(void) {
   VQ_BEGIN
@@ -157,6 +159,7 @@ SEXP vq_registry_size(void) {
   return c_to_r_integer(static_cast<int>(PyDict_Size(ns.get())));
   VQ_END
 }
+#endif  // VANTORQ_CHECKS
 
 // Removes one registry entry (the finalizer of an R object standing for a
 // registered Python object).  Quietly does nothing once the interpreter is
