@@ -12,6 +12,7 @@
 #include "../core/errors.h"
 #include "../core/r_util.h"
 #include "../binding/py_call.h"
+#include "registry.h"
 
 extern "C" {
 int objectCounter = 0;
@@ -41,16 +42,11 @@ SEXP wrap(SEXP handle) {
 
 // The registry dictionary __R__.namespace (a new reference).
 vq::py_ref registry() {
-  PyObject* main = vq::main_dict();
-  PyObject* helper = main ? PyDict_GetItemString(main, "__R__") : nullptr;  // borrowed
-  if (!helper) {
-    vq::discard_python_error();
-    vq::stop("Couldn't find the object '__R__'\n");
-  }
-  vq::py_ref ns(PyObject_GetAttrString(helper, "namespace"));
+  const char* missing = nullptr;
+  vq::py_ref ns = vq::find_registry(missing);
   if (!ns) {
     vq::discard_python_error();
-    vq::stop("Couldn't find the object 'namespace'\n");
+    vq::stop("Couldn't find the object '%s'\n", missing);
   }
   return ns;
 }
