@@ -383,6 +383,7 @@ SEXP numpy_share(PyObject* obj, const Py_buffer& view, SEXPTYPE type, R_xlen_t n
 
 }  // namespace vq
 
+#ifdef VANTORQ_CHECKS
 extern "C" {
 
 // Turns the sharing of numpy memory on or off; returns the old setting.
@@ -420,3 +421,4 @@ SEXP vq_shared_arrays_alive(void) {
 }
 
 }  // extern "C"
+#endif  // VANTORQ_CHECKS
