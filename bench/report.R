@@ -82,11 +82,28 @@ write_results <- function(path, results, refs, vq_info, peer_info, notes_file = 
                                   else sprintf("- %s: %s (%s allocated)", name, fl$calls, fmt_bytes(fl$mem)))
     else floors <- c(floors, sprintf("- %s: no floor (the work is building Python or R objects of several kinds through library code)", name))
   }
+  # Every target not met, with what the floor allows.
+  unmet <- character()
+  for (name in names(results)) {
+    v <- num(results[[name]]$vantorq$median)
+    p <- num(results[[name]]$peer$median)
+    f <- num(results[[name]]$floor$median)
+    tr <- target_ratio(name)
+    ft <- if (is.na(f)) NA_real_ else floor_target(name)
+    if (!is.na(tr) && !is.na(v / p) && v / p > tr)
+      unmet <- c(unmet, sprintf("- %s: Vantorq/peer %.3f (target ≤ %.2f); the floor is %s of the peer%s", name,
+                                v / p, tr, if (is.na(f)) "not measured" else sprintf("%.3f", f / p),
+                                if (!is.na(f) && f / p > tr) ", so the target is below what the floor allows" else ""))
+    if (!is.na(ft) && v / f > ft)
+      unmet <- c(unmet, sprintf("- %s: Vantorq/floor %.3f (target ≤ %g)", name, v / f, ft))
+  }
+  if (!length(unmet)) unmet <- "- none"
   np <- num(results[["numpy_to_r_matrix_1000x1000"]]$vantorq$median)
   rt <- num(results[["dbl_vec_numpy_roundtrip_1e6"]]$vantorq$mem)
   copy <- num(refs$memcpy$median)
   gil <- refs$gil
-  lines <- c(lines, "", "## Floors", "", floors,
+  lines <- c(lines, "", "## Targets not met in this run", "", unmet,
+             "", "## Floors", "", floors,
              "", "## Against the physical limit", "",
              sprintf("- plain copy of 8e6 bytes into touched memory: %s", fmt_time(copy)),
              sprintf("- allocation of a new 1e6 double R vector plus the copy: %s", fmt_time(refs$alloc_copy$median)),
@@ -94,8 +111,8 @@ write_results <- function(path, results, refs, vq_info, peer_info, notes_file = 
                      fmt_time(np), np / copy),
              sprintf("- a 1e6 double vector to numpy and back allocates %s in R = %.2f x the data's 8e6 bytes (target ≤ 2x: %s)",
                      fmt_bytes(rt), rt / 8e6, if (isTRUE(rt <= 16e6)) "met" else "not met"),
-             sprintf("- one closing pass (the code of \"\\n\" compiled once, run with PyEval_EvalCode in __main__, after every run and call made for the user): %s",
-                     fmt_time(num(refs$closing_run))),
+             sprintf("- one closing pass (the code of \"\\n\" compiled once, run with PyEval_EvalCode in __main__, after every run and call made for the user): %.0f ns",
+                     num(refs$closing_run) * 1e9),
              "", "## The interpreter lock", "",
              "What a library that gave up the interpreter lock whenever control is back in R would pay per call:",
              "",
@@ -104,6 +121,6 @@ write_results <- function(path, results, refs, vq_info, peer_info, notes_file = 
              sprintf("- the pair alone, in a C loop of 1e6: %s per pair",
                      if (is.null(gil$loop)) "n/a" else sprintf("%.0f ns", gil$loop * 1e9)),
              "", "## What was measured", "", notes, "")
-  if (!is.null(notes_file) && file.exists(notes_file)) lines <- c(lines, readLines(notes_file), "")
+  if (!is.null(notes_file) && file.exists(notes_file)) lines <- c(lines, readLines(notes_file, encoding = "UTF-8"), "")
   writeLines(lines, path)
 }

@@ -70,5 +70,5 @@ refs <- if (is.null(vq$session)) list() else
     list(gil = vq$session$run(function() gil_references())))
 for (b in list(vq, peer)) if (!is.null(b$session)) b$session$close()
 
-write_results(out_file, results, refs, vq$info, peer$info)
+write_results(out_file, results, refs, vq$info, peer$info, file.path(bench_dir, "bounds.md"))
 cat("wrote", out_file, "\n")
