@@ -45,7 +45,8 @@ bool on_main_thread() { return pthread_equal(pthread_self(), g_main_thread) != 0
 // a copy of its own made before the interpreter was finalised.
 struct shared_memory {
   PyObject* array = nullptr;
-  const void* data = nullptr;
+  const void* data = nullptr;  // null over an R vector: see offset
+  size_t offset = 0;           // bytes into the R vector's data
   size_t bytes = 0;
   void* own = nullptr;
   unsigned generation = 0;
@@ -154,7 +155,13 @@ const void* read_pointer(SEXP x) {
   SEXP copy = R_altrep_data2(x);
   if (copy != R_NilValue) return DATAPTR(copy);
   shared_memory* m = memory_of(x);
-  return m ? m->data : nullptr;
+  if (!m) return nullptr;
+  // Over an R vector: its data is asked for afresh, as the vector may be a
+  // shared vector itself whose memory moved (a copy made at interpreter
+  // close).
+  SEXP owner = R_ExternalPtrProtected(R_altrep_data1(x));
+  if (owner != R_NilValue) return static_cast<const char*>(DATAPTR_OR_NULL(owner)) + m->offset;
+  return m->data;
 }
 
 // ALTREP methods.  R turns the collector off while Dataptr runs, so the
@@ -262,7 +269,11 @@ SEXP new_shared(SEXPTYPE type, const void* data, R_xlen_t n, PyObject* array, SE
     registered = true;
   }
   auto* m = new shared_memory;
-  m->data = data;
+  if (owner != R_NilValue)
+    m->offset = static_cast<size_t>(static_cast<const char*>(data) -
+                                    static_cast<const char*>(DATAPTR_OR_NULL(owner)));
+  else
+    m->data = data;
   m->bytes = static_cast<size_t>(n) * (type == REALSXP ? sizeof(double) : sizeof(int));
   m->generation = vq::interpreter_generation();
   m->writable = writable;

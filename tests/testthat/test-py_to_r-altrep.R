@@ -53,7 +53,7 @@ test_that("shared conversions equal copies on every layout, and share only what 
     c("np.ascontiguousarray(alt_m)", NA),           # C order: transposed into new memory
     c("np.array(alt_d)[:100]", NA),                 # short
     c("np.empty(0)", NA),
-    c("np.array(alt_d, dtype=np.float32)", NA),
+    c("np.nan_to_num(alt_d).astype(np.float32)", NA),
     c("np.array(alt_i, dtype=np.int64)", NA),
     c("np.array(alt_d).astype('>f8')", NA)
   )
@@ -205,12 +205,18 @@ test_that("vectors still shared when the interpreter closes keep their values", 
     vq_connect(python)
     x <- vq_eval("__import__('numpy').arange(5000.0)")
     i <- vq_eval("__import__('numpy').arange(5000, dtype='int32')")
-    state <- .Call("vq_shared_state", x, PACKAGE = "Vantorq")
+    # A vector over the memory of x, through a numpy view of x.
+    attr(x, "comment") <- "numpy"
+    vq_set("alt_close_view", x)
+    y <- vq_eval("alt_close_view[10:]")
+    state <- vapply(list(x, y), function(v) .Call("vq_shared_state", v, PACKAGE = "Vantorq"), "")
     vq_close()
     list(state = state, after = .Call("vq_shared_state", x, PACKAGE = "Vantorq"),
-         x = identical(x, as.numeric(0:4999)), i = identical(i, 0:4999), sum = sum(x))
+         x = identical(as.vector(x), as.numeric(0:4999)), i = identical(i, 0:4999), sum = sum(x),
+         y = identical(y, as.numeric(10:4999)))
   }, python = test_python())
-  expect_identical(child$result, list(state = "numpy array", after = "copy made at interpreter close",
-                                      x = TRUE, i = TRUE, sum = sum(0:4999) + 0),
+  expect_identical(child$result, list(state = c("numpy array", "R vector"),
+                                      after = "copy made at interpreter close",
+                                      x = TRUE, i = TRUE, sum = sum(0:4999) + 0, y = TRUE),
                    info = paste(child$stderr, collapse = "\n"))
 })
