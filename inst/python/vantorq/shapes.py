@@ -32,6 +32,25 @@ def _r_type(self):
     return STRING if self.code == UNICODE else self.code
 
 
+def _slot_state(self):
+    return {name: getattr(self, name) for name in type(self).__slots__}
+
+
+def _set_slot_state(self, state):
+    for name, value in state.items():
+        setattr(self, name, value)
+
+
+def _reduce_list(self):
+    # Built empty, then the items and the attributes: the same class with
+    # the same elements, whatever the elements are by now.
+    return (type(self), (), _slot_state(self), iter(self))
+
+
+def _reduce_dict(self):
+    return (type(self), (), _slot_state(self), None, iter(self.items()))
+
+
 @_named("Vantorq.tlist")
 class TList(list):
     """A list whose items share one element type (plain scalars or None),
@@ -43,6 +62,8 @@ class TList(list):
         self.code = code
 
     _r_type = _r_type
+    __reduce__ = _reduce_list
+    __setstate__ = _set_slot_state
 
     def __repr__(self):
         return "Vantorq.tlist<%s>(%s)" % (label(self.code),
@@ -60,6 +81,9 @@ class TTuple(tuple):
 
     _r_type = _r_type
 
+    def __reduce__(self):
+        return (type(self), (tuple(self), self.code))
+
     def __repr__(self):
         return "Vantorq.ttuple<%s>(%s)" % (label(self.code),
                                           tuple.__repr__(self))
@@ -76,6 +100,8 @@ class Vector(list):
         self.names = names
 
     _r_type = _r_type
+    __reduce__ = _reduce_list
+    __setstate__ = _set_slot_state
 
     def _has_names(self):
         return self.names is not None and len(self.names) > 0
@@ -93,7 +119,7 @@ class Matrix(list):
     """An R matrix: the values in column-major order plus its shape."""
     __slots__ = ("nrow", "ncol", "dimnames", "dimnames_names", "code")
 
-    def __init__(self, values, nrow, ncol, dimnames=None,
+    def __init__(self, values=(), nrow=0, ncol=0, dimnames=None,
                  dimnames_names=None, code=NONE):
         list.__init__(self, values)
         if len(self) != nrow * ncol:
@@ -104,6 +130,9 @@ class Matrix(list):
         self.dimnames = dimnames
         self.dimnames_names = dimnames_names
         self.code = code
+
+    __reduce__ = _reduce_list
+    __setstate__ = _set_slot_state
 
     def to_r(self):
         # Converted without simplification on the R side, so the data
@@ -131,7 +160,7 @@ class Array(list):
     """An R array of any rank: values in row-major (C) order and dims."""
     __slots__ = ("dim", "dimnames", "code")
 
-    def __init__(self, values, dim, dimnames=None, code=NONE):
+    def __init__(self, values=(), dim=(0,), dimnames=None, code=NONE):
         list.__init__(self, values)
         size = 1
         for extent in dim:
@@ -142,6 +171,9 @@ class Array(list):
         self.dim = dim
         self.dimnames = dimnames
         self.code = code
+
+    __reduce__ = _reduce_list
+    __setstate__ = _set_slot_state
 
     def to_numpy(self):
         from .numpy_arrays import values_to_numpy
@@ -169,6 +201,9 @@ class SimpleTripletMatrix(dict):
     """A sparse matrix in triplet form: keys i, j (1-based tlists), v
     (tlist), nrow, ncol, dimnames."""
     __slots__ = ()
+
+    __reduce__ = _reduce_dict
+    __setstate__ = _set_slot_state
 
     def to_r(self):
         dimnames = self["dimnames"]
@@ -201,6 +236,9 @@ class DataFrame(dict):
     names, `dim` (nrow, ncol)."""
     __slots__ = ("rownames", "colnames", "dim")
 
+    __reduce__ = _reduce_dict
+    __setstate__ = _set_slot_state
+
     def to_pandas(self):
         from .pandas_frames import frame_to_pandas
         return frame_to_pandas(self)
@@ -222,6 +260,9 @@ class Tree(dict):
     """A labelled tree: exactly the keys "value" and "children"; children
     are str leaves or nested Vantorq.Tree."""
     __slots__ = ()
+
+    __reduce__ = _reduce_dict
+    __setstate__ = _set_slot_state
 
     def to_nltk_tree(self):
         from .nltk_trees import tree_to_nltk
