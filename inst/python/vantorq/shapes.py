@@ -12,7 +12,7 @@ library, imported when a method needs them.
 """
 
 from .codes import LIST, NONE, INT, UNICODE, STRING, label
-from .inference import str_list
+from .inference import current, str_list
 
 
 class Vantorq(object):
@@ -32,6 +32,11 @@ def _r_type(self):
     return STRING if self.code == UNICODE else self.code
 
 
+def __array__(self, dtype=None, copy=None):
+    from .numpy_arrays import shape_to_numpy
+    return shape_to_numpy(self, dtype, copy)
+
+
 def _slot_state(self):
     return {name: getattr(self, name) for name in type(self).__slots__}
 
@@ -39,6 +44,13 @@ def _slot_state(self):
 def _set_slot_state(self, state):
     for name, value in state.items():
         setattr(self, name, value)
+
+
+def _data(self):
+    """The elements of a matrix or array as R should get them: a tlist of
+    the code they have now, or a plain list."""
+    code, items = current(self, self.code)
+    return list(items) if code == LIST else TList(items, code)
 
 
 def _reduce_list(self):
@@ -62,6 +74,7 @@ class TList(list):
         self.code = code
 
     _r_type = _r_type
+    __array__ = __array__
     __reduce__ = _reduce_list
     __setstate__ = _set_slot_state
 
@@ -80,6 +93,7 @@ class TTuple(tuple):
         return self
 
     _r_type = _r_type
+    __array__ = __array__
 
     def __reduce__(self):
         return (type(self), (tuple(self), self.code))
@@ -100,6 +114,7 @@ class Vector(list):
         self.names = names
 
     _r_type = _r_type
+    __array__ = __array__
     __reduce__ = _reduce_list
     __setstate__ = _set_slot_state
 
@@ -134,11 +149,15 @@ class Matrix(list):
     __reduce__ = _reduce_list
     __setstate__ = _set_slot_state
 
+    __array__ = __array__
+
     def to_r(self):
         # Converted without simplification on the R side, so the data
         # must be a tlist (atomic vector) unless this is a list matrix.
-        data = list(self) if self.code == LIST else TList(self, self.code)
-        return {"data": data, "nrow": self.nrow, "ncol": self.ncol,
+        # The code is the one the values have now: Python may have
+        # changed them.  A length that no longer fits the dims is left for
+        # the R side to report.
+        return {"data": _data(self), "nrow": self.nrow, "ncol": self.ncol,
                 "dimnames": None if self.dimnames is None
                 else list(self.dimnames)}
 
@@ -175,13 +194,12 @@ class Array(list):
     __reduce__ = _reduce_list
     __setstate__ = _set_slot_state
 
-    def to_numpy(self):
-        from .numpy_arrays import values_to_numpy
-        return values_to_numpy(self, self.code).reshape(self.dim)
+    __array__ = __array__
+
+    to_numpy = __array__
 
     def to_r(self):
-        values = list(self) if self.code == LIST else TList(self, self.code)
-        return {"values": values, "dim": TList(self.dim, INT)}
+        return {"values": _data(self), "dim": TList(self.dim, INT)}
 
     def __repr__(self):
         return "Vantorq.array<%s>(dim=%r, %s)" % (
