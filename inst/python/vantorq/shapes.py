@@ -12,7 +12,7 @@ library, imported when a method needs them.
 """
 
 from .codes import LIST, NONE, INT, UNICODE, STRING, label
-from .inference import current, str_list
+from .inference import str_list
 
 
 class Vantorq(object):
@@ -47,10 +47,10 @@ def _set_slot_state(self, state):
 
 
 def _data(self):
-    """The elements of a matrix or array as R should get them: a tlist of
-    the code they have now, or a plain list."""
-    code, items = current(self, self.code)
-    return list(items) if code == LIST else TList(items, code)
+    """The elements of a matrix or array for R: a plain list for a list
+    matrix, else a tlist of its code, which the C side converts by the
+    types its elements have now (Python may have changed them)."""
+    return list(self) if self.code == LIST else TList(self, self.code)
 
 
 def _reduce_list(self):
@@ -153,10 +153,9 @@ class Matrix(list):
 
     def to_r(self):
         # Converted without simplification on the R side, so the data
-        # must be a tlist (atomic vector) unless this is a list matrix.
-        # The code is the one the values have now: Python may have
-        # changed them.  A length that no longer fits the dims is left for
-        # the R side to report.
+        # must be a tlist (atomic vector) unless this is a list matrix.  A
+        # length that no longer fits the dims is left for the R side to
+        # report.
         return {"data": _data(self), "nrow": self.nrow, "ncol": self.ncol,
                 "dimnames": None if self.dimnames is None
                 else list(self.dimnames)}
