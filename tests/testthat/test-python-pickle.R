@@ -32,7 +32,7 @@ test_that("a pickle or deep-copy round trip gives back what the original gives",
   }
 })
 
-test_that("multiprocessing pools and joblib carry values sent from R", {
+test_that("multiprocessing pools, process executors and joblib carry values sent from R", {
   skip_if_no_python()
   res <- run_child({
     vq_connect()
@@ -43,6 +43,10 @@ test_that("multiprocessing pools and joblib carry values sent from R", {
       "for method in ('fork', 'spawn'):",
       "    with multiprocessing.get_context(method).Pool(2) as pool:",
       "        pk_back[method] = pool.map(copy.deepcopy, pk_values)",
+      "import concurrent.futures",
+      "# left running: R's exit must still stop its workers and end",
+      "pk_executor = concurrent.futures.ProcessPoolExecutor(2)",
+      "pk_back['futures'] = list(pk_executor.map(copy.deepcopy, pk_values))",
       "try:",
       "    import joblib",
       "except ImportError:",
@@ -55,7 +59,7 @@ test_that("multiprocessing pools and joblib carry values sent from R", {
   }, cases = pickle_cases, timeout = 100)
   expect_identical(res$status, 0L, info = paste(res$stderr, collapse = "\n"))
   back <- res$result$back
-  expect_true(all(c("fork", "spawn") %in% names(back)))
+  expect_true(all(c("fork", "spawn", "futures") %in% names(back)))
   for (method in names(back)) {
     for (i in seq_along(pickle_cases)) {
       expect_identical(back[[method]][[i]], res$result$want[[i]],
