@@ -14,7 +14,9 @@
 #'   hint become numpy arrays (as [as_numpy()] makes them) and data frames
 #'   without one pandas DataFrames (as [as_pandas()]), each only when that
 #'   library can be imported (and, for numpy, was bound by [vq_connect()]).
-#'   A matrix hinted "list" or "cvxopt" keeps its hint.  Default `FALSE`:
+#'   A matrix hinted "list" or "cvxopt" keeps its hint.  As with
+#'   [as_numpy()], an integer matrix with NA becomes float64 with NaN (and
+#'   comes back as a double matrix).  Default `FALSE`:
 #'   they become the helper namespace's matrix, array and data frame
 #'   objects, which numpy functions still read as arrays of R's dims and
 #'   element order.

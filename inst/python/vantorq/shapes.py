@@ -38,7 +38,8 @@ def __array__(self, dtype=None, copy=None):
 
 
 def _slot_state(self):
-    return {name: getattr(self, name) for name in type(self).__slots__}
+    return {name: getattr(self, name) for name in type(self).__slots__
+            if hasattr(self, name)}
 
 
 def _set_slot_state(self, state):
