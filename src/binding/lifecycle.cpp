@@ -228,6 +228,9 @@ SEXP py_close(void) {
   VQ_BEGIN
   VQ_REQUIRE(Py_Finalize);
   if (!vq::interpreter_running()) vq::stop("the Python interpreter is not running");
+  // The last exception goes while the interpreter can still run its
+  // finalisers.
+  vq::forget_last_python_error();
   Py_Finalize();
   vq::loader::unload(py_hdll);
   py_hdll = nullptr;

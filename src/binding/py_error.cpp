@@ -3,17 +3,49 @@
 #include <R_ext/Print.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "../core/errors.h"
 #include "api_table.h"
+#include "lifecycle.h"
 #include "py_ref.h"
 
 namespace vq {
 
+// The exception object and what has been formatted of it so far.
+struct python_exception::state {
+  PyObject* type = nullptr;  // owned references
+  PyObject* value = nullptr;
+  PyObject* tb = nullptr;
+  unsigned generation = 0;  // the interpreter they belong to
+  std::string source;       // code run from text, for "<string>" frames
+  bool has_source = false;
+
+  bool named = false;  // type_name and message are set
+  std::string type_name, message;
+  bool formatted = false;  // traceback is set
+  std::string traceback;
+
+  state() = default;
+  state(const state&) = delete;
+  state& operator=(const state&) = delete;
+  ~state() {
+    // Objects of an interpreter that has been finalised went with it.
+    if (generation != interpreter_generation() || !Py_DecRef || !Py_IsInitialized ||
+        !Py_IsInitialized())
+      return;
+    PyObject* objs[3] = {type, value, tb};
+    for (PyObject* o : objs)
+      if (o) Py_DecRef(o);
+  }
+};
+
 namespace {
-python_error_info g_last;
+// Never destroyed: at the process's exit the interpreter may be half gone.
+python_exception& g_last = *new python_exception();
 const std::string* g_source = nullptr;  // the code being run, if known
+long g_format_count = 0;
 
 // Python cannot show the lines of code compiled from text.  The first frame
 // after each "Traceback (most recent call last):" line is the code's own
@@ -84,8 +116,32 @@ std::string utf8_text(PyObject* o) {
   return std::string(c);
 }
 
+// The text of attribute `name` of `o`, or "" when it has none.
+std::string attr_text(PyObject* o, const char* name) {
+  py_ref a(PyObject_GetAttrString(o, name));
+  if (!a) {
+    PyErr_Clear();
+    return std::string();
+  }
+  return utf8_text(a.get());
+}
+
+// The class name as Python's traceback prints it: module and qualified
+// name, the module left out for builtins and __main__.
+std::string qualified_name(PyObject* type) {
+  if (!type) return std::string("Exception");
+  std::string name = attr_text(type, "__qualname__");
+  if (name.empty()) name = attr_text(type, "__name__");
+  if (name.empty()) return std::string("Exception");
+  std::string module = attr_text(type, "__module__");
+  if (module.empty() || module == "builtins" || module == "__main__" || module == "exceptions")
+    return name;
+  return module + "." + name;
+}
+
 // traceback.format_exception(type, value, tb) joined into one text.
 std::string format_traceback(PyObject* type, PyObject* value, PyObject* tb) {
+  ++g_format_count;
   py_ref mod(PyImport_ImportModule("traceback"));
   if (!mod) {
     PyErr_Clear();
@@ -101,7 +157,7 @@ std::string format_traceback(PyObject* type, PyObject* value, PyObject* tb) {
     PyErr_Clear();
     return std::string();
   }
-  PyObject* items[3] = {type, value ? value : nullptr, tb};
+  PyObject* items[3] = {type, value, tb};
   for (int i = 0; i < 3; ++i) {
     PyObject* it = items[i];
     if (!it) it = Py_BuildValue("");  // None
@@ -119,14 +175,9 @@ std::string format_traceback(PyObject* type, PyObject* value, PyObject* tb) {
   return out;
 }
 
-std::string type_name_of(PyObject* type) {
-  if (!type) return std::string();
-  py_ref name(PyObject_GetAttrString(type, "__name__"));
-  if (!name) {
-    PyErr_Clear();
-    return std::string("Exception");
-  }
-  return utf8_text(name.get());
+// Whether the interpreter that made the exception still runs.
+bool alive(const unsigned generation) {
+  return generation == interpreter_generation() && Py_IsInitialized && Py_IsInitialized();
 }
 
 // The last `keep` lines of a traceback text (the frames nearest the error).
@@ -142,30 +193,119 @@ std::string last_lines(const std::string& tb, int keep) {
   }
   return tb;
 }
+
+SEXP mk_utf8(const std::string& s) {
+  SEXP out = Rf_protect(Rf_allocVector(STRSXP, 1));
+  SET_STRING_ELT(out, 0, Rf_mkCharLenCE(s.data(), static_cast<int>(s.size()), CE_UTF8));
+  Rf_unprotect(1);
+  return out;
+}
+
+const std::string& empty_text() {
+  static const std::string empty;
+  return empty;
+}
 }  // namespace
 
-python_error_info take_python_error() {
-  python_error_info info;
-  if (!PyErr_Occurred || !PyErr_Occurred()) return info;
+python_exception::python_exception(std::string type, std::string message)
+    : s_(std::make_shared<state>()) {
+  s_->named = true;
+  s_->type_name = std::move(type);
+  s_->message = std::move(message);
+  s_->formatted = true;
+}
+
+const std::string& python_exception::type() const {
+  if (!s_) return empty_text();
+  if (!s_->named) {
+    if (!alive(s_->generation)) return empty_text();
+    s_->type_name = qualified_name(s_->type);
+    s_->message = utf8_text(s_->value);
+    s_->named = true;
+  }
+  return s_->type_name;
+}
+
+const std::string& python_exception::message() const {
+  if (!s_) return empty_text();
+  type();
+  return s_->message;
+}
+
+std::string python_exception::headline() const {
+  const std::string& t = type();
+  const std::string& m = message();
+  if (m.empty()) return t;
+  return t + ": " + m;
+}
+
+const std::string& python_exception::traceback() const {
+  if (!s_) return empty_text();
+  if (!s_->formatted) {
+    if (!alive(s_->generation)) return empty_text();
+    s_->traceback = format_traceback(s_->type, s_->value, s_->tb);
+    if (s_->has_source) {
+      s_->traceback = with_source_lines(s_->traceback, s_->source);
+      std::string().swap(s_->source);
+    }
+    if (PyErr_Occurred && PyErr_Occurred()) PyErr_Clear();
+    s_->formatted = true;
+  }
+  return s_->traceback;
+}
+
+bool python_exception::is_builtin(const char* name) const {
+  if (!s_) return false;
+  if (!s_->type) return s_->type_name == name;
+  if (!alive(s_->generation) || !PyErr_GivenExceptionMatches) return false;
+  py_ref builtins(PyImport_ImportModule(PYTHON_MAJOR_VERSION > 2 ? "builtins" : "exceptions"));
+  py_ref cls(builtins ? PyObject_GetAttrString(builtins.get(), name) : nullptr);
+  bool matches = cls && PyErr_GivenExceptionMatches(s_->type, cls.get()) > 0;
+  if (PyErr_Occurred && PyErr_Occurred()) PyErr_Clear();
+  return matches;
+}
+
+const char* python_error::what() const noexcept {
+  try {
+    if (what_.empty()) {
+      std::string headline = e_.headline();
+      what_ = context_.empty() ? headline : context_ + ": " + headline;
+      if (what_.empty()) what_ = "a Python exception";
+    }
+    return what_.c_str();
+  } catch (...) {
+    return "a Python exception";
+  }
+}
+
+python_exception take_python_error() {
+  python_exception e;
+  if (!PyErr_Occurred || !PyErr_Occurred()) return e;
   PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
   PyErr_Fetch(&type, &value, &tb);
   PyErr_NormalizeException(&type, &value, &tb);
-  py_ref t(type), v(value), b(tb);
-  if (v && tb && PyException_SetTraceback) PyException_SetTraceback(v.get(), tb);
-  info.present = true;
-  info.type = type_name_of(t.get());
-  info.message = utf8_text(v.get());
-  info.traceback = format_traceback(t.get(), v.get(), b.get());
-  if (g_source) info.traceback = with_source_lines(info.traceback, *g_source);
+  e.s_ = std::make_shared<python_exception::state>();
+  python_exception::state& s = *e.s_;
+  s.type = type;
+  s.value = value;
+  s.tb = tb;
+  s.generation = interpreter_generation();
+  // The traceback travels with the exception object, as in a raise.
+  if (value && tb && PyException_SetTraceback) PyException_SetTraceback(value, tb);
+  if (g_source) {
+    s.source = *g_source;
+    s.has_source = true;
+  }
   if (PyErr_Occurred()) PyErr_Clear();
-  g_last = info;
-  return info;
+  g_last = e;
+  return e;
 }
 
 void print_python_error() {
-  python_error_info info = take_python_error();
-  if (!info.present) return;
-  std::string text = info.traceback.empty() ? python_error_headline(info) + "\n" : info.traceback;
+  python_exception e = take_python_error();
+  if (!e.present()) return;
+  const std::string& tb = e.traceback();
+  std::string text = tb.empty() ? e.headline() + "\n" : tb;
   // The interpreter writes tracebacks to sys.stderr, which is the console.
   Rprintf("%s", text.c_str());
 }
@@ -174,38 +314,62 @@ void discard_python_error() {
   if (PyErr_Occurred && PyErr_Occurred()) PyErr_Clear();
 }
 
-const python_error_info& last_python_error() { return g_last; }
+const python_exception& last_python_error() { return g_last; }
+
+void forget_last_python_error() { g_last = python_exception(); }
 
 source_scope::source_scope(const std::string& code) : saved_(g_source) { g_source = &code; }
 source_scope::~source_scope() { g_source = saved_; }
 
-void forget_last_python_error() { g_last = python_error_info(); }
-
-std::string python_error_headline(const python_error_info& e) {
-  if (e.message.empty()) return e.type;
-  return e.type + ": " + e.message;
-}
-
 void throw_python_error() { throw_python_error(take_python_error()); }
 
-void throw_python_error(const python_error_info& info) {
-  if (!info.present) throw r_error("a Python call failed without setting an exception");
-  std::string headline = python_error_headline(info);
-  std::string tail = last_lines(info.traceback, 6);
-  // The traceback ends with the headline itself; show it once, first.
+void throw_python_error(const python_exception& e, std::string context) {
+  if (!e.present()) {
+    if (context.empty()) throw r_error("a Python call failed without setting an exception");
+    throw r_error(context + ": the call failed without a Python exception");
+  }
+  throw python_error(e, std::move(context));
+}
+
+python_condition_texts python_condition(const python_exception& e, const std::string& context) {
+  python_condition_texts t;
+  t.type = e.type();
+  t.value = e.message();
+  t.traceback = e.traceback();
+  std::string headline = e.headline();
+  std::string tail = last_lines(t.traceback, 6);
+  // The traceback ends with the headline itself; it is shown once, first.
   while (!tail.empty() && tail.back() == '\n') tail.pop_back();
   if (tail.size() >= headline.size() &&
       tail.compare(tail.size() - headline.size(), headline.size(), headline) == 0) {
     tail.erase(tail.size() - headline.size());
     while (!tail.empty() && tail.back() == '\n') tail.pop_back();
   }
-  std::string msg = headline;
-  if (!tail.empty()) {
-    // The traceback ends with the headline already; show the frames.
-    msg += "\n" + tail;
-    if (!msg.empty() && msg.back() == '\n') msg.pop_back();
-  }
-  throw python_error(info.type, info.message, info.traceback, msg);
+  t.message = context.empty() ? headline : context + ": " + headline;
+  if (!tail.empty()) t.message += "\n" + tail;
+  return t;
 }
+
+SEXP make_python_condition(const python_condition_texts& t) {
+  SEXP cond = Rf_protect(Rf_allocVector(VECSXP, 5));
+  SET_VECTOR_ELT(cond, 0, mk_utf8(t.message));
+  SET_VECTOR_ELT(cond, 1, R_NilValue);
+  SET_VECTOR_ELT(cond, 2, mk_utf8(t.type));
+  SET_VECTOR_ELT(cond, 3, mk_utf8(t.value));
+  SET_VECTOR_ELT(cond, 4, mk_utf8(t.traceback));
+  SEXP names = Rf_protect(Rf_allocVector(STRSXP, 5));
+  const char* nm[] = {"message", "call", "type", "value", "traceback"};
+  for (int i = 0; i < 5; ++i) SET_STRING_ELT(names, i, Rf_mkChar(nm[i]));
+  Rf_setAttrib(cond, R_NamesSymbol, names);
+  SEXP cls = Rf_protect(Rf_allocVector(STRSXP, 3));
+  SET_STRING_ELT(cls, 0, Rf_mkChar("vantorq_python_error"));
+  SET_STRING_ELT(cls, 1, Rf_mkChar("error"));
+  SET_STRING_ELT(cls, 2, Rf_mkChar("condition"));
+  Rf_setAttrib(cond, R_ClassSymbol, cls);
+  Rf_unprotect(3);
+  return cond;
+}
+
+long traceback_format_count() { return g_format_count; }
 
 }  // namespace vq

@@ -1,24 +1,78 @@
 // Reading Python exceptions.  The library never leaves an exception pending
-// in the interpreter: whenever a run or a call fails, the exception is read
-// (class name, message, formatted traceback), kept as the last Python
-// error, and cleared.
+// in the interpreter: whenever a run or a call fails, the exception is taken
+// (fetched, normalised, cleared) and kept as the last Python error.
+//
+// A taken exception is the exception object itself, not its texts.  Its
+// class name, message and traceback are formatted only where they are
+// shown: the R condition raised at the entry-point boundary, vq_last_error()
+// and printed tracebacks.  A failure that the library (or an R caller
+// testing for it) handles costs a fetch and nothing more.
 #pragma once
+#include <Rinternals.h>
+
+#include <memory>
+#include <stdexcept>
 #include <string>
+
+#include "py_types.h"
 
 namespace vq {
 
-struct python_error_info {
-  bool present = false;
-  std::string type;       // class name, e.g. "ZeroDivisionError"
-  std::string message;    // str() of the exception value
-  std::string traceback;  // the whole formatted traceback, as Python prints it
+class python_exception {
+ public:
+  // No exception.
+  python_exception() = default;
+  // An exception known only by its texts (the helper namespace's error
+  // objects carry a type name and a message, no exception object).
+  python_exception(std::string type, std::string message);
+
+  bool present() const { return s_ != nullptr; }
+
+  // The class name with its module, as Python's own traceback shows it
+  // ("numpy.linalg.LinAlgError"); builtins and classes of __main__ bare
+  // ("ZeroDivisionError").  Cheap: no traceback is formatted.
+  const std::string& type() const;
+  // str() of the exception.
+  const std::string& message() const;
+  // "<type>: <message>", or "<type>" alone for an empty message.
+  std::string headline() const;
+  // The whole traceback as Python prints it, with the lines of code that
+  // was run from text put under its frames.  Formatted on first use.
+  const std::string& traceback() const;
+  // Whether the exception is an instance of the built-in class `name`
+  // (subclasses included), without formatting anything.
+  bool is_builtin(const char* name) const;
+
+ private:
+  struct state;
+  std::shared_ptr<state> s_;
+  friend python_exception take_python_error();
 };
 
-// Reads and clears the pending exception (if any) and keeps it as the last
-// error.  Returns what was read (present == false when nothing was pending).
-python_error_info take_python_error();
+// A Python exception on its way to the entry-point boundary, which raises
+// it as an R condition of class "vantorq_python_error".  `context` says
+// what the library was doing ("__R__.to_r failed"); the condition's message
+// is "<context>: <headline>" followed by the traceback's last frames.
+class python_error : public std::exception {
+ public:
+  explicit python_error(python_exception e, std::string context = std::string())
+      : e_(std::move(e)), context_(std::move(context)) {}
+  const python_exception& exception() const { return e_; }
+  const std::string& context() const { return context_; }
+  // The message's first line; formats the headline on first use.
+  const char* what() const noexcept override;
 
-// Reads the pending exception as take_python_error() does and prints its
+ private:
+  python_exception e_;
+  std::string context_;
+  mutable std::string what_;
+};
+
+// Takes the pending exception (if any) and keeps it as the last error.
+// Returns it (present() false when nothing was pending).
+python_exception take_python_error();
+
+// Takes the pending exception as take_python_error() does and prints its
 // traceback on the console, as the interpreter's own error printer would.
 void print_python_error();
 
@@ -26,18 +80,19 @@ void print_python_error();
 // an optional import or an isinstance check that is allowed to fail).
 void discard_python_error();
 
-// The last Python error read by take_python_error().
-const python_error_info& last_python_error();
+// The last Python error taken by take_python_error().
+const python_exception& last_python_error();
+// Drops it (and the exception object it holds).
 void forget_last_python_error();
 
-// Reads the pending exception and throws it as vq::python_error, whose
-// message is "<Type>: <message>" followed by the last traceback lines.
+// Takes the pending exception and throws it as vq::python_error.
 [[noreturn]] void throw_python_error();
-// The same for an exception already read.
-[[noreturn]] void throw_python_error(const python_error_info& info);
+// The same for an exception already taken.
+[[noreturn]] void throw_python_error(const python_exception& e, std::string context = std::string());
 
 // While alive, tracebacks of code compiled from text ("<string>") show the
-// lines of `code`, which Python itself cannot find.
+// lines of `code`, which Python itself cannot find.  An exception taken
+// meanwhile keeps a copy of the code for when it is formatted.
 class source_scope {
  public:
   explicit source_scope(const std::string& code);
@@ -49,7 +104,21 @@ class source_scope {
   const std::string* saved_;
 };
 
-// "<Type>: <message>" of an error record.
-std::string python_error_headline(const python_error_info& e);
+// The texts of the R condition for an exception: the parts and the message
+// shown ("<context>: " when given, the headline, the traceback's last
+// frames).  Formats the exception.
+struct python_condition_texts {
+  std::string type, value, traceback, message;
+};
+python_condition_texts python_condition(const python_exception& e, const std::string& context);
+
+// The R condition object: list(message, call = NULL, type, value,
+// traceback) of class c("vantorq_python_error", "error", "condition").
+// Calls R's allocator directly: run it under unwind protection, or where
+// no C++ object lives.
+SEXP make_python_condition(const python_condition_texts& t);
+
+// How many times a traceback was formatted since the library was loaded.
+long traceback_format_count();
 
 }  // namespace vq

@@ -1,4 +1,5 @@
-// Errors inside the library are C++ exceptions.  They become R errors only
+// Errors inside the library are C++ exceptions (Python exceptions are
+// vq::python_error, binding/py_error.h).  They become R errors only
 // at the entry-point boundary (core/entry.h), after every destructor ran,
 // so no R longjmp ever crosses a C++ frame that owns something.
 #pragma once
@@ -13,22 +14,19 @@ class r_error : public std::runtime_error {
   explicit r_error(const std::string& msg) : std::runtime_error(msg) {}
 };
 
-// A Python exception raised by code run for the user; reported to R as a
-// condition of class "vantorq_python_error" carrying type, message and
-// traceback.
-class python_error : public std::runtime_error {
+// A conversion that failed: the value has no form on the other side, or an
+// R service or hook that builds it failed.  Reported to R as a condition of
+// class c("vantorq_conversion_error", "vantorq_error", "error",
+// "condition") carrying the kind of failure and where it arose.
+class conversion_error : public r_error {
  public:
-  python_error(std::string type, std::string message, std::string traceback, std::string headline)
-      : std::runtime_error(headline),
-        type_(std::move(type)),
-        message_(std::move(message)),
-        traceback_(std::move(traceback)) {}
+  conversion_error(const std::string& msg, std::string type, std::string domain)
+      : r_error(msg), type_(std::move(type)), domain_(std::move(domain)) {}
   const std::string& type() const { return type_; }
-  const std::string& message() const { return message_; }
-  const std::string& traceback() const { return traceback_; }
+  const std::string& domain() const { return domain_; }
 
  private:
-  std::string type_, message_, traceback_;
+  std::string type_, domain_;
 };
 
 // printf-style formatting into a std::string.

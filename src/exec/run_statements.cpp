@@ -47,7 +47,7 @@ SEXP vq_run_statements(SEXP code) {
   PyObject* globals = vq::main_dict();
   vq::py_ref result(vq::run_code(text.c_str(), Py_file_input, globals, globals));
   if (!result) {
-    vq::python_error_info info = vq::take_python_error();
+    vq::python_exception info = vq::take_python_error();
     vq::closing_run();
     vq::throw_python_error(info);
   }
