@@ -10,6 +10,7 @@
 #include "api_table.h"
 #include "lifecycle.h"
 #include "py_ref.h"
+#include "refs.h"
 
 namespace vq {
 
@@ -18,10 +19,14 @@ struct python_exception::state {
   PyObject* type = nullptr;  // owned references
   PyObject* value = nullptr;
   PyObject* tb = nullptr;
+  // Once the entry point that took it returned: what formatting needs,
+  // without the frames and the exception object (see settle()).
+  PyObject* summary = nullptr;
   unsigned generation = 0;  // the interpreter they belong to
   std::string source;       // code run from text, for "<string>" frames
   bool has_source = false;
 
+  bool settled = false;  // the frames' locals were released
   bool named = false;  // type_name and message are set
   std::string type_name, message;
   bool formatted = false;  // traceback is set
@@ -31,13 +36,17 @@ struct python_exception::state {
   state(const state&) = delete;
   state& operator=(const state&) = delete;
   ~state() {
+    drop(&type);
+    drop(&value);
+    drop(&tb);
+    drop(&summary);
+  }
+  void drop(PyObject** o) {
     // Objects of an interpreter that has been finalised went with it.
-    if (generation != interpreter_generation() || !Py_DecRef || !Py_IsInitialized ||
-        !Py_IsInitialized())
-      return;
-    PyObject* objs[3] = {type, value, tb};
-    for (PyObject* o : objs)
-      if (o) Py_DecRef(o);
+    if (*o && generation == interpreter_generation() && Py_DecRef && Py_IsInitialized &&
+        Py_IsInitialized())
+      Py_DecRef(*o);
+    *o = nullptr;
   }
 };
 
@@ -205,6 +214,68 @@ const std::string& empty_text() {
   static const std::string empty;
   return empty;
 }
+// A summary keeps str() of each exception of the chain; for an exception
+// made from one string that is the string itself, a value of the user's.
+// Each becomes a copy of its own.
+void unalias_texts(PyObject* te) {
+  std::vector<py_ref> todo;
+  todo.push_back(py_ref::borrow(te));
+  for (int seen = 0; !todo.empty() && seen < 64; ++seen) {
+    py_ref t = std::move(todo.back());
+    todo.pop_back();
+    py_ref s(PyObject_GetAttrString(t.get(), "_str"));
+    if (!s) PyErr_Clear();
+    Py_ssize_t n = 0;
+    const char* c = s && PyUnicode_AsUTF8AndSize ? PyUnicode_AsUTF8AndSize(s.get(), &n) : nullptr;
+    py_ref copy(c && PyUnicode_FromStringAndSize ? PyUnicode_FromStringAndSize(c, n) : nullptr);
+    if (copy && PyObject_SetAttrString(t.get(), "_str", copy.get()) != 0) PyErr_Clear();
+    if (PyErr_Occurred && PyErr_Occurred()) PyErr_Clear();
+    for (const char* link : {"__cause__", "__context__"}) {
+      py_ref next(PyObject_GetAttrString(t.get(), link));
+      if (!next) PyErr_Clear();
+      if (next && next.get() != R_PyNone) todo.push_back(std::move(next));
+    }
+  }
+  if (PyErr_Occurred && PyErr_Occurred()) PyErr_Clear();
+}
+
+// traceback.TracebackException(type, value, tb, lookup_lines=False): the
+// frames' file names, line numbers and names and the exception's texts,
+// taken without reading any source file.  Null when unavailable.
+PyObject* exception_summary(PyObject* type, PyObject* value, PyObject* tb) {
+  py_ref mod(PyImport_ImportModule("traceback"));
+  py_ref cls(mod ? PyObject_GetAttrString(mod.get(), "TracebackException") : nullptr);
+  py_ref args(cls ? PyTuple_New(3) : nullptr);
+  py_ref kwargs(args ? PyDict_New() : nullptr);
+  py_ref no(PyBool_FromLong(0));
+  if (!kwargs || !no || PyDict_SetItemString(kwargs.get(), "lookup_lines", no.get()) != 0) {
+    PyErr_Clear();
+    return nullptr;
+  }
+  PyObject* items[3] = {type, value, tb};
+  for (int i = 0; i < 3; ++i) {
+    PyObject* it = items[i] ? items[i] : R_PyNone;
+    Py_IncRef(it);
+    PyTuple_SetItem(args.get(), i, it);
+  }
+  PyObject* te = PyObject_Call(cls.get(), args.get(), kwargs.get());
+  if (!te) PyErr_Clear();
+  else unalias_texts(te);
+  return te;
+}
+
+// "".join(summary.format())
+std::string format_summary(PyObject* summary) {
+  ++g_format_count;
+  py_ref lines(PyObject_CallMethod(summary, "format", nullptr));
+  py_ref empty(lines ? PyUnicode_FromString("") : nullptr);
+  py_ref text(empty ? PyObject_CallMethod(empty.get(), "join", "(O)", lines.get()) : nullptr);
+  if (!text) {
+    PyErr_Clear();
+    return std::string();
+  }
+  return utf8_text(text.get());
+}
 }  // namespace
 
 python_exception::python_exception(std::string type, std::string message)
@@ -243,7 +314,8 @@ const std::string& python_exception::traceback() const {
   if (!s_) return empty_text();
   if (!s_->formatted) {
     if (!alive(s_->generation)) return empty_text();
-    s_->traceback = format_traceback(s_->type, s_->value, s_->tb);
+    s_->traceback = s_->summary ? format_summary(s_->summary)
+                                : format_traceback(s_->type, s_->value, s_->tb);
     if (s_->has_source) {
       s_->traceback = with_source_lines(s_->traceback, s_->source);
       std::string().swap(s_->source);
@@ -279,6 +351,14 @@ const char* python_error::what() const noexcept {
 }
 
 python_exception take_python_error() {
+  python_exception e = fetch_python_error();
+  if (e.present()) g_last = e;
+  return e;
+}
+
+void keep_as_last_python_error(const python_exception& e) { g_last = e; }
+
+python_exception fetch_python_error() {
   python_exception e;
   if (!PyErr_Occurred || !PyErr_Occurred()) return e;
   PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
@@ -297,7 +377,6 @@ python_exception take_python_error() {
     s.has_source = true;
   }
   if (PyErr_Occurred()) PyErr_Clear();
-  g_last = e;
   return e;
 }
 
@@ -317,6 +396,24 @@ void discard_python_error() {
 const python_exception& last_python_error() { return g_last; }
 
 void forget_last_python_error() { g_last = python_exception(); }
+
+
+void settle_last_python_error() {
+  python_exception::state* s = g_last.s_.get();
+  if (!s || s->settled || !s->value || !alive(s->generation)) return;
+  s->settled = true;
+  g_last.type();  // the name and message, while the exception object lives
+  if (!s->formatted) {
+    s->summary = exception_summary(s->type, s->value, s->tb);
+    // Without one (an old Python), the traceback is formatted now.
+    if (!s->summary) g_last.traceback();
+  }
+  // The class stays (is_builtin() asks it); the exception object and its
+  // frames go.
+  s->drop(&s->value);
+  s->drop(&s->tb);
+}
+
 
 source_scope::source_scope(const std::string& code) : saved_(g_source) { g_source = &code; }
 source_scope::~source_scope() { g_source = saved_; }

@@ -18,6 +18,10 @@
 
 namespace vq {
 
+class python_exception;
+python_exception fetch_python_error();
+void settle_last_python_error();
+
 class python_exception {
  public:
   // No exception.
@@ -46,7 +50,8 @@ class python_exception {
  private:
   struct state;
   std::shared_ptr<state> s_;
-  friend python_exception take_python_error();
+  friend python_exception fetch_python_error();
+  friend void settle_last_python_error();
 };
 
 // A Python exception on its way to the entry-point boundary, which raises
@@ -72,6 +77,12 @@ class python_error : public std::exception {
 // Returns it (present() false when nothing was pending).
 python_exception take_python_error();
 
+// Takes the pending exception without keeping it as the last error (a
+// probe whose failure may be an answer).
+python_exception fetch_python_error();
+// Keeps `e` as the last error after all.
+void keep_as_last_python_error(const python_exception& e);
+
 // Takes the pending exception as take_python_error() does and prints its
 // traceback on the console, as the interpreter's own error printer would.
 void print_python_error();
@@ -84,6 +95,11 @@ void discard_python_error();
 const python_exception& last_python_error();
 // Drops it (and the exception object it holds).
 void forget_last_python_error();
+// Called when an entry point returns: the last error lets go of what its
+// traceback's frames hold (their local variables), so that a failed call
+// keeps none of its arguments alive; once formatted it keeps only its
+// texts.  Formatting afterwards still works.
+void settle_last_python_error();
 
 // Takes the pending exception and throws it as vq::python_error.
 [[noreturn]] void throw_python_error();

@@ -88,6 +88,8 @@ entry_guard::~entry_guard() {
   capture::flush_thread_output();
   // R vectors whose numpy views died on other Python threads.
   release_pending_r_buffers();
+  // The last exception keeps none of the call's values alive.
+  if (Py_IsInitialized && Py_IsInitialized()) settle_last_python_error();
   // Nothing may leave an exception pending in the interpreter: one left
   // behind would surface in an unrelated later call.
   if (PyErr_Occurred && PyErr_Clear && Py_IsInitialized && Py_IsInitialized() && PyErr_Occurred()) {

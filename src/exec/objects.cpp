@@ -96,6 +96,7 @@ SEXP vq_obj_getattr(SEXP id, SEXP name, SEXP simplify, SEXP convert) {
   vq::closing_run_guard closing;
   vq::interrupt_scope interruptible;
   vq::wrap_handles wrapped(f_convert);
+  vq::raise_conversion_failures raising;
   vq::py_ref obj = registered(id);
   vq::py_ref value = checked(PyObject_GetAttrString(obj.get(), attr.c_str()));
   return py_to_r(value.get(), f_simplify, f_convert);
@@ -109,6 +110,7 @@ SEXP vq_obj_setattr(SEXP id, SEXP name, SEXP value) {
   vq::closing_run_guard closing;
   vq::interrupt_scope interruptible;
   vq::wrap_handles wrapped;
+  vq::raise_conversion_failures raising;
   vq::py_ref obj = registered(id);
   vq::py_ref v(r_to_py(value));
   if (PyObject_SetAttrString(obj.get(), attr.c_str(), v.get()) != 0) vq::throw_python_error();
@@ -123,6 +125,7 @@ SEXP vq_obj_getitem(SEXP id, SEXP key, SEXP simplify, SEXP convert) {
   vq::closing_run_guard closing;
   vq::interrupt_scope interruptible;
   vq::wrap_handles wrapped(f_convert);
+  vq::raise_conversion_failures raising;
   vq::py_ref obj = registered(id);
   vq::py_ref k(r_to_py(key));
   vq::py_ref value = checked(PyObject_GetItem(obj.get(), k.get()));
@@ -136,6 +139,7 @@ SEXP vq_obj_setitem(SEXP id, SEXP key, SEXP value) {
   vq::closing_run_guard closing;
   vq::interrupt_scope interruptible;
   vq::wrap_handles wrapped;
+  vq::raise_conversion_failures raising;
   vq::py_ref obj = registered(id);
   vq::py_ref k(r_to_py(key));
   vq::py_ref v(r_to_py(value));
@@ -151,6 +155,7 @@ SEXP vq_obj_call(SEXP id, SEXP args, SEXP kwargs, SEXP simplify, SEXP convert) {
   vq::closing_run_guard closing;
   vq::interrupt_scope interruptible;
   vq::wrap_handles wrapped(f_convert);
+  vq::raise_conversion_failures raising;
   vq::py_ref obj = registered(id);
   vq::py_ref a(args == R_NilValue || Rf_xlength(args) == 0 ? PyTuple_New(0) : r_to_py_tuple(args));
   vq::py_ref kw;
@@ -171,6 +176,7 @@ SEXP vq_obj_call_list(SEXP id, SEXP args, SEXP simplify, SEXP convert) {
   vq::closing_run_guard closing;
   vq::interrupt_scope interruptible;
   vq::wrap_handles wrapped(f_convert);
+  vq::raise_conversion_failures raising;
   vq::py_ref obj = registered(id);
   R_xlen_t n = args == R_NilValue ? 0 : XLENGTH(args);
   SEXP names = n ? Rf_getAttrib(args, R_NamesSymbol) : R_NilValue;
@@ -214,6 +220,7 @@ SEXP vq_obj_to_r(SEXP id, SEXP simplify) {
   vq::closing_run_guard closing;
   vq::interrupt_scope interruptible;
   vq::wrap_handles wrapped;
+  vq::raise_conversion_failures raising;
   vq::py_ref obj = registered(id);
   return py_to_r(obj.get(), f_simplify, 1);
   VQ_END
@@ -225,6 +232,7 @@ SEXP vq_obj_dir(SEXP id) {
   vq::closing_run_guard closing;
   vq::interrupt_scope interruptible;
   vq::wrap_handles wrapped;
+  vq::raise_conversion_failures raising;
   vq::py_ref obj = registered(id);
   vq::py_ref builtins = checked(PyImport_ImportModule("builtins"));
   vq::py_ref dir = checked(PyObject_GetAttrString(builtins.get(), "dir"));
@@ -261,9 +269,17 @@ SEXP vq_obj_len(SEXP id) {
   vq::closing_run_guard closing;
   vq::interrupt_scope interruptible;
   vq::wrap_handles wrapped;
+  vq::raise_conversion_failures raising;
   vq::py_ref obj = registered(id);
   Py_ssize_t n = PyObject_Size(obj.get());
-  if (n < 0) vq::throw_python_error();
+  if (n < 0) {
+    // An object without a length is no error for R's length(): -1, with
+    // nothing recorded or formatted.
+    vq::python_exception e = vq::fetch_python_error();
+    if (e.is_builtin("TypeError")) return vq::safe[Rf_ScalarReal](-1.0);
+    vq::keep_as_last_python_error(e);
+    vq::throw_python_error(e);
+  }
   return vq::safe[Rf_ScalarReal](static_cast<double>(n));
   VQ_END
 }
@@ -287,6 +303,7 @@ SEXP vq_py_register(SEXP x) {
   vq::closing_run_guard closing;
   vq::interrupt_scope interruptible;
   vq::wrap_handles wrapped(false);  // the object itself, whatever its type
+  vq::raise_conversion_failures raising;
   vq::py_ref obj(r_to_py(x));
   return py_class(obj.get());
   VQ_END
@@ -311,6 +328,7 @@ SEXP vq_exec(SEXP code, SEXP start, SEXP return_mode, SEXP merge, SEXP override_
   vq::closing_run_guard closing;
   vq::interrupt_scope interruptible;
   vq::wrap_handles wrapped(f_convert);
+  vq::raise_conversion_failures raising;
   PyObject* globals = vq::main_dict();
   vq::py_ref locals;
   if (mode > 1) locals.reset(PyDict_New());

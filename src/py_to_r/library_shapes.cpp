@@ -10,6 +10,7 @@
 #include "../R_Run_Fun/r_services.h"
 #include "../binding/py_error.h"
 #include "../binding/refs.h"
+#include "../core/entry.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
 #include "../exec/py_call.h"
@@ -100,6 +101,8 @@ SEXP py_df_to_r_df(PyObject* obj) {
 }
 
 SEXP py_error_to_r_error(PyObject* obj) {
+  // The R interface reports no failure as a value.
+  if (obj && vq::conversion_failures_raise()) vq::throw_error_object(obj);
   return hook_from_to_r(obj, "py_error_to_r_error is NULL!\n", 0, "error");
 }
 
