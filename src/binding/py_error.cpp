@@ -15,27 +15,32 @@
 namespace vq {
 
 // The exception object and what has been formatted of it so far.
-struct python_exception::state {
+// The exception object and what has been formatted of it so far.  Shared
+// by every copy of the python_exception and by the python_error thrown for
+// it, whose details it is.
+struct python_exception::state : python_error::details,
+                                 std::enable_shared_from_this<python_exception::state> {
   PyObject* type = nullptr;  // owned references
   PyObject* value = nullptr;
   PyObject* tb = nullptr;
   // Once the entry point that took it returned: what formatting needs,
-  // without the frames and the exception object (see settle()).
+  // without the frames and the exception object (settle_last_python_error).
   PyObject* summary = nullptr;
-  unsigned generation = 0;  // the interpreter they belong to
-  std::string source;       // code run from text, for "<string>" frames
+  unsigned generation = 0;    // the interpreter they belong to
+  mutable std::string source;  // code run from text, for "<string>" frames
   bool has_source = false;
+  bool settled = false;
 
-  bool settled = false;  // the frames' locals were released
-  bool named = false;  // type_name and message are set
-  std::string type_name, message;
-  bool formatted = false;  // traceback is set
-  std::string traceback;
+  // What has been formatted so far.
+  mutable bool named = false;  // type_name and message are set
+  mutable std::string type_name, message;
+  mutable bool formatted = false;  // traceback is set
+  mutable std::string traceback;
 
   state() = default;
   state(const state&) = delete;
   state& operator=(const state&) = delete;
-  ~state() {
+  ~state() override {
     drop(&type);
     drop(&value);
     drop(&tb);
@@ -48,6 +53,12 @@ struct python_exception::state {
       Py_DecRef(*o);
     *o = nullptr;
   }
+
+  const std::string& class_name() const override;
+  std::string headline() const override;
+  python_condition_texts condition(const std::string& context) const override;
+  const std::string& text() const;
+  const std::string& formatted_traceback() const;
 };
 
 namespace {
@@ -203,13 +214,6 @@ std::string last_lines(const std::string& tb, int keep) {
   return tb;
 }
 
-SEXP mk_utf8(const std::string& s) {
-  SEXP out = Rf_protect(Rf_allocVector(STRSXP, 1));
-  SET_STRING_ELT(out, 0, Rf_mkCharLenCE(s.data(), static_cast<int>(s.size()), CE_UTF8));
-  Rf_unprotect(1);
-  return out;
-}
-
 const std::string& empty_text() {
   static const std::string empty;
   return empty;
@@ -286,44 +290,53 @@ python_exception::python_exception(std::string type, std::string message)
   s_->formatted = true;
 }
 
-const std::string& python_exception::type() const {
-  if (!s_) return empty_text();
-  if (!s_->named) {
-    if (!alive(s_->generation)) return empty_text();
-    s_->type_name = qualified_name(s_->type);
-    s_->message = utf8_text(s_->value);
-    s_->named = true;
+const std::string& python_exception::state::class_name() const {
+  if (!named) {
+    if (!alive(generation)) return empty_text();
+    type_name = qualified_name(type);
+    message = utf8_text(value);
+    named = true;
   }
-  return s_->type_name;
+  return type_name;
 }
 
-const std::string& python_exception::message() const {
-  if (!s_) return empty_text();
-  type();
-  return s_->message;
+const std::string& python_exception::state::text() const {
+  class_name();
+  return message;
 }
 
-std::string python_exception::headline() const {
-  const std::string& t = type();
-  const std::string& m = message();
+std::string python_exception::state::headline() const {
+  const std::string& t = class_name();
+  const std::string& m = text();
   if (m.empty()) return t;
   return t + ": " + m;
 }
 
-const std::string& python_exception::traceback() const {
-  if (!s_) return empty_text();
-  if (!s_->formatted) {
-    if (!alive(s_->generation)) return empty_text();
-    s_->traceback = s_->summary ? format_summary(s_->summary)
-                                : format_traceback(s_->type, s_->value, s_->tb);
-    if (s_->has_source) {
-      s_->traceback = with_source_lines(s_->traceback, s_->source);
-      std::string().swap(s_->source);
+const std::string& python_exception::state::formatted_traceback() const {
+  if (!formatted) {
+    if (!alive(generation)) return empty_text();
+    traceback = summary ? format_summary(summary) : format_traceback(type, value, tb);
+    if (has_source) {
+      traceback = with_source_lines(traceback, source);
+      std::string().swap(source);
     }
     if (PyErr_Occurred && PyErr_Occurred()) PyErr_Clear();
-    s_->formatted = true;
+    formatted = true;
   }
-  return s_->traceback;
+  return traceback;
+}
+
+python_condition_texts python_exception::state::condition(const std::string& context) const {
+  python_exception e;
+  e.s_ = std::const_pointer_cast<state>(shared_from_this());
+  return python_condition(e, context);
+}
+
+const std::string& python_exception::type() const { return s_ ? s_->class_name() : empty_text(); }
+const std::string& python_exception::message() const { return s_ ? s_->text() : empty_text(); }
+std::string python_exception::headline() const { return s_ ? s_->headline() : std::string(); }
+const std::string& python_exception::traceback() const {
+  return s_ ? s_->formatted_traceback() : empty_text();
 }
 
 bool python_exception::is_builtin(const char* name) const {
@@ -335,19 +348,6 @@ bool python_exception::is_builtin(const char* name) const {
   bool matches = cls && PyErr_GivenExceptionMatches(s_->type, cls.get()) > 0;
   if (PyErr_Occurred && PyErr_Occurred()) PyErr_Clear();
   return matches;
-}
-
-const char* python_error::what() const noexcept {
-  try {
-    if (what_.empty()) {
-      std::string headline = e_.headline();
-      what_ = context_.empty() ? headline : context_ + ": " + headline;
-      if (what_.empty()) what_ = "a Python exception";
-    }
-    return what_.c_str();
-  } catch (...) {
-    return "a Python exception";
-  }
 }
 
 python_exception take_python_error() {
@@ -425,7 +425,7 @@ void throw_python_error(const python_exception& e, std::string context) {
     if (context.empty()) throw r_error("a Python call failed without setting an exception");
     throw r_error(context + ": the call failed without a Python exception");
   }
-  throw python_error(e, std::move(context));
+  throw python_error(e.s_, std::move(context));
 }
 
 python_condition_texts python_condition(const python_exception& e, const std::string& context) {
@@ -445,26 +445,6 @@ python_condition_texts python_condition(const python_exception& e, const std::st
   t.message = context.empty() ? headline : context + ": " + headline;
   if (!tail.empty()) t.message += "\n" + tail;
   return t;
-}
-
-SEXP make_python_condition(const python_condition_texts& t) {
-  SEXP cond = Rf_protect(Rf_allocVector(VECSXP, 5));
-  SET_VECTOR_ELT(cond, 0, mk_utf8(t.message));
-  SET_VECTOR_ELT(cond, 1, R_NilValue);
-  SET_VECTOR_ELT(cond, 2, mk_utf8(t.type));
-  SET_VECTOR_ELT(cond, 3, mk_utf8(t.value));
-  SET_VECTOR_ELT(cond, 4, mk_utf8(t.traceback));
-  SEXP names = Rf_protect(Rf_allocVector(STRSXP, 5));
-  const char* nm[] = {"message", "call", "type", "value", "traceback"};
-  for (int i = 0; i < 5; ++i) SET_STRING_ELT(names, i, Rf_mkChar(nm[i]));
-  Rf_setAttrib(cond, R_NamesSymbol, names);
-  SEXP cls = Rf_protect(Rf_allocVector(STRSXP, 3));
-  SET_STRING_ELT(cls, 0, Rf_mkChar("vantorq_python_error"));
-  SET_STRING_ELT(cls, 1, Rf_mkChar("error"));
-  SET_STRING_ELT(cls, 2, Rf_mkChar("condition"));
-  Rf_setAttrib(cond, R_ClassSymbol, cls);
-  Rf_unprotect(3);
-  return cond;
 }
 
 long traceback_format_count() { return g_format_count; }

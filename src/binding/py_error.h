@@ -8,12 +8,10 @@
 // and printed tracebacks.  A failure that the library (or an R caller
 // testing for it) handles costs a fetch and nothing more.
 #pragma once
-#include <Rinternals.h>
-
 #include <memory>
-#include <stdexcept>
 #include <string>
 
+#include "../core/errors.h"
 #include "py_types.h"
 
 namespace vq {
@@ -21,6 +19,7 @@ namespace vq {
 class python_exception;
 python_exception fetch_python_error();
 void settle_last_python_error();
+[[noreturn]] void throw_python_error(const python_exception& e, std::string context);
 
 class python_exception {
  public:
@@ -52,25 +51,7 @@ class python_exception {
   std::shared_ptr<state> s_;
   friend python_exception fetch_python_error();
   friend void settle_last_python_error();
-};
-
-// A Python exception on its way to the entry-point boundary, which raises
-// it as an R condition of class "vantorq_python_error".  `context` says
-// what the library was doing ("__R__.to_r failed"); the condition's message
-// is "<context>: <headline>" followed by the traceback's last frames.
-class python_error : public std::exception {
- public:
-  explicit python_error(python_exception e, std::string context = std::string())
-      : e_(std::move(e)), context_(std::move(context)) {}
-  const python_exception& exception() const { return e_; }
-  const std::string& context() const { return context_; }
-  // The message's first line; formats the headline on first use.
-  const char* what() const noexcept override;
-
- private:
-  python_exception e_;
-  std::string context_;
-  mutable std::string what_;
+  friend void throw_python_error(const python_exception& e, std::string context);
 };
 
 // Takes the pending exception (if any) and keeps it as the last error.
@@ -101,10 +82,12 @@ void forget_last_python_error();
 // texts.  Formatting afterwards still works.
 void settle_last_python_error();
 
-// Takes the pending exception and throws it as vq::python_error.
+// Takes the pending exception and throws it as vq::python_error
+// (core/errors.h), which holds the exception itself.
 [[noreturn]] void throw_python_error();
 // The same for an exception already taken.
-[[noreturn]] void throw_python_error(const python_exception& e, std::string context = std::string());
+[[noreturn]] void throw_python_error(const python_exception& e, std::string context);
+[[noreturn]] inline void throw_python_error(const python_exception& e) { throw_python_error(e, std::string()); }
 
 // While alive, tracebacks of code compiled from text ("<string>") show the
 // lines of `code`, which Python itself cannot find.  An exception taken
@@ -123,16 +106,7 @@ class source_scope {
 // The texts of the R condition for an exception: the parts and the message
 // shown ("<context>: " when given, the headline, the traceback's last
 // frames).  Formats the exception.
-struct python_condition_texts {
-  std::string type, value, traceback, message;
-};
 python_condition_texts python_condition(const python_exception& e, const std::string& context);
-
-// The R condition object: list(message, call = NULL, type, value,
-// traceback) of class c("vantorq_python_error", "error", "condition").
-// Calls R's allocator directly: run it under unwind protection, or where
-// no C++ object lives.
-SEXP make_python_condition(const python_condition_texts& t);
 
 // How many times a traceback was formatted since the library was loaded.
 long traceback_format_count();

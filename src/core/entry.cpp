@@ -7,11 +7,6 @@
 
 #include <Rinterface.h>
 
-#include "../binding/api_table.h"
-#include "../binding/interrupts.h"
-#include "../binding/r_buffer.h"
-#include "../capture/log_catcher.h"
-
 namespace vq {
 
 namespace {
@@ -21,7 +16,7 @@ enum class stashed { none, unwind, message, python, interrupt, conversion };
 stashed g_kind = stashed::none;
 SEXP g_token = R_NilValue;
 std::string g_message;
-vq::python_condition_texts g_python;
+python_condition_texts g_python;
 std::string g_conv_type, g_conv_domain;
 
 bool g_raise_conversions = false;
@@ -35,7 +30,7 @@ SEXP mk_utf8(const std::string& s) {
 
 void clear_texts() {
   std::string().swap(g_message);
-  g_python = vq::python_condition_texts();
+  g_python = python_condition_texts();
   std::string().swap(g_conv_type);
   std::string().swap(g_conv_domain);
 }
@@ -44,18 +39,35 @@ void clear_texts() {
 // condition (Vantorq:::vq_stop_python), or base::stop() when the package's
 // namespace is not loaded.
 void raise_python_condition(SEXP cond) {
-  SEXP ns = Rf_findVarInFrame(R_NamespaceRegistry, Rf_install("Vantorq"));
-  SEXP fun;
-  if (ns == R_UnboundValue) {
-    fun = Rf_install("stop");
-  } else {
-    fun = Rf_protect(Rf_lang3(Rf_install(":::"), Rf_install("Vantorq"), Rf_install("vq_stop_python")));
-  }
+  bool loaded = Rf_findVarInFrame(R_NamespaceRegistry, Rf_install("Vantorq")) != R_UnboundValue;
+  SEXP fun = loaded ? Rf_lang3(Rf_install(":::"), Rf_install("Vantorq"), Rf_install("vq_stop_python"))
+                    : Rf_install("stop");
+  Rf_protect(fun);
   SEXP call = Rf_protect(Rf_lang2(fun, cond));
   Rf_eval(call, R_BaseEnv);
-  Rf_unprotect(ns == R_UnboundValue ? 1 : 2);
+  Rf_unprotect(2);
 }
 }  // namespace
+
+SEXP make_python_condition(const python_condition_texts& t) {
+  SEXP cond = Rf_protect(Rf_allocVector(VECSXP, 5));
+  SET_VECTOR_ELT(cond, 0, mk_utf8(t.message));
+  SET_VECTOR_ELT(cond, 1, R_NilValue);
+  SET_VECTOR_ELT(cond, 2, mk_utf8(t.type));
+  SET_VECTOR_ELT(cond, 3, mk_utf8(t.value));
+  SET_VECTOR_ELT(cond, 4, mk_utf8(t.traceback));
+  SEXP names = Rf_protect(Rf_allocVector(STRSXP, 5));
+  const char* nm[] = {"message", "call", "type", "value", "traceback"};
+  for (int i = 0; i < 5; ++i) SET_STRING_ELT(names, i, Rf_mkChar(nm[i]));
+  Rf_setAttrib(cond, R_NamesSymbol, names);
+  SEXP cls = Rf_protect(Rf_allocVector(STRSXP, 3));
+  SET_STRING_ELT(cls, 0, Rf_mkChar("vantorq_python_error"));
+  SET_STRING_ELT(cls, 1, Rf_mkChar("error"));
+  SET_STRING_ELT(cls, 2, Rf_mkChar("condition"));
+  Rf_setAttrib(cond, R_ClassSymbol, cls);
+  Rf_unprotect(3);
+  return cond;
+}
 
 #ifdef VANTORQ_CHECKS
 // The top of R's protection stack.  Not part of R's API, but libR exports
@@ -77,6 +89,25 @@ int protect_stack_top() {
 
 const internal_check_counts& internal_checks() { return g_checks; }
 
+namespace {
+// Few steps are ever registered; a fixed table needs no allocation.
+constexpr int k_max_exit_steps = 8;
+exit_step g_exit_steps[k_max_exit_steps];
+int g_exit_step_count = 0;
+bool (*g_pending_exception_check)() = nullptr;
+bool (*g_interrupt_check)() = nullptr;
+}  // namespace
+
+void on_entry_exit(exit_step step) {
+  for (int i = 0; i < g_exit_step_count; ++i)
+    if (g_exit_steps[i] == step) return;
+  if (g_exit_step_count < k_max_exit_steps) g_exit_steps[g_exit_step_count++] = step;
+}
+
+void set_pending_exception_check(bool (*check)()) { g_pending_exception_check = check; }
+
+void set_interrupt_check(bool (*check)()) { g_interrupt_check = check; }
+
 entry_guard::entry_guard(const char* name)
     : name_(name), protect_depth_(protect_stack_top()), saved_raise_(g_raise_conversions) {
   g_raise_conversions = false;
@@ -84,21 +115,17 @@ entry_guard::entry_guard(const char* name)
 
 entry_guard::~entry_guard() {
   g_raise_conversions = saved_raise_;
-  // Output that other Python threads wrote while this call ran.
-  capture::flush_thread_output();
-  // R vectors whose numpy views died on other Python threads.
-  release_pending_r_buffers();
-  // The last exception keeps none of the call's values alive.
-  if (Py_IsInitialized && Py_IsInitialized()) settle_last_python_error();
+  // Output that other Python threads wrote while this call ran, R vectors
+  // whose numpy views died on other Python threads.
+  for (int i = 0; i < g_exit_step_count; ++i) g_exit_steps[i]();
   // Nothing may leave an exception pending in the interpreter: one left
   // behind would surface in an unrelated later call.
-  if (PyErr_Occurred && PyErr_Clear && Py_IsInitialized && Py_IsInitialized() && PyErr_Occurred()) {
+  if (g_pending_exception_check && g_pending_exception_check()) {
     ++g_checks.pending_exceptions;
     g_checks.last_offender = name_;
 #ifdef VANTORQ_CHECKS
     REprintf("Vantorq internal check: %s left a Python exception pending\n", name_);
 #endif
-    PyErr_Clear();
   }
 #ifdef VANTORQ_CHECKS
   // Every path out of an entry point, error paths included, leaves the
@@ -142,15 +169,15 @@ void stash_python(const python_error& e) noexcept {
   // The exception is formatted here, where it is shown, and only here.
   try {
     // Ctrl-C pressed while Python ran: an R interrupt, not an error.
-    if (e.exception().type() == "KeyboardInterrupt" && vq::take_interrupt()) {
+    if (e.exception().class_name() == "KeyboardInterrupt" && g_interrupt_check &&
+        g_interrupt_check()) {
       g_kind = stashed::interrupt;
       return;
     }
-    g_python = python_condition(e.exception(), e.context());
+    g_python = e.exception().condition(e.context());
     g_kind = stashed::python;
   } catch (...) {
-    g_message = "a Python exception that could not be formatted";
-    g_kind = stashed::message;
+    stash_message("a Python exception that could not be formatted");
   }
 }
 
@@ -186,7 +213,7 @@ SEXP raise_stashed() {
       Rf_onintr();
       break;
     case stashed::python: {
-      SEXP cond = Rf_protect(vq::make_python_condition(g_python));
+      SEXP cond = Rf_protect(make_python_condition(g_python));
       clear_texts();
       raise_python_condition(cond);
       Rf_unprotect(1);

@@ -19,7 +19,6 @@
 #pragma once
 #include <cpp11/protect.hpp>
 
-#include "../binding/py_error.h"
 #include "errors.h"
 
 namespace vq {
@@ -63,6 +62,26 @@ class raise_conversion_failures {
 };
 // Whether a raise_conversion_failures is in force.
 bool conversion_failures_raise();
+
+// The R condition for a Python exception: list(message, call = NULL, type,
+// value, traceback) of class c("vantorq_python_error", "error",
+// "condition").  Calls R's allocator directly: run it under unwind
+// protection, or where no C++ object lives.
+SEXP make_python_condition(const python_condition_texts& t);
+
+// What the boundary does on the Python side.  Core knows nothing of Python
+// or of the layers above it: the library's start-up (R_init_Vantorq)
+// registers these.
+//
+// Steps every entry point runs on exit, in the order they were added.
+using exit_step = void (*)();
+void on_entry_exit(exit_step step);
+// Clears a Python exception left pending; true when there was one.  Runs
+// after the exit steps.
+void set_pending_exception_check(bool (*check)());
+// True when a KeyboardInterrupt that reaches the boundary came from Ctrl-C
+// pressed while Python ran (it is then an R interrupt, not an error).
+void set_interrupt_check(bool (*check)());
 
 // What the entry-point boundary found wrong since the library was loaded.
 struct internal_check_counts {

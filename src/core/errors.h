@@ -1,8 +1,8 @@
-// Errors inside the library are C++ exceptions (Python exceptions are
-// vq::python_error, binding/py_error.h).  They become R errors only
+// Errors inside the library are C++ exceptions.  They become R errors only
 // at the entry-point boundary (core/entry.h), after every destructor ran,
 // so no R longjmp ever crosses a C++ frame that owns something.
 #pragma once
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -12,6 +12,44 @@ namespace vq {
 class r_error : public std::runtime_error {
  public:
   explicit r_error(const std::string& msg) : std::runtime_error(msg) {}
+};
+
+// The texts of the R condition for a Python exception: its class name,
+// str() of it, the whole traceback, and the message shown.
+struct python_condition_texts {
+  std::string type, value, traceback, message;
+};
+
+// A Python exception on its way to the entry-point boundary, which raises
+// it as an R condition of class "vantorq_python_error".  Core knows
+// nothing of Python: the exception is held by the binding layer
+// (binding/py_error.h) behind `details`, which formats it only when the
+// boundary shows it.  `context` says what the library was doing
+// ("__R__.to_r failed"); the message then starts "<context>: ".
+class python_error : public std::exception {
+ public:
+  class details {
+   public:
+    virtual ~details() = default;
+    // The class name; cheap, nothing is formatted.
+    virtual const std::string& class_name() const = 0;
+    // "<class>: <str()>"; cheap.
+    virtual std::string headline() const = 0;
+    // The condition's texts; formats the traceback.
+    virtual python_condition_texts condition(const std::string& context) const = 0;
+  };
+
+  python_error(std::shared_ptr<const details> d, std::string context)
+      : d_(std::move(d)), context_(std::move(context)) {}
+  const details& exception() const { return *d_; }
+  const std::string& context() const { return context_; }
+  // The message's first line.
+  const char* what() const noexcept override;
+
+ private:
+  std::shared_ptr<const details> d_;
+  std::string context_;
+  mutable std::string what_;
 };
 
 // A conversion that failed: the value has no form on the other side, or an

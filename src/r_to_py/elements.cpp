@@ -65,7 +65,7 @@ void element_failed(const char* where, R_xlen_t i) {
   std::string head =
       format("in %s: element %lld could not be converted", where, static_cast<long long>(i) + 1);
   if (!e.present()) throw r_error(head);
-  throw python_error(e, head);
+  throw_python_error(e, head);
 }
 
 py_ref new_list(R_xlen_t n) {

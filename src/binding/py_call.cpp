@@ -3,12 +3,12 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "../binding/api_table.h"
-#include "../binding/lifecycle.h"
-#include "../binding/py_error.h"
-#include "../binding/refs.h"
 #include "../core/errors.h"
+#include "api_table.h"
+#include "lifecycle.h"
 #include "py_call.h"
+#include "py_error.h"
+#include "refs.h"
 
 namespace vq {
 
