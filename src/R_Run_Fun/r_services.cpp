@@ -199,9 +199,9 @@ SEXP R_error(const char* message, const char* domain, const char* error_type) {
   SET_VECTOR_ELT(rec, 1, mk_string_native(domain));
   SET_VECTOR_ELT(rec, 2, mk_string_native(error_type));
   SEXP names = protect(vq::safe[Rf_allocVector](STRSXP, 3));
-  SET_STRING_ELT(names, 0, Rf_mkChar("message"));
-  SET_STRING_ELT(names, 1, Rf_mkChar("domain"));
-  SET_STRING_ELT(names, 2, Rf_mkChar("error_type"));
+  SET_STRING_ELT(names, 0, vq::safe[Rf_mkChar]("message"));
+  SET_STRING_ELT(names, 1, vq::safe[Rf_mkChar]("domain"));
+  SET_STRING_ELT(names, 2, vq::safe[Rf_mkChar]("error_type"));
   vq::safe[Rf_setAttrib](rec, R_NamesSymbol, names);
   vq::safe[Rf_setAttrib](rec, R_ClassSymbol, mk_string_native("ERROR_MESSAGE"));
   return rec;
@@ -338,7 +338,8 @@ SEXP r_to_py_preprocessing(SEXP x) {
 
 SEXP Test_r_to_py_data_frame(SEXP x) {
   VQ_BEGIN
-  return Rf_getAttrib(x, R_RowNamesSymbol);
+  // Compact row names are expanded: an allocation.
+  return vq::safe[Rf_getAttrib](x, R_RowNamesSymbol);
   VQ_END
 }
 

@@ -150,11 +150,11 @@ PyObject* log_flush(PyObject* self, PyObject* args) noexcept {
 
 SEXP py_import_append_logCatcher(void) {
   VQ_BEGIN
-  if (PYTHON_MAJOR_VERSION <= 2) return c_to_r_integer(-1);
+  if (PYTHON_MAJOR_VERSION <= 2) return vq::safe[c_to_r_integer](-1);
   VQ_REQUIRE(PyImport_AppendInittab3K);
   vq::capture::set_main_thread();
   PyImport_AppendInittab3K("logCatcher", log_catcher_init);
-  return c_to_r_integer(0);
+  return vq::safe[c_to_r_integer](0);
   VQ_END
 }
 

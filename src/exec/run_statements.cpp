@@ -20,7 +20,7 @@ SEXP py_run_simple_string(SEXP code) {
   vq::require_interpreter();
   int rc = PyRun_SimpleString(text.c_str());
   vq::closing_run();
-  return c_to_r_integer(rc);
+  return vq::safe[c_to_r_integer](rc);
   VQ_END
 }
 
@@ -33,7 +33,7 @@ SEXP py_run_string_single_input(SEXP code) {
   // A failure prints its traceback, as a run of statements does.
   if (!result) vq::print_python_error();
   vq::closing_run();
-  return c_to_r_integer(result ? 0 : -1);
+  return vq::safe[c_to_r_integer](result ? 0 : -1);
   VQ_END
 }
 

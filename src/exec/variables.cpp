@@ -52,7 +52,7 @@ SEXP r_set_py(SEXP target, SEXP key, SEXP value) {
   std::string t = vq::string_arg(target, "target");
   vq::require_reference_objects();
   vq::py_ref v(r_to_py(value));
-  return c_to_r_integer(py_set_py(t.c_str(), k.c_str(), v.get()));
+  return vq::safe[c_to_r_integer](py_set_py(t.c_str(), k.c_str(), v.get()));
   VQ_END
 }
 
@@ -68,7 +68,7 @@ SEXP r_set_py_dict(SEXP dict_name, SEXP key, SEXP value) {
     rc = PyDict_SetItem(target.get(), k.get(), v.get());
     vq::take_python_error();
   }
-  return c_to_r_integer(rc);
+  return vq::safe[c_to_r_integer](rc);
   VQ_END
 }
 

@@ -154,7 +154,7 @@ SEXP vq_registry_size(void) {
   VQ_BEGIN
   vq::require_interpreter();
   vq::py_ref ns = registry();
-  return c_to_r_integer(static_cast<int>(PyDict_Size(ns.get())));
+  return vq::safe[c_to_r_integer](static_cast<int>(PyDict_Size(ns.get())));
   VQ_END
 }
 
