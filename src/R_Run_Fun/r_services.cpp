@@ -177,14 +177,14 @@ SEXP eval_text(const char* text, const char* what) {
 SEXP apply_service(const char* fun, SEXP x, const char* what) {
   vq::protect_scope protect;
   protect(x);
-  std::string generic = vq::format("the R function '%s' failed", fun);
-  if (!what) what = generic.c_str();
   SEXP f = protect(eval_text(fun, what));
   bool failed = false;
   std::string why;
   SEXP value = apply_tagged(f, x, &failed, &why);
   if (!failed) return value;
-  if (vq::conversion_failures_raise()) service_failed(what, why, k_service_domain);
+  if (vq::conversion_failures_raise())
+    service_failed(what ? what : vq::format("the R function '%s' failed", fun).c_str(), why,
+                   k_service_domain);
   return R_error(fun, k_service_domain, "SyntaxError");
 }
 
