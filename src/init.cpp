@@ -51,6 +51,7 @@ extern "C" void R_init_Vantorq(DllInfo* dll) {
   // The last Python exception lets go of the frames of the call that
   // failed.
   vq::on_entry_exit(vq::settle_last_python_error);
+  vq::set_after_catch_step(vq::settle_caught_python_error);
   vq::set_pending_exception_check(vq::clear_pending_exception);
   vq::set_interrupt_check(vq::take_interrupt);
 }

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <vector>
 
 #include "../core/errors.h"
@@ -399,6 +400,12 @@ void forget_last_python_error() { g_last = python_exception(); }
 
 
 void settle_last_python_error() {
+  // Unwinding: the boundary is about to show the exception.
+  if (std::uncaught_exceptions() > 0) return;
+  settle_caught_python_error();
+}
+
+void settle_caught_python_error() {
   python_exception::state* s = g_last.s_.get();
   if (!s || s->settled || !s->value || !alive(s->generation)) return;
   s->settled = true;

@@ -18,7 +18,7 @@ namespace vq {
 
 class python_exception;
 python_exception fetch_python_error();
-void settle_last_python_error();
+void settle_caught_python_error();
 [[noreturn]] void throw_python_error(const python_exception& e, std::string context);
 
 class python_exception {
@@ -50,7 +50,7 @@ class python_exception {
   struct state;
   std::shared_ptr<state> s_;
   friend python_exception fetch_python_error();
-  friend void settle_last_python_error();
+  friend void settle_caught_python_error();
   friend void throw_python_error(const python_exception& e, std::string context);
 };
 
@@ -76,11 +76,15 @@ void discard_python_error();
 const python_exception& last_python_error();
 // Drops it (and the exception object it holds).
 void forget_last_python_error();
-// Called when an entry point returns: the last error lets go of what its
-// traceback's frames hold (their local variables), so that a failed call
-// keeps none of its arguments alive; once formatted it keeps only its
-// texts.  Formatting afterwards still works.
+// Called when an entry point returns: the last error lets go of the
+// exception object and the traceback's frames (their local variables), so
+// that a failed call keeps none of its values alive.  Formatted, it keeps
+// only its texts; not yet formatted, what formatting needs (file names,
+// line numbers, texts).  An entry point that is unwinding with an exception
+// settles once the boundary has caught it (and formatted what it shows):
+// settle_caught_python_error().
 void settle_last_python_error();
+void settle_caught_python_error();
 
 // Takes the pending exception and throws it as vq::python_error
 // (core/errors.h), which holds the exception itself.

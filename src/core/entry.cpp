@@ -96,6 +96,7 @@ exit_step g_exit_steps[k_max_exit_steps];
 int g_exit_step_count = 0;
 bool (*g_pending_exception_check)() = nullptr;
 bool (*g_interrupt_check)() = nullptr;
+exit_step g_after_catch = nullptr;
 }  // namespace
 
 void on_entry_exit(exit_step step) {
@@ -107,6 +108,8 @@ void on_entry_exit(exit_step step) {
 void set_pending_exception_check(bool (*check)()) { g_pending_exception_check = check; }
 
 void set_interrupt_check(bool (*check)()) { g_interrupt_check = check; }
+
+void set_after_catch_step(exit_step step) { g_after_catch = step; }
 
 entry_guard::entry_guard(const char* name)
     : name_(name), protect_depth_(protect_stack_top()), saved_raise_(g_raise_conversions) {
@@ -195,6 +198,7 @@ void stash_conversion(const conversion_error& e) noexcept {
 SEXP raise_stashed() {
   stashed kind = g_kind;
   g_kind = stashed::none;
+  if (kind != stashed::none && g_after_catch) g_after_catch();
   switch (kind) {
     case stashed::unwind:
       clear_texts();

@@ -82,6 +82,9 @@ void set_pending_exception_check(bool (*check)());
 // True when a KeyboardInterrupt that reaches the boundary came from Ctrl-C
 // pressed while Python ran (it is then an R interrupt, not an error).
 void set_interrupt_check(bool (*check)());
+// A step run once the boundary has caught an exception and taken from it
+// what it shows, before the R error is raised.
+void set_after_catch_step(exit_step step);
 
 // What the entry-point boundary found wrong since the library was loaded.
 struct internal_check_counts {
