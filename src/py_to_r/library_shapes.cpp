@@ -65,6 +65,9 @@ SEXP hook_from_to_r(PyObject* obj, const char* null_message, int simplify, const
   }
   vq::py_ref data = vq::p2r::call_method0(obj, g_to_r);
   if (!data) {
+    // The R interface reports no failure as a value.
+    if (vq::conversion_failures_raise())
+      vq::throw_python_error(vq::last_python_error(), to_r_name(obj) + " failed");
     Rprintf("%s", null_message);
     return R_NilValue;
   }
@@ -129,6 +132,8 @@ SEXP py_numpy_matrix_to_r_matrix(PyObject* obj) {
   if (SEXP fast = vq::numpy_to_r_fast(obj, CONTAINER_NUMPY_MATRIX)) return fast;
   vq::py_ref dict = call_helper("__R__.numpy_matrix_to_dict", obj);
   if (!dict || !vq::is_exact_dict(dict.get())) {
+    // The R interface reports no failure as a value.
+    if (vq::conversion_failures_raise()) require_dict(std::move(dict), "__R__.numpy_matrix_to_dict");
     Rprintf("py_numpy_matrix_to_r_matrix couldn't transform to dict!\n");
     return R_NilValue;
   }

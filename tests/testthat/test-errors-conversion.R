@@ -118,3 +118,22 @@ test_that("a hook that calls the R interface itself still fails at the right lev
   expect_match(conditionMessage(r$cond), "errconv inner record seen", fixed = TRUE)
   expect_identical(r$printed, character(0))
 })
+
+test_that("a failed to_r() of a Python shape is an error at the R interface, NULL below it", {
+  connect_python()
+  vq_run(paste(
+    "A = type(__R__.new_array([1], (1,), None, 13))",
+    "class ErrconvArray(A):",
+    "    def to_r(self):\n        raise ValueError('errconv to_r broke')",
+    "ErrconvArray.__name__ = ErrconvArray.__qualname__ = 'Vantorq.array'",
+    "errconv_broken = ErrconvArray([1], (1,))",
+    sep = "\n"))
+  r <- caught(function() vq_eval("[1, errconv_broken]"))
+  expect_s3_class(r$cond, "vantorq_python_error")
+  expect_identical(r$cond$type, "ValueError")
+  expect_match(conditionMessage(r$cond), "^Vantorq.array.to_r\\(\\) failed: ValueError: errconv to_r broke")
+  expect_identical(r$printed, character(0))
+  low <- caught(function() .Call("Test_py_to_r", "errconv_broken", TRUE, TRUE, PACKAGE = "Vantorq"))
+  expect_null(low$cond)
+  expect_identical(low$printed, "py_array_to_r_array is NULL!")
+})
