@@ -137,3 +137,23 @@ test_that("a failed to_r() of a Python shape is an error at the R interface, NUL
   expect_null(low$cond)
   expect_identical(low$printed, "py_array_to_r_array is NULL!")
 })
+
+test_that("a jump out of a conversion hook (a restart) leaves the library cleanly", {
+  res <- run_child({
+    vq_connect(python = python)
+    vq_run("arr = __R__.new_array([1, 2, 3, 4], (2, 2), None, 13)")
+    ns <- asNamespace("Vantorq")
+    saved <- get("py_to_r_postprocessing", envir = ns)
+    hooks <- saved
+    hooks$array <- function(x) invokeRestart("errconv_out", "left by a restart")
+    utils::assignInNamespace("py_to_r_postprocessing", hooks, "Vantorq")
+    got <- withRestarts(vq_eval("[arr, arr]"), errconv_out = function(why) why)
+    utils::assignInNamespace("py_to_r_postprocessing", saved, "Vantorq")
+    list(got = got, after = vq_eval("arr"), checks = vq_call("vq_internal_checks"))
+  }, python = test_python())
+  expect_identical(res$status, 0L)
+  expect_identical(res$result$got, "left by a restart")
+  expect_identical(res$result$after, matrix(1:4, 2, byrow = TRUE))
+  expect_identical(res$result$checks[["pending_exceptions"]], 0L)
+  expect_identical(res$result$checks[["protect_imbalances"]], 0L)
+})
