@@ -53,8 +53,8 @@ std::string condition_text(SEXP cond) {
 
 SEXP eval_catching_errors(SEXP expr, SEXP env, std::string* message) {
   static SEXP token = [] {
-    SEXP t = R_MakeUnwindCont();
-    R_PreserveObject(t);
+    SEXP t = safe[R_MakeUnwindCont]();
+    safe[R_PreserveObject](t);
     return t;
   }();
   eval_job job{expr, env, false};
