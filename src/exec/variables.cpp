@@ -15,6 +15,7 @@
 #include "../core/r_util.h"
 #include "../py_to_r/py_to_r.h"
 #include "../r_to_py/r_to_py.h"
+#include "user_call.h"
 #include "variables.h"
 
 extern "C" {
@@ -38,7 +39,7 @@ SEXP get_py_obj(SEXP name, SEXP simplify, SEXP convert) {
   int f_simplify = vq::flag_arg(simplify, "simplify");
   int f_convert = vq::flag_arg(convert, "convert");
   vq::require_reference_objects();
-  vq::closing_run_guard closing;
+  auto scope = vq::user_call::uninterruptible();
   vq::py_ref value = vq::eval_in_main(text.c_str());
   vq::closing_run();
   if (!value) vq::stop("'%s' could not be found!", text.c_str());
@@ -52,7 +53,7 @@ SEXP r_set_py(SEXP target, SEXP key, SEXP value) {
   std::string t = vq::string_arg(target, "target");
   vq::require_reference_objects();
   vq::py_ref v(r_to_py(value));
-  return c_to_r_integer(py_set_py(t.c_str(), k.c_str(), v.get()));
+  return vq::safe[c_to_r_integer](py_set_py(t.c_str(), k.c_str(), v.get()));
   VQ_END
 }
 
@@ -68,7 +69,7 @@ SEXP r_set_py_dict(SEXP dict_name, SEXP key, SEXP value) {
     rc = PyDict_SetItem(target.get(), k.get(), v.get());
     vq::take_python_error();
   }
-  return c_to_r_integer(rc);
+  return vq::safe[c_to_r_integer](rc);
   VQ_END
 }
 

@@ -11,6 +11,7 @@
 #include "../R_Run_Fun/r_services.h"
 #include "../binding/py_error.h"
 #include "../binding/refs.h"
+#include "../core/entry.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
 #include "../binding/py_call.h"
@@ -49,37 +50,6 @@ vq::py_ref to_r_dict(PyObject* obj) {
   return require_dict(vq::p2r::call_method0(obj, g_to_r), to_r_name(obj));
 }
 
-// Plain data converted and handed to the post-processing hook `hook`.
-SEXP postprocess(const vq::py_ref& data, int simplify, const char* hook) {
-  vq::protect_scope protect;
-  SEXP x = protect(vq::p2r::convert_element(data.get(), simplify));
-  return py_to_r_postprocessing(x, hook);
-}
-
-// A hook converter fed by obj.to_r(): a null object or a failed to_r() is
-// reported on the console and gives R NULL.
-SEXP hook_from_to_r(PyObject* obj, const char* null_message, int simplify, const char* hook) {
-  if (!obj) {
-    Rprintf("%s", null_message);
-    return R_NilValue;
-  }
-  vq::py_ref data = vq::p2r::call_method0(obj, g_to_r);
-  if (!data) {
-    Rprintf("%s", null_message);
-    return R_NilValue;
-  }
-  return postprocess(data, simplify, hook);
-}
-
-SEXP dict_to_r_list(const vq::py_ref& dict, int simplify) { return py_dict_to_r_list(dict.get(), simplify); }
-
-SEXP with_class(SEXP x, const char* cls) {
-  vq::protect_scope protect;
-  protect(x);
-  vq::p2r::set_class(x, cls);
-  return x;
-}
-
 // The element of a named R list called `name`, or R_NilValue.
 SEXP element(SEXP list, const char* name) {
   SEXP names = Rf_getAttrib(list, R_NamesSymbol);
@@ -103,6 +73,47 @@ bool dims_lost(SEXP values, SEXP dims, const char* shape) {
   return true;
 }
 
+// Plain data converted and handed to the post-processing hook `hook`.
+// With `dims_of` (the shape's name), data whose values no longer fill its
+// dim come back as the values themselves (see dims_lost).
+SEXP postprocess(const vq::py_ref& data, int simplify, const char* hook, const char* dims_of = nullptr) {
+  vq::protect_scope protect;
+  SEXP x = protect(vq::p2r::convert_element(data.get(), simplify));
+  if (dims_of) {
+    SEXP values = element(x, "values");
+    if (dims_lost(values, element(x, "dim"), dims_of)) return values;
+  }
+  return py_to_r_postprocessing(x, hook);
+}
+
+// A hook converter fed by obj.to_r(): a null object or a failed to_r() is
+// reported on the console and gives R NULL.
+SEXP hook_from_to_r(PyObject* obj, const char* null_message, int simplify, const char* hook,
+                    const char* dims_of = nullptr) {
+  if (!obj) {
+    Rprintf("%s", null_message);
+    return R_NilValue;
+  }
+  vq::py_ref data = vq::p2r::call_method0(obj, g_to_r);
+  if (!data) {
+    // The R interface reports no failure as a value.
+    if (vq::conversion_failures_raise())
+      vq::throw_python_error(vq::last_python_error(), to_r_name(obj) + " failed");
+    Rprintf("%s", null_message);
+    return R_NilValue;
+  }
+  return postprocess(data, simplify, hook, dims_of);
+}
+
+SEXP dict_to_r_list(const vq::py_ref& dict, int simplify) { return py_dict_to_r_list(dict.get(), simplify); }
+
+SEXP with_class(SEXP x, const char* cls) {
+  vq::protect_scope protect;
+  protect(x);
+  vq::p2r::set_class(x, cls);
+  return x;
+}
+
 bool null_object(PyObject* obj, const char* message) {
   if (obj) return false;
   Rprintf("%s", message);
@@ -124,21 +135,13 @@ SEXP py_df_to_r_df(PyObject* obj) {
 }
 
 SEXP py_error_to_r_error(PyObject* obj) {
+  // The R interface reports no failure as a value.
+  if (obj && vq::conversion_failures_raise()) vq::throw_error_object(obj);
   return hook_from_to_r(obj, "py_error_to_r_error is NULL!\n", 0, "error");
 }
 
 SEXP py_array_to_r_array(PyObject* obj) {
-  if (null_object(obj, "py_array_to_r_array is NULL!\n")) return R_NilValue;
-  vq::py_ref data = vq::p2r::call_method0(obj, g_to_r);
-  if (!data) {
-    Rprintf("py_array_to_r_array is NULL!\n");
-    return R_NilValue;
-  }
-  vq::protect_scope protect;
-  SEXP x = protect(vq::p2r::convert_element(data.get(), 1));
-  SEXP values = element(x, "values");
-  if (dims_lost(values, element(x, "dim"), "Vantorq.array")) return values;
-  return py_to_r_postprocessing(x, "array");
+  return hook_from_to_r(obj, "py_array_to_r_array is NULL!\n", 1, "array", "Vantorq.array");
 }
 
 SEXP py_numpy_array_to_r_array(PyObject* obj) {
@@ -170,6 +173,8 @@ SEXP py_numpy_matrix_to_r_matrix(PyObject* obj) {
   if (SEXP fast = vq::numpy_to_r_fast(obj, CONTAINER_NUMPY_MATRIX)) return fast;
   vq::py_ref dict = call_helper("__R__.numpy_matrix_to_dict", obj);
   if (!dict || !vq::is_exact_dict(dict.get())) {
+    // The R interface reports no failure as a value.
+    if (vq::conversion_failures_raise()) require_dict(std::move(dict), "__R__.numpy_matrix_to_dict");
     Rprintf("py_numpy_matrix_to_r_matrix couldn't transform to dict!\n");
     return R_NilValue;
   }

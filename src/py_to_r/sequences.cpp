@@ -73,11 +73,9 @@ double double_of(PyObject* it, R_xlen_t i) {
   vq::py_ref hold = vq::py_ref::borrow(it);
   double x = PyFloat_AsDouble(it);
   if (x == -1.0 && PyErr_Occurred()) {
-    vq::python_error_info e = vq::take_python_error();
-    throw vq::python_error(e.type, e.message, e.traceback,
-                           vq::format("element %ld of a double sequence is not a number: %s",
-                                      static_cast<long>(i) + 1,
-                                      vq::python_error_headline(e).c_str()));
+    vq::throw_python_error(vq::take_python_error(),
+                           vq::format("element %ld of a double sequence is not a number",
+                                      static_cast<long>(i) + 1));
   }
   return x;
 }

@@ -103,7 +103,7 @@ const char* get_class_name(SEXP x) {
 SEXP r_container_type(SEXP x) {
   VQ_BEGIN
   if (x == R_NilValue) return R_NilValue;
-  return c_to_r_integer(r_GetR_Container(x));
+  return vq::safe[c_to_r_integer](r_GetR_Container(x));
   VQ_END
 }
 
@@ -219,6 +219,8 @@ SEXP test_r_get_py_object_location(SEXP x) {
   VQ_END
 }
 
+// Test entries: compiled into the checking build only (-DVANTORQ_CHECKS).
+#ifdef VANTORQ_CHECKS
 // The kind names of get_class_name and get_class_name_vec, NA for no name.
 SEXP Test_get_class_name(SEXP x) {
   VQ_BEGIN
@@ -235,8 +237,9 @@ SEXP Test_get_class_name_vec(SEXP x) {
 // The element type code of x (an R error for a complex vector).
 SEXP Test_r_type_code(SEXP x) {
   VQ_BEGIN
-  return c_to_r_integer(r_GetR_Type(x));
+  return vq::safe[c_to_r_integer](r_GetR_Type(x));
   VQ_END
 }
+#endif  // VANTORQ_CHECKS
 
 }  // extern "C"
