@@ -1,5 +1,6 @@
 # Conversions the R interface adds to the library's own: dates and
-# date-times both ways, and Matrix's sparse matrices to scipy.  R values go
+# date-times both ways, Matrix's matrices to scipy and numpy, and complex
+# vectors to Python.  R values go
 # through the pre-processing hooks (R/hooks.R), Python objects without an R
 # form through the converters by type name below, applied in
 # vq_wrap_handle() before a handle would become a "Vantorq_Object".
@@ -56,16 +57,59 @@ hook_POSIXct <- function(x) {
 
 hook_POSIXlt <- function(x) as.POSIXct(x)
 
-# Matrix's compressed sparse column matrix: a scipy CSC matrix.
-hook_dgCMatrix <- function(x) {
-  vq_helper_call("csc_from_parts", x@x, x@i, x@p, x@Dim, convert = FALSE)
+# The Matrix package's matrices, every class (one hook for all of them: the
+# library looks up an S4 object without a hook of its own under its class's
+# package).  Sparse ones (general, symmetric, triangular, diagonal,
+# permutation; double, logical or pattern) become scipy sparse matrices of
+# their storage form (C: CSC, R: CSR, T: COO; diagonal and index matrices
+# CSC) with the dtype of their kind (float64, bool; pattern matrices True
+# where an entry is stored).  Symmetric and triangular matrices are
+# expanded to the entries they stand for.  Dense ones convert as the base
+# matrix as.matrix() gives, type hints included.
+hook_Matrix <- function(x) {
+  if (methods::is(x, "sparseVector")) return(keep_hints(as.vector(x), x))
+  if (!methods::is(x, "sparseMatrix")) return(keep_hints(as.matrix(x), x))
+  fmt <- if (methods::is(x, "RsparseMatrix")) "csr" else if (methods::is(x, "TsparseMatrix")) "coo" else "csc"
+  if (fmt == "csc") x <- methods::as(x, "CsparseMatrix")
+  x <- methods::as(x, "generalMatrix")
+  kind <- if (methods::is(x, "nMatrix")) "n" else if (methods::is(x, "lMatrix")) "l" else "d"
+  values <- if (kind == "n") rep(TRUE, length(if (fmt == "csr") x@j else x@i)) else x@x
+  dtype <- if (kind == "d") "float64" else "bool"
+  if (kind == "l" && anyNA(values)) {
+    warning("a logical sparse matrix with NA goes to Python as float64 (NA as NaN)", call. = FALSE)
+    values <- as.double(values)
+    dtype <- "float64"
+  }
+  parts <- switch(fmt, csc = list(x@i, x@p), csr = list(x@j, x@p), coo = list(x@i, x@j))
+  vq_helper_call("sparse_from_parts", fmt, as.vector(values), parts[[1L]], parts[[2L]], x@Dim, dtype,
+                 convert = FALSE)
 }
 
-# Other sparse matrices of Matrix: as a dgCMatrix.
+# x with the type hints of `from`.
+keep_hints <- function(x, from) {
+  hints <- attr(from, "comment", exact = TRUE)
+  if (is.character(hints)) attr(x, "comment") <- hints
+  x
+}
+
+# Other sparse matrices of Matrix as a dgCMatrix (for as_dgCMatrix()).
 hook_sparse_Matrix <- function(x) {
   x <- methods::as(x, "CsparseMatrix")
   x <- methods::as(x, "generalMatrix")
   methods::as(x, "dMatrix")
+}
+
+# Complex vectors, for the R interface (vq_set, vq_call, vq_py...): one
+# complex number for a vector of length one, a list of them otherwise (NA
+# giving None); with the "numpy" hint, or with dimensions, a numpy
+# complex128 array of the vector's shape.
+hook_complex <- function(x) {
+  dim <- dim(x)
+  hints <- attr(x, "comment", exact = TRUE)
+  numpy <- !is.null(dim) || "numpy" %in% hints
+  as_list <- length(x) != 1L || vq_vectors_as_lists() || any(c("vector", "list", "tlist") %in% hints)
+  vq_helper_call("complex_from_parts", as.vector(Re(x)), as.vector(Im(x)), as.vector(is.na(x)),
+                 if (is.null(dim)) length(x) else dim, numpy, as_list, convert = FALSE)
 }
 
 # --- Python to R ------------------------------------------------------------

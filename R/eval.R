@@ -122,7 +122,7 @@ vq_set <- function(name, value, target = NULL) {
   if (!is.character(name) || length(name) != 1L || is.na(name))
     stop("'name' must be a single string", call. = FALSE)
   if (is.null(target)) {
-    rc <- .Call(C_r_set_py, "__main__", name, value)
+    rc <- .Call(C_vq_set_global, name, value)
     if (rc != 0L) stop(sprintf("could not assign the Python global '%s'", name), call. = FALSE)
     return(invisible(value))
   }

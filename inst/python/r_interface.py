@@ -102,15 +102,40 @@ def seconds_from_datetime(t):
 
 # --- sparse matrices --------------------------------------------------------
 
-def csc_from_parts(x, i, p, dim):
-    """A scipy CSC matrix from the slots of a Matrix dgCMatrix."""
+def sparse_from_parts(fmt, values, first, second, dim, dtype):
+    """A scipy sparse matrix from the slots of a general Matrix sparse
+    matrix: "csc" (values, row indices i, column pointers p), "csr" (values,
+    column indices j, row pointers p) or "coo" (values, i, j), all 0-based,
+    with values of the numpy dtype named."""
     import numpy as np
     from scipy import sparse
-    dim = [int(d) for d in _seq(dim)]
-    data = np.asarray(_seq(x), dtype=float)
-    indices = np.asarray(_seq(i), dtype=np.int32)
-    indptr = np.asarray(_seq(p), dtype=np.int32)
-    return sparse.csc_matrix((data, indices, indptr), shape=(dim[0], dim[1]))
+    shape = tuple(int(d) for d in _seq(dim))
+    data = np.asarray(_seq(values), dtype=dtype)
+    a = np.asarray(_seq(first), dtype=np.int32)
+    b = np.asarray(_seq(second), dtype=np.int32)
+    if fmt == "coo":
+        return sparse.coo_matrix((data, (a, b)), shape=shape)
+    make = sparse.csc_matrix if fmt == "csc" else sparse.csr_matrix
+    return make((data, a, b), shape=shape)
+
+
+# --- complex numbers ----------------------------------------------------------
+
+def complex_from_parts(re, im, na, shape, as_numpy, as_list):
+    """Complex numbers from R's real and imaginary parts and R's NA flags: a numpy complex128 array of the shape (R's column-major
+    order) when as_numpy, else a list of complex (None for NA), or one
+    complex when as_list is false."""
+    re, im = _seq(re), _seq(im)
+    na = [na] if isinstance(na, bool) else na
+    if as_numpy:
+        import numpy as np
+        dims = tuple(int(d) for d in _seq(shape))
+        out = np.empty(len(re), dtype=np.complex128)
+        for k, (r, i, missing) in enumerate(zip(re, im, na)):
+            out[k] = complex(float("nan"), float("nan")) if missing else complex(r, i)
+        return out.reshape(dims, order="F")
+    out = [None if missing else complex(r, i) for r, i, missing in zip(re, im, na)]
+    return out if as_list else out[0]
 
 
 # --- knitr chunks -----------------------------------------------------------

@@ -14,6 +14,7 @@
 #include "../core/r_util.h"
 #include "../py_to_r/py_to_r.h"
 #include "../r_to_py/r_to_py.h"
+#include "../vocabulary/handles.h"
 #include "py_call.h"
 
 extern "C" {
@@ -52,6 +53,18 @@ SEXP r_set_py(SEXP target, SEXP key, SEXP value) {
   vq::require_reference_objects();
   vq::py_ref v(r_to_py(value));
   return c_to_r_integer(py_set_py(t.c_str(), k.c_str(), v.get()));
+  VQ_END
+}
+
+// A global of __main__ assigned for the R interface (vq_set): values
+// convert with the interface's forms (see vq::wrap_handles).
+SEXP vq_set_global(SEXP key, SEXP value) {
+  VQ_BEGIN
+  std::string k = vq::string_arg(key, "key");
+  vq::require_reference_objects();
+  vq::wrap_handles wrapped(false);
+  vq::py_ref v(r_to_py(value));
+  return c_to_r_integer(py_set_py("__main__", k.c_str(), v.get()));
   VQ_END
 }
 

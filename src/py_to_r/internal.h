@@ -75,6 +75,25 @@ SEXP dict_key_names(PyObject* keys);
 // Sets the class attribute of x to the single name `cls`.
 void set_class(SEXP x, const char* cls);
 
+// The element type code of a typed list of complex numbers (the helper
+// namespace's tlists of numpy complex arrays): an R complex vector.
+const int k_type_complex = 15;
+
+// Complex numbers (complex.cpp).  complex_of reads obj.real and obj.imag,
+// which every Python number has; it raises the Python error otherwise.
+bool is_exact_complex(PyObject* obj);
+Rcomplex complex_of(PyObject* obj);
+SEXP complex_scalar(PyObject* obj);
+
+// A named tuple or structure sequence as a named R list (its elements
+// converted with `simplify`); null for a plain tuple or any other tuple
+// subclass (named_tuples.cpp).
+SEXP named_tuple_to_r(PyObject* tuple, int simplify);
+
+// The helper namespace's R values with attributes (classed.cpp).
+bool is_classed(PyObject* obj);
+SEXP classed_to_r(PyObject* obj);
+
 // Counts the nesting of container conversions: past a fixed depth, and
 // when R's C stack runs short, the conversion ends in an R error instead of
 // overflowing R's protection stack or the C stack.
