@@ -61,28 +61,24 @@ hook_POSIXlt <- function(x) as.POSIXct(x)
 # The Matrix package's matrices, every class (one hook for all of them: the
 # library looks up an S4 object without a hook of its own under its class's
 # package).  Sparse ones (general, symmetric, triangular, diagonal,
-# permutation; double, logical or pattern) become scipy sparse matrices of
-# their storage form (C: CSC, R: CSR, T: COO; diagonal and index matrices
-# CSC) with the dtype of their kind (float64, bool; pattern matrices True
-# where an entry is stored).  Symmetric and triangular matrices are
+# permutation; C, R and T forms; double, logical or pattern) become scipy
+# CSC matrices with the dtype of their kind (float64, bool; pattern
+# matrices True where an entry is stored).  Symmetric and triangular matrices are
 # expanded to the entries they stand for.  Dense ones convert as the base
 # matrix as.matrix() gives, type hints included.
 hook_Matrix <- function(x) {
   if (methods::is(x, "sparseVector")) return(keep_hints(as.vector(x), x))
   if (!methods::is(x, "sparseMatrix")) return(keep_hints(as.matrix(x), x))
-  fmt <- if (methods::is(x, "RsparseMatrix")) "csr" else if (methods::is(x, "TsparseMatrix")) "coo" else "csc"
-  if (fmt == "csc") x <- methods::as(x, "CsparseMatrix")
-  x <- methods::as(x, "generalMatrix")
+  x <- methods::as(methods::as(x, "CsparseMatrix"), "generalMatrix")
   kind <- if (methods::is(x, "nMatrix")) "n" else if (methods::is(x, "lMatrix")) "l" else "d"
-  values <- if (kind == "n") rep(TRUE, length(if (fmt == "csr") x@j else x@i)) else x@x
+  values <- if (kind == "n") rep(TRUE, length(x@i)) else x@x
   dtype <- if (kind == "d") "float64" else "bool"
   if (kind == "l" && anyNA(values)) {
     warning("a logical sparse matrix with NA goes to Python as float64 (NA as NaN)", call. = FALSE)
     values <- as.double(values)
     dtype <- "float64"
   }
-  parts <- switch(fmt, csc = list(x@i, x@p), csr = list(x@j, x@p), coo = list(x@i, x@j))
-  vq_helper_call("sparse_from_parts", fmt, as.vector(values), parts[[1L]], parts[[2L]], x@Dim, dtype,
+  vq_helper_call("sparse_from_parts", "csc", as.vector(values), x@i, x@p, x@Dim, dtype,
                  convert = FALSE)
 }
 
@@ -111,6 +107,55 @@ hook_complex <- function(x) {
   as_list <- length(x) != 1L || vq_vectors_as_lists() || any(c("vector", "list", "tlist") %in% hints)
   vq_helper_call("complex_from_parts", as.vector(Re(x)), as.vector(Im(x)), as.vector(is.na(x)),
                  if (is.null(dim)) length(x) else dim, numpy, as_list, convert = FALSE)
+}
+
+# Data frames bound for pandas (the "pandas" hint, as_pandas()): matrix and
+# data frame columns are spread over columns as as.data.frame() does
+# ("m.1", "m.2"; "inner.a", "inner.b"); factor columns become pandas
+# Categoricals (levels in order, ordered kept), Date and POSIXct columns
+# datetime64 (POSIXct with its time zone; without one, naive local times).
+# Other data frames are left as they are.
+hook_data_frame <- function(x) {
+  hints <- attr(x, "comment", exact = TRUE)
+  if (!("pandas" %in% hints)) return(x)
+  cols <- unclass(x)
+  if (!any(vapply(cols, function(col) is.object(col) || is.matrix(col), NA))) return(x)
+  out <- list()
+  out_names <- character()
+  add <- function(col, name) {
+    if (is.data.frame(col)) {
+      for (k in seq_along(col)) add(col[[k]], paste0(name, ".", names(col)[[k]]))
+    } else if (is.matrix(col)) {
+      cn <- colnames(col)
+      if (is.null(cn)) cn <- seq_len(ncol(col))
+      for (k in seq_len(ncol(col))) add(col[, k], paste0(name, ".", cn[[k]]))
+    } else {
+      out[[length(out) + 1L]] <<- pandas_column(col)
+      out_names[[length(out_names) + 1L]] <<- name
+    }
+  }
+  for (k in seq_along(cols)) add(cols[[k]], names(cols)[[k]])
+  structure(out, names = out_names, row.names = .row_names_info(x, 0L), class = class(x),
+            comment = hints)
+}
+
+# One column of a data frame bound for pandas, as a Python array where
+# pandas has a type for it.
+pandas_column <- function(col) {
+  if (is.factor(col)) {
+    return(vq_helper_call("categorical_from_codes", as.vector(unclass(col), "integer"),
+                          levels(col), is.ordered(col), convert = FALSE))
+  }
+  if (inherits(col, "Date"))
+    return(vq_helper_call("datetime64_from_days", as.vector(unclass(col), "double"), convert = FALSE))
+  if (inherits(col, "POSIXlt")) col <- as.POSIXct(col)
+  if (inherits(col, "POSIXct")) {
+    tz <- attr(col, "tzone", exact = TRUE)
+    tz <- if (is.character(tz) && length(tz) && !is.na(tz[[1L]])) tz[[1L]] else ""
+    return(vq_helper_call("datetime64_from_seconds", as.vector(unclass(col), "double"), tz,
+                          convert = FALSE))
+  }
+  col
 }
 
 # --- Python to R ------------------------------------------------------------

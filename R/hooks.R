@@ -89,11 +89,13 @@ py_to_r_postprocessing <- list(
 # Functions of R/convert.R.  Date and date-time vectors become datetime
 # objects; the Matrix package's matrices scipy sparse matrices (or convert
 # as base matrices); complex vectors (for the R interface only) complex
-# numbers.  "Matrix" is the hook of every class of that package.
+# numbers; data frames bound for pandas get pandas' column types.
+# "Matrix" is the hook of every class of that package.
 r_to_py_preprocessing <- list(
   Date = hook_Date,
   POSIXct = hook_POSIXct,
   POSIXlt = hook_POSIXlt,
+  data.frame = hook_data_frame,
   Matrix = hook_Matrix,
   complex = hook_complex
 )

@@ -75,10 +75,6 @@ SEXP dict_key_names(PyObject* keys);
 // Sets the class attribute of x to the single name `cls`.
 void set_class(SEXP x, const char* cls);
 
-// The element type code of a typed list of complex numbers (the helper
-// namespace's tlists of numpy complex arrays): an R complex vector.
-const int k_type_complex = 15;
-
 // Complex numbers (complex.cpp).  complex_of reads obj.real and obj.imag,
 // which every Python number has; it raises the Python error otherwise.
 bool is_exact_complex(PyObject* obj);

@@ -42,7 +42,7 @@ SEXPTYPE r_type_of(int code) {
       return REALSXP;
     case TYPE_STRING:
       return STRSXP;
-    case vq::p2r::k_type_complex:
+    case TYPE_COMPLEX:
       return CPLXSXP;
     default:
       return NILSXP;
@@ -145,7 +145,7 @@ void fill_vector(SEXP out, int code, R_xlen_t n, const Item& item) {
     case TYPE_STRING:
       fill_strings(out, n, item);
       break;
-    case vq::p2r::k_type_complex: {
+    case TYPE_COMPLEX: {
       Rcomplex* p = COMPLEX(out);
       for (R_xlen_t i = 0; i < n; ++i) {
         PyObject* it = fetch(item, i);

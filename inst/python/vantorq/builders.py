@@ -109,6 +109,15 @@ def unique_keys(names):
     return keys
 
 
+def is_column_array(column):
+    """Whether column is a one-dimensional numpy or pandas array (the R
+    interface makes such columns for pandas: categoricals, date-times)."""
+    if isinstance(column, (list, tuple, dict, str, bytes)):
+        return False
+    shape = getattr(column, "shape", None)
+    return hasattr(column, "dtype") and isinstance(shape, tuple) and len(shape) == 1
+
+
 def frame_column(column):
     """One column of a data frame: a tlist, a matrix, or a plain list of
     arbitrary objects."""
@@ -116,6 +125,8 @@ def frame_column(column):
         return typed(column)
     if isinstance(column, Matrix):
         return column  # a matrix column stays a matrix, one row per row
+    if is_column_array(column):
+        return column  # a numpy or pandas array made for a pandas frame
     values = as_list(column)
     try:
         code, items = infer(values)

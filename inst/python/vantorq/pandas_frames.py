@@ -5,13 +5,17 @@ frame_to_pandas and pandas_frame_from_columns give None without pandas.
 """
 
 from .codes import LIST, LOGICAL, INT, LONG, NONE, NUMERIC, STRING, UNICODE
-from .inference import infer, str_list
+from . import r_values
+from .inference import kind_of, str_list
 from .shapes import DataFrame, TList
 
 
 def pandas_column(np, pd, column):
     """The numpy or pandas array for one column of a Vantorq.data_frame:
     nullable pandas dtypes where logicals or integers hold NA."""
+    from .builders import is_column_array
+    if is_column_array(column):
+        return column
     code = getattr(column, "code", LIST)
     if code == LOGICAL:
         if None in column:
@@ -48,41 +52,61 @@ def frame_to_pandas(frame):
 
 
 def series_to_tlist(np, pd, series):
-    from .numpy_arrays import numpy_vector_to_tlist
+    """The R form of one column: a tlist for the atomic types (NA for
+    pandas' missing markers), POSIXct for datetime64 (time zone kept),
+    difftime for timedelta64, factor for categoricals (ordered kept), Date
+    for datetime.date values, a list column for other objects."""
+    from .numpy_arrays import numpy_vector_to_tlist, object_values
     dtype = series.dtype
     kind = getattr(dtype, "kind", "O")
-    if kind == "c":
-        raise TypeError("complex numbers are not supported")
-    if kind in "Mm":
-        missing = series.isna().to_numpy()
-        text = series.astype(str).to_numpy(dtype=object)
-        text[missing] = None
-        return TList(text.tolist(), STRING)
-    if isinstance(dtype, np.dtype) and kind in "biuf":
-        # NaN in a float column stays NaN.
+    if isinstance(dtype, pd.CategoricalDtype):
+        cat = series.cat
+        return r_values.factor(cat.codes.to_numpy().tolist(),
+                               list(cat.categories), bool(cat.ordered))
+    if isinstance(dtype, pd.DatetimeTZDtype):
+        utc = series.dt.tz_convert("UTC").dt.tz_localize(None)
+        return r_values.posixct(np, utc.to_numpy(dtype="datetime64[ns]"),
+                                r_values.zone_name(dtype.tz))
+    if isinstance(dtype, np.dtype) and kind in "biufcMm":
+        # NaN in a float column stays NaN, NaT in a time column is NA.
         return numpy_vector_to_tlist(series.to_numpy())
     if kind in "biuf":
-        # pandas' nullable dtypes: pd.NA becomes None.
-        code = {"b": LOGICAL, "i": LONG, "u": LONG, "f": NUMERIC}[kind]
-        target = {"b": bool, "f": np.float64}.get(kind, np.int64)
-        missing = series.isna().to_numpy()
-        if not missing.any():
-            return numpy_vector_to_tlist(series.to_numpy(dtype=target))
-        fill = {"b": False, "f": 0.0}.get(kind, 0)
-        values = np.array(series.to_numpy(dtype=target, na_value=fill)
-                          .tolist(), dtype=object)
-        values[missing] = None
-        return TList(values.tolist(), code)
-    # object, string, category and other extension dtypes
+        return _nullable(np, series, kind)
+    # object, string and other extension dtypes
     values = series.to_numpy(dtype=object)
     values[pd.isna(values)] = None
     items = values.tolist()
-    try:
-        code, items = infer(items)
-    except TypeError:
-        items = str_list(items)
-        code = STRING
-    return TList(items, code)
+    converted = object_values(items)
+    if type(converted) is list and all(kind_of(type(x)) in "bifsyn"
+                                       for x in items):
+        # Scalars of several types: their texts, as R's c() would make.
+        return TList(str_list(items), STRING)
+    return converted
+
+
+def _nullable(np, series, kind):
+    """A column of a pandas nullable dtype: pd.NA becomes None; integers
+    beyond R's range become doubles."""
+    from .numpy_arrays import numpy_vector_to_tlist
+    code = {"b": LOGICAL, "i": LONG, "u": LONG, "f": NUMERIC}[kind]
+    target = {"b": bool, "f": np.float64}.get(kind, np.int64)
+    missing = series.isna().to_numpy()
+    if not missing.any():
+        return numpy_vector_to_tlist(series.to_numpy(dtype=target))
+    fill = {"b": False, "f": 0.0}.get(kind, 0)
+    filled = series.to_numpy(dtype=target, na_value=fill)
+    wide = None
+    if kind in "iu":
+        wide = r_values.wide_integers(np, filled[~missing])
+        if wide is not None:
+            filled = filled.astype(np.float64)
+            code = NUMERIC
+    values = np.array(filled.tolist(), dtype=object)
+    values[missing] = None
+    items = TList(values.tolist(), code)
+    if isinstance(wide, dict):  # a Vantorq.classed value carrying a warning
+        return r_values.Classed(items, warning=wide["warning"])
+    return items
 
 
 def _rownames(pd, index):
@@ -93,7 +117,7 @@ def _rownames(pd, index):
         rownames = index.astype(str).tolist()
     except (TypeError, ValueError):
         rownames = list(map(str, index))
-    return TList(rownames, UNICODE)
+    return r_values.rownames_unique(rownames)
 
 
 def pandas_data_frame_to_list(df):

@@ -138,6 +138,48 @@ def complex_from_parts(re, im, na, shape, as_numpy, as_list):
     return out if as_list else out[0]
 
 
+# --- pandas columns -----------------------------------------------------------
+
+def _values(x):
+    # Any R vector of length one arrives as a scalar.
+    if x is None or isinstance(x, (bool, int, float, str, bytes)):
+        return [x]
+    return list(x)
+
+
+def categorical_from_codes(codes, levels, ordered):
+    """A pandas Categorical from an R factor's 1-based codes (NA: None),
+    its levels in order, and whether it is ordered."""
+    import pandas as pd
+    zero = [-1 if c is None else int(c) - 1 for c in _values(codes)]
+    return pd.Categorical.from_codes(zero, categories=_values(levels), ordered=bool(ordered))
+
+
+def datetime64_from_days(days):
+    """A numpy datetime64[ns] array from R's days since 1970-01-01 (NA: NaT)."""
+    import numpy as np
+    import pandas as pd
+    d = np.asarray(_values(days), dtype=np.float64)
+    with np.errstate(invalid="ignore"):  # R's NA is a NaN
+        ns = d * 86400e9
+    return pd.to_datetime(ns, unit="ns").to_numpy()
+
+
+def datetime64_from_seconds(seconds, tz):
+    """Date-times of a pandas column from R's seconds since the epoch: time
+    zone aware in the zone tz, naive local times for "" (R's local time)."""
+    import numpy as np
+    import pandas as pd
+    s = np.asarray(_values(seconds), dtype=np.float64)
+    with np.errstate(invalid="ignore"):  # R's NA is a NaN
+        ns = s * 1e9
+    times = pd.to_datetime(ns, unit="ns", utc=True)
+    if tz:
+        return times.tz_convert(tz).array
+    from dateutil.tz import tzlocal
+    return times.tz_convert(tzlocal()).tz_localize(None).to_numpy()
+
+
 # --- knitr chunks -----------------------------------------------------------
 
 _chunk_count = [0]
