@@ -63,7 +63,8 @@ hook_POSIXlt <- function(x) as.POSIXct(x)
 # package).  Sparse ones (general, symmetric, triangular, diagonal,
 # permutation; C, R and T forms; double, logical or pattern) become scipy
 # CSC matrices with the dtype of their kind (float64, bool; pattern
-# matrices True where an entry is stored).  Symmetric and triangular matrices are
+# matrices True where an entry is stored; logical ones holding NA float64
+# with NaN).  Symmetric and triangular matrices are
 # expanded to the entries they stand for.  Dense ones convert as the base
 # matrix as.matrix() gives, type hints included.
 hook_Matrix <- function(x) {
@@ -74,7 +75,7 @@ hook_Matrix <- function(x) {
   values <- if (kind == "n") rep(TRUE, length(x@i)) else x@x
   dtype <- if (kind == "d") "float64" else "bool"
   if (kind == "l" && anyNA(values)) {
-    warning("a logical sparse matrix with NA goes to Python as float64 (NA as NaN)", call. = FALSE)
+    # numpy's bool has no NA: such a matrix goes as float64, NA as NaN.
     values <- as.double(values)
     dtype <- "float64"
   }

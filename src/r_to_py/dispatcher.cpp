@@ -129,6 +129,7 @@ PyObject* dispatch(SEXP x, const hook_chain* chain) {
       return dispatch(alt, &here);
     }
   }
+  if (TYPEOF(x) == EXPRSXP) vq::r2p::no_python_form(x);
   const int code = r_GetR_Container(x);
   switch (code) {
     case CONTAINER_PYTHON_OBJECT:

@@ -2,8 +2,8 @@
 
 from .codes import ELEMENT_CODES, FACTOR, INT, LIST, NONE, UNICODE, check_code
 from .inference import as_list, infer, str_list
-from .shapes import (Array, DataFrame, Matrix, SimpleTripletMatrix, TList,
-                     TTuple, Tree, Vector)
+from .shapes import (Array, Classed, DataFrame, Matrix, SimpleTripletMatrix,
+                     TList, TTuple, Tree, Vector)
 
 
 def typed(values):
@@ -125,8 +125,8 @@ def frame_column(column):
         return typed(column)
     if isinstance(column, Matrix):
         return column  # a matrix column stays a matrix, one row per row
-    if is_column_array(column):
-        return column  # a numpy or pandas array made for a pandas frame
+    if is_column_array(column) or isinstance(column, Classed):
+        return column  # an array made for pandas, a classed R vector
     values = as_list(column)
     try:
         code, items = infer(values)
@@ -178,7 +178,9 @@ def new_data_frame(columns, rownames=None, colnames=None, dim=None):
         nrow = dims_of(dim)[0]
     elif frame:
         first = next(iter(frame.values()))
-        nrow = first.nrow if isinstance(first, Matrix) else len(first)
+        nrow = (first.nrow if isinstance(first, Matrix)
+                else len(first["data"]) if isinstance(first, Classed)
+                else len(first))
     elif rownames is not None:
         nrow = len(as_list(rownames))
     else:

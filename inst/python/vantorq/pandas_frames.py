@@ -7,7 +7,7 @@ frame_to_pandas and pandas_frame_from_columns give None without pandas.
 from .codes import LIST, LOGICAL, INT, LONG, NONE, NUMERIC, STRING, UNICODE
 from . import r_values
 from .inference import kind_of, str_list
-from .shapes import DataFrame, TList
+from .shapes import Classed, DataFrame, TList
 
 
 def pandas_column(np, pd, column):
@@ -16,6 +16,12 @@ def pandas_column(np, pd, column):
     from .builders import is_column_array
     if is_column_array(column):
         return column
+    if isinstance(column, Classed):
+        # A column made from pandas' or numpy's own (dates, categoricals):
+        # its array; otherwise its values.
+        if column.origin is not None:
+            return column.origin
+        column = column["data"]
     code = getattr(column, "code", LIST)
     if code == LOGICAL:
         if None in column:
@@ -52,6 +58,15 @@ def frame_to_pandas(frame):
 
 
 def series_to_tlist(np, pd, series):
+    """The R form of one column (see _series_r_form); a classed value
+    remembers the column's array."""
+    value = _series_r_form(np, pd, series)
+    if isinstance(value, Classed):
+        value.origin = series.array if series.dtype.kind != "O" else series.to_numpy()
+    return value
+
+
+def _series_r_form(np, pd, series):
     """The R form of one column: a tlist for the atomic types (NA for
     pandas' missing markers), POSIXct for datetime64 (time zone kept),
     difftime for timedelta64, factor for categoricals (ordered kept), Date

@@ -151,8 +151,15 @@ def categorical_from_codes(codes, levels, ordered):
     """A pandas Categorical from an R factor's 1-based codes (NA: None),
     its levels in order, and whether it is ordered."""
     import pandas as pd
+    levels = _values(levels)
     zero = [-1 if c is None else int(c) - 1 for c in _values(codes)]
-    return pd.Categorical.from_codes(zero, categories=_values(levels), ordered=bool(ordered))
+    if None in levels:
+        # An NA level (factor(exclude = NULL)): pandas has no missing
+        # category, so its values are missing.
+        na = levels.index(None)
+        levels = levels[:na] + levels[na + 1:]
+        zero = [-1 if c == na else c - 1 if c > na else c for c in zero]
+    return pd.Categorical.from_codes(zero, categories=levels, ordered=bool(ordered))
 
 
 def datetime64_from_days(days):

@@ -260,13 +260,16 @@ class Classed(dict):
     classed vector (POSIXct, Date, difftime, factor): the entries "data"
     (the values, usually a tlist), "attributes" (attribute name -> value,
     set in this order) and, optionally, "warning" (a text R shows as a
-    warning once the value is made)."""
-    __slots__ = ()
+    warning once the value is made).  `origin` keeps the numpy or pandas
+    array it was made from (None otherwise), so that a data frame made on
+    the Python side gives that array back to pandas."""
+    __slots__ = ("origin",)
 
-    def __init__(self, data, attributes=None, warning=None):
+    def __init__(self, data, attributes=None, warning=None, origin=None):
         dict.__init__(self, data=data, attributes=dict(attributes or {}))
         if warning is not None:
             self["warning"] = warning
+        self.origin = origin
 
     def __repr__(self):
         return "Vantorq.classed(%r, attributes=%r)" % (
