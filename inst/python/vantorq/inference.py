@@ -24,6 +24,8 @@ def as_list(values):
         return [values]
     if isinstance(values, dict):
         return list(values.values())
+    if not hasattr(values, "__iter__"):
+        return [values]  # one object of another kind (a date, a complex)
     return list(values)
 
 
