@@ -115,6 +115,7 @@ SEXP py_to_r_inner(PyObject* obj, int simplify) {
     case CONTAINER_PANDAS_DATA_FRAME:
       return py_pandas_data_frame_to_r_data_frame(obj);
     default:
+      if (SEXP v = vq::p2r::pandas_vector_to_r(obj)) return v;
       return py_class(obj);
   }
 }

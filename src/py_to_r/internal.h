@@ -86,6 +86,11 @@ SEXP complex_scalar(PyObject* obj);
 // subclass (named_tuples.cpp).
 SEXP named_tuple_to_r(PyObject* tuple, int simplify);
 
+// A one-dimensional pandas object (Series, Index, Categorical, extension
+// arrays) converted as a data frame column would be; null for any other
+// object, which stays a Python object (pandas_vectors.cpp).
+SEXP pandas_vector_to_r(PyObject* obj);
+
 // The helper namespace's R values with attributes (classed.cpp).
 bool is_classed(PyObject* obj);
 SEXP classed_to_r(PyObject* obj);

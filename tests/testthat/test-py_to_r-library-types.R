@@ -114,3 +114,24 @@ test_that("Python complex numbers become R complex values", {
   expect_identical(vq_eval("[1j, None]"), list(1i, NULL))
   expect_identical(vq_eval("{'z': -1j}"), list(z = complex(real = 0, imaginary = -1)))
 })
+
+test_that("one-dimensional pandas objects convert as their column would", {
+  use_py_fixture("pandas")
+  cases <- list(
+    list("pd.Series([1, 2])", 1:2),
+    list("pd.Series(['u', None], index=['a', 'b'])", c(a = "u", b = NA)),
+    list("pd.Categorical(['a', 'b', None], categories=['b', 'a'], ordered=True)",
+         factor(c("a", "b", NA), levels = c("b", "a"), ordered = TRUE)),
+    list("pd.Series(pd.Categorical(['x', 'y']), index=['p', 'q'])",
+         structure(factor(c("x", "y")), names = c("p", "q"))),
+    list("pd.Index(['p', 'q'])", c("p", "q")),
+    list("pd.array([1, None], dtype='Int64')", c(1L, NA)),
+    list("pd.to_datetime(['2024-01-01 10:00', None]).tz_localize('America/New_York')",
+         as.POSIXct(c("2024-01-01 10:00", NA), tz = "America/New_York")),
+    list("pd.Series([[1], 'a'])", list(1L, "a"))
+  )
+  for (case in cases) expect_equal(vq_eval(case[[1]]), case[[2]], info = case[[1]])
+  expect_identical(attr(vq_eval(cases[[7]][[1]]), "tzone"), "America/New_York")
+  # Other pandas objects stay Python objects.
+  expect_s3_class(vq_eval("pd.Series([1, 2]).groupby([0, 0])"), "Vantorq_Object")
+})

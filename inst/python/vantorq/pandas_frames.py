@@ -4,6 +4,8 @@ numpy and pandas are imported inside each function that needs them;
 frame_to_pandas and pandas_frame_from_columns give None without pandas.
 """
 
+import sys
+
 from .codes import LIST, LOGICAL, INT, LONG, NONE, NUMERIC, STRING, UNICODE
 from . import r_values
 from .inference import kind_of, str_list
@@ -207,3 +209,23 @@ def frame_from_pandas(df):
     frame.colnames = list(parts["colnames"])
     frame.dim = (int(df.shape[0]), int(df.shape[1]))
     return frame
+
+
+def pandas_vector_to_r(obj):
+    """The R form of a one-dimensional pandas object (Series, Index,
+    Categorical, DatetimeArray and the other extension arrays) as one of
+    its columns would convert, named by a Series's index unless that is
+    0, 1, ...; None for any other object (it stays a Python object)."""
+    pd = sys.modules.get("pandas")
+    if pd is None or not isinstance(obj, (pd.Series, pd.Index, pd.api.extensions.ExtensionArray)):
+        return None
+    import numpy as np
+    series = obj if isinstance(obj, pd.Series) else pd.Series(obj, copy=False)
+    value = series_to_tlist(np, pd, series.reset_index(drop=True))
+    names = _rownames(pd, obj.index) if isinstance(obj, pd.Series) else None
+    if names is None or not isinstance(value, (TList, Classed)):
+        return value
+    if isinstance(value, TList):
+        return Classed(value, {"names": names})
+    value["attributes"] = dict([("names", names)] + list(value["attributes"].items()))
+    return value
