@@ -96,6 +96,8 @@ r_to_py_preprocessing <- list(
   POSIXct = hook_POSIXct,
   POSIXlt = hook_POSIXlt,
   data.frame = hook_data_frame,
+  tbl_df = hook_data_frame,
+  data.table = hook_data_frame,
   Matrix = hook_Matrix,
   complex = hook_complex
 )

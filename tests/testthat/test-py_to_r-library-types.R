@@ -77,7 +77,8 @@ test_that("pandas columns of every kind keep their meaning", {
     "  'F': pd.array([0.5, None], dtype='Float64'),",
     "  'L': [[1, 2], {'k': 'v'}],",
     "  'z': [1 + 1j, 2],",
-    "  'mix': [1, 'a']})", sep = "\n"))
+    "  'mix': [1, 'a'],",
+    "  'big': np.array([2**40, 1])})", sep = "\n"))
   df <- both_ways("lt_df")
   expect_equal(df$t, as.POSIXct(c("2024-01-01 10:00", NA), tz = "UTC"))
   expect_identical(attr(df$tz, "tzone"), "Europe/Paris")
@@ -94,6 +95,7 @@ test_that("pandas columns of every kind keep their meaning", {
   expect_identical(df$L, list(1:2, list(k = "v")))
   expect_identical(df$z, c(1 + 1i, 2 + 0i))
   expect_identical(df$mix, c("1", "a"))
+  expect_identical(df$big, c(2^40, 1))
 })
 
 test_that("a frame with a repeated index keeps every row, with unique row names and a warning", {
