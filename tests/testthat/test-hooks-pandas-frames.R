@@ -11,6 +11,7 @@ frame_kinds <- function() {
     utc = as.POSIXct(c("2024-01-01 10:00", NA, "2024-06-01 12:30"), tz = "UTC"),
     paris = as.POSIXct(c("2024-01-01 10:00", "2024-06-01 12:30", NA), tz = "Europe/Paris"),
     inner = data.frame(a = 1:3, b = c("p", "q", "r")),
+    cplx = c(1i, 2, -3.5i),
     stringsAsFactors = FALSE)
   df$m <- matrix(1:6, 3)
   df$named_m <- matrix(1:6, 3, dimnames = list(NULL, c("x", "y")))
@@ -28,7 +29,7 @@ test_that("every data frame column kind reaches pandas with its meaning", {
     vq_set("pf", as_pandas(df))
     fast_paths(TRUE)
     expect_identical(vq_eval("list(pf.columns)"), c(
-      "int", "dbl", "lgl", "chr", "fct", "ord", "day", "utc", "paris", "inner.a", "inner.b",
+      "int", "dbl", "lgl", "chr", "fct", "ord", "day", "utc", "paris", "inner.a", "inner.b", "cplx",
       "m.1", "m.2", "named_m.x", "named_m.y", "l"), info = fast)
     checks <- c(
       "str(pf['fct'].dtype) == 'category' and list(pf['fct'].cat.categories) == ['b', 'a', 'z']",
@@ -39,7 +40,8 @@ test_that("every data frame column kind reaches pandas with its meaning", {
       "str(pf['paris'].dtype) == 'datetime64[ns, Europe/Paris]' and str(pf['paris'][1]) == '2024-06-01 12:30:00+02:00'",
       "pf['inner.b'].tolist() == ['p', 'q', 'r'] and pf['m.2'].tolist() == [4, 5, 6]",
       "pf['named_m.y'].tolist() == [4, 5, 6] and pf['l'].tolist() == [1.0, 'a', None]",
-      "str(pf['int'].dtype) == 'int64' and pf['chr'].tolist() == ['a', None, 'c']")
+      "str(pf['int'].dtype) == 'int64' and pf['chr'].tolist() == ['a', None, 'c']",
+      "str(pf['cplx'].dtype) == 'complex128' and pf['cplx'].tolist() == [1j, 2, -3.5j]")
     for (check in checks) expect_true(vq_eval(check), info = paste(fast, check))
   }
   # And back: the flattened frame, factors and times as they were.
@@ -51,6 +53,7 @@ test_that("every data frame column kind reaches pandas with its meaning", {
   expect_equal(back$utc, df$utc)
   expect_equal(as.Date(back$day), df$day)
   expect_identical(back$inner.b, c("p", "q", "r"))
+  expect_identical(back$cplx, df$cplx)
 })
 
 test_that("a factor with an NA level and a frame without special columns", {

@@ -5,9 +5,9 @@ import it.
 """
 
 from . import r_values
-from .codes import (COMPLEX, ELEMENT_CODES, INT, LIST, LOGICAL, LONG, NONE,
-                    NUMERIC, STRING)
-from .inference import as_list, code_of, infer, kind_of
+from .codes import (ELEMENT_CODES, INT, LIST, LOGICAL, LONG, NONE, NUMERIC,
+                    STRING)
+from .inference import as_list, code_of, infer
 from .shapes import TList
 
 
@@ -93,10 +93,6 @@ def object_values(items):
     except TypeError:
         if r_values.is_date_list(items):
             return r_values.dates(items)
-        if any(kind_of(type(x)) == "c" for x in items) and all(
-                kind_of(type(x)) in "bifcn" for x in items):
-            return TList([None if x is None else complex(x) for x in items],
-                         COMPLEX)
         return list(items)
     return TList(values, inferred)
 

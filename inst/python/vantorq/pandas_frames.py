@@ -6,7 +6,8 @@ frame_to_pandas and pandas_frame_from_columns give None without pandas.
 
 import sys
 
-from .codes import LIST, LOGICAL, INT, LONG, NONE, NUMERIC, STRING, UNICODE
+from .codes import (COMPLEX, LIST, LOGICAL, INT, LONG, NONE, NUMERIC, STRING,
+                    UNICODE)
 from . import r_values
 from .inference import kind_of, str_list
 from .shapes import Classed, DataFrame, TList
@@ -35,6 +36,9 @@ def pandas_column(np, pd, column):
         return np.array(column, dtype=np.int64)
     if code == NUMERIC:
         return np.array(column, dtype=np.float64)
+    if code == COMPLEX:
+        nan = complex(float("nan"), float("nan"))
+        return np.array([nan if z is None else z for z in column], dtype=np.complex128)
     if code in (STRING, UNICODE, NONE):
         return np.array(column, dtype=object)
     return np.fromiter(column, dtype=object, count=len(column))
