@@ -15,7 +15,7 @@
 #include "../core/r_util.h"
 #include "../py_to_r/py_to_r.h"
 #include "../r_to_py/r_to_py.h"
-#include "../vocabulary/handles.h"
+#include "user_call.h"
 #include "variables.h"
 
 extern "C" {
@@ -39,7 +39,7 @@ SEXP get_py_obj(SEXP name, SEXP simplify, SEXP convert) {
   int f_simplify = vq::flag_arg(simplify, "simplify");
   int f_convert = vq::flag_arg(convert, "convert");
   vq::require_reference_objects();
-  vq::closing_run_guard closing;
+  auto scope = vq::user_call::uninterruptible();
   vq::py_ref value = vq::eval_in_main(text.c_str());
   vq::closing_run();
   if (!value) vq::stop("'%s' could not be found!", text.c_str());
@@ -63,7 +63,7 @@ SEXP vq_set_global(SEXP key, SEXP value) {
   VQ_BEGIN
   std::string k = vq::string_arg(key, "key");
   vq::require_reference_objects();
-  vq::wrap_handles wrapped(false);
+  auto call = vq::user_call::wrapping_handles(false);
   vq::py_ref v(r_to_py(value));
   return c_to_r_integer(py_set_py("__main__", k.c_str(), v.get()));
   VQ_END
