@@ -39,4 +39,7 @@ test_that("the result of a scipy.stats test is reached by name", {
   ref <- t.test(c(1, 2, 3, 4), c(2, 3.5, 5, 6.5), var.equal = TRUE)
   expect_equal(tt$statistic, unname(ref$statistic))
   expect_equal(tt$pvalue, ref$p.value)
+  stats <- vq_import("scipy.stats")
+  expect_equal(vq_call(stats$ttest_ind, c(1, 2, 3, 4), c(2, 3.5, 5, 6.5))$pvalue, ref$p.value)
+  expect_equal(stats$ttest_ind(c(1, 2, 3, 4), c(2, 3.5, 5, 6.5))$statistic, unname(ref$statistic))
 })

@@ -208,8 +208,10 @@ def frame_from_pandas(df):
     parts = pandas_data_frame_to_list(df)
     frame = DataFrame()
     frame.update(parts["data"])
-    frame.rownames = None if parts["rownames"] is None \
-        else list(parts["rownames"])
+    rownames = parts["rownames"]
+    if isinstance(rownames, Classed):  # made unique: the unique names
+        rownames = rownames["data"]
+    frame.rownames = None if rownames is None else list(rownames)
     frame.colnames = list(parts["colnames"])
     frame.dim = (int(df.shape[0]), int(df.shape[1]))
     return frame

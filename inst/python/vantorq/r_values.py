@@ -63,7 +63,8 @@ def _seconds(np, arr):
     unit, count = np.datetime_data(arr.dtype)
     missing = np.isnat(arr)
     ticks = arr.view(np.int64).astype(np.float64)
-    return ticks * (count * _NS_PER_UNIT[unit] / 1e9), missing
+    # A "generic" unit holds only NaT.
+    return ticks * (count * _NS_PER_UNIT.get(unit, 1e9) / 1e9), missing
 
 
 def posixct(np, arr, tz="UTC"):
