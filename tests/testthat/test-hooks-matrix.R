@@ -25,7 +25,10 @@ matrix_cases <- function() {
     ngT = list(methods::as(methods::as(sp, "nMatrix"), "TsparseMatrix"), base != 0),
     ddi = list(Matrix::Diagonal(3, c(1, 2, 3)), diag(c(1, 2, 3))),
     ldi = list(Matrix::Diagonal(2, c(TRUE, FALSE)), diag(c(TRUE, FALSE))),
-    pMatrix = list(methods::as(c(2L, 1L, 3L), "pMatrix"), diag(3)[c(2, 1, 3), ] != 0)
+    pMatrix = list(methods::as(c(2L, 1L, 3L), "pMatrix"), diag(3)[c(2, 1, 3), ] != 0),
+    indMatrix = list(methods::new(methods::getClass("indMatrix", where = asNamespace("Matrix")),
+                                  perm = c(2L, 1L, 2L), Dim = c(3L, 2L)),
+                     matrix(c(FALSE, TRUE, FALSE, TRUE, FALSE, TRUE), 3))
   )
 }
 
@@ -65,6 +68,9 @@ test_that("dense Matrix classes convert as base matrices do, hints included", {
     vq_set("mx", as_numpy(x))
     expect_true(vq_eval("type(mx).__name__ == 'ndarray' and mx.shape == (2, 2)"), info = name)
   }
+  # Sparse vectors convert as the vectors they stand for.
+  vq_set("mx", methods::as(c(0, 2, 0), "sparseVector"))
+  expect_identical(vq_eval("type(mx).__name__ + repr(list(mx))"), "Vantorq.vector[0.0, 2.0, 0.0]")
 })
 
 test_that("a logical sparse matrix with NA goes as float64, NA as NaN", {
