@@ -23,13 +23,14 @@
 
 namespace vq {
 
-// Lives for the duration of one entry point.  On exit it prints output that
-// Python threads other than R's main thread wrote meanwhile and clears a
-// Python exception that was left pending.  The checking build (compiled
-// with -DVANTORQ_CHECKS) also verifies that the entry point left R's
-// protection stack as it found it; every violation is counted, reported on
-// the console with the entry point's name, and readable from R through
-// vq_internal_checks().
+// Lives for the duration of one entry point.  On exit it runs the exit
+// steps registered at start-up (printing output that Python threads other
+// than R's main thread wrote meanwhile, ...) and clears a Python exception
+// that was left pending.  The checking build (compiled with
+// -DVANTORQ_CHECKS) also verifies that the entry point left R's protection
+// stack as it found it; every violation is counted, reported on the console
+// with the entry point's name, and readable from R through the checking
+// build's vq_internal_checks().
 class entry_guard {
  public:
   explicit entry_guard(const char* name);

@@ -57,6 +57,18 @@ SEXP r_set_py(SEXP target, SEXP key, SEXP value) {
   VQ_END
 }
 
+// A global of __main__ assigned for the R interface (vq_set): values
+// convert with the interface's forms (see vq::wrap_handles).
+SEXP vq_set_global(SEXP key, SEXP value) {
+  VQ_BEGIN
+  std::string k = vq::string_arg(key, "key");
+  vq::require_reference_objects();
+  auto call = vq::user_call::wrapping_handles(false);
+  vq::py_ref v(r_to_py(value));
+  return c_to_r_integer(py_set_py("__main__", k.c_str(), v.get()));
+  VQ_END
+}
+
 SEXP r_set_py_dict(SEXP dict_name, SEXP key, SEXP value) {
   VQ_BEGIN
   std::string name = vq::string_arg(dict_name, "dict_name");

@@ -171,13 +171,11 @@ SEXP py_matrix_to_r_matrix(PyObject* obj) {
 SEXP py_numpy_matrix_to_r_matrix(PyObject* obj) {
   if (null_object(obj, "py_numpy_matrix_to_r_matrix is NULL!\n")) return R_NilValue;
   if (SEXP fast = vq::numpy_to_r_fast(obj, CONTAINER_NUMPY_MATRIX)) return fast;
+  // A matrix without an R form is an R error carrying the helper's
+  // exception, never a NULL.
   vq::py_ref dict = call_helper("__R__.numpy_matrix_to_dict", obj);
-  if (!dict || !vq::is_exact_dict(dict.get())) {
-    // The R interface reports no failure as a value.
-    if (vq::conversion_failures_raise()) require_dict(std::move(dict), "__R__.numpy_matrix_to_dict");
-    Rprintf("py_numpy_matrix_to_r_matrix couldn't transform to dict!\n");
-    return R_NilValue;
-  }
+  if (!dict) vq::p2r::helper_failed("__R__.numpy_matrix_to_dict");
+  if (!vq::is_exact_dict(dict.get())) vq::p2r::helper_not_dict("__R__.numpy_matrix_to_dict", dict.get());
   return matrix_from_list_byrow(dict_to_r_list(dict, 0));
 }
 

@@ -72,6 +72,8 @@ wrap_handles::wrap_handles(bool convert) : saved_(g_wrap_handles), saved_convert
   g_wrap_handles = true;
   g_wrap_convert = convert;
 }
+bool wrap_handles::active() { return g_wrap_handles; }
+
 wrap_handles::~wrap_handles() {
   g_wrap_handles = saved_;
   g_wrap_convert = saved_convert_;
