@@ -14,6 +14,7 @@ if FOLDER not in sys.path:
     sys.path.insert(0, FOLDER)
 
 import vantorq.namespace  # noqa: E402
+from vantorq.shapes import Classed  # noqa: E402
 
 R = vantorq.namespace.build()
 
@@ -35,6 +36,7 @@ def instances():
                           "b": R.tlist_unicode(["x", "y"])},
                          ["r1", "r2"], ["a", "b"], [2, 2]),
         R.new_tree({"value": "S", "children": ["x", inner]}),
+        Classed(R.tlist_float([0.0, 1.0]), {"class": "Date"}, "a warning"),
     ]
 
 
