@@ -90,13 +90,13 @@ test_that("vq_options(numpy_default = TRUE) sends matrices, arrays and data fram
   expect_error(vq_options(numpy_default = NA), "TRUE or FALSE")
 })
 
-test_that("numpy_default leaves shapes alone where numpy and pandas cannot be imported", {
+test_that("numpy_default set before connecting applies once Python runs, where numpy and pandas import", {
   skip_if_no_python()
   hidden <- tempfile("np_hidden_")
   dir.create(hidden)
   on.exit(unlink(hidden, recursive = TRUE))
   for (f in c("numpy.py", "pandas.py")) writeLines("raise ImportError('hidden')", file.path(hidden, f))
-  res <- callr::r(function() {
+  child <- function(env) callr::r(function() {
     library(Vantorq)
     vq_options(numpy_default = TRUE)
     vq_connect()
@@ -104,9 +104,13 @@ test_that("numpy_default leaves shapes alone where numpy and pandas cannot be im
     vq_set("d", data.frame(a = 1))
     list(opt = vq_options()$numpy_default, m = vq_eval("type(m).__name__"),
          d = vq_eval("type(d).__name__"), back = vq_get("m"))
-  }, libpath = .libPaths(), env = c(callr::rcmd_safe_env(), PYTHONPATH = hidden,
-                                    VANTORQ_PYTHON = test_python()))
-  expect_identical(res[c("opt", "m", "d")],
-                   list(opt = TRUE, m = "Vantorq.matrix", d = "Vantorq.data_frame"))
-  expect_identical(res$back, matrix(1:4, 2))
+  }, libpath = .libPaths(), env = c(callr::rcmd_safe_env(), VANTORQ_PYTHON = test_python(), env))
+  # PYTHONPATH, the types numpy_default gives
+  cases <- list(list(character(0), "ndarray", "DataFrame"),
+                list(c(PYTHONPATH = hidden), "Vantorq.matrix", "Vantorq.data_frame"))
+  for (case in cases) {
+    res <- child(case[[1]])
+    expect_identical(res[c("opt", "m", "d")], list(opt = TRUE, m = case[[2]], d = case[[3]]))
+    expect_identical(res$back, matrix(1:4, 2))
+  }
 })
