@@ -104,18 +104,20 @@ SEXP r_set_py(SEXP target, SEXP key, SEXP value) {
   std::string t = vq::string_arg(target, "target");
   vq::require_reference_objects();
   vq::py_ref v(r_to_py(value));
-  return c_to_r_integer(py_set_py(t.c_str(), k.c_str(), v.get()));
+  return vq::safe[c_to_r_integer](py_set_py(t.c_str(), k.c_str(), v.get()));
   VQ_END
 }
 
-// vq_set() for a global of __main__: the name must be one string.  0, or
-// -1 when the assignment was refused.
+// A global of __main__ assigned for the R interface (vq_set): the name
+// must be one string; values convert with the interface's forms (see
+// vq::wrap_handles).  0, or -1 when the assignment was refused.
 SEXP vq_set_global(SEXP name, SEXP value) {
   VQ_BEGIN
   if (TYPEOF(name) != STRSXP || XLENGTH(name) != 1 || STRING_ELT(name, 0) == NA_STRING)
     vq::stop("'name' must be a single string");
   std::string k = vq::utf8_of(STRING_ELT(name, 0));
   vq::require_reference_objects();
+  auto call = vq::user_call::wrapping_handles(false);
   vq::py_ref v(r_to_py(value));
   return c_to_r_integer(py_set_py("__main__", k.c_str(), v.get()));
   VQ_END
@@ -133,7 +135,7 @@ SEXP r_set_py_dict(SEXP dict_name, SEXP key, SEXP value) {
     rc = PyDict_SetItem(target.get(), k.get(), v.get());
     vq::take_python_error();
   }
-  return c_to_r_integer(rc);
+  return vq::safe[c_to_r_integer](rc);
   VQ_END
 }
 

@@ -361,6 +361,14 @@ SEXP numpy_share(PyObject* obj, const Py_buffer& view, SEXPTYPE type, R_xlen_t n
     cur_ref = std::move(next);
     cur = cur_ref.get();
   }
+  // R reads the int32 minimum as NA, while the copying conversion gives a
+  // number beyond R's integer range as a double: such arrays are copied.
+  if (type == INTSXP) {
+    const int* p = static_cast<const int*>(view.buf);
+    int found = 0;
+    for (R_xlen_t i = 0; i < n; ++i) found |= p[i] == NA_INTEGER;
+    if (found) return nullptr;
+  }
   int ndim = view.ndim;
   const Py_ssize_t* shape = view.shape;
   size_t elt = type == REALSXP ? sizeof(double) : sizeof(int);

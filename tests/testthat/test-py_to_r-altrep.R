@@ -40,8 +40,9 @@ test_that("shared conversions equal copies on every layout, and share only what 
     c("np.array(alt_m, order='F')", "numpy array"),
     c("np.asfortranarray(alt_m)", "R vector"),
     c("np.array(alt_m, order='F').reshape(4000, order='F')", "numpy array"),
-    c("alt_i.copy()", "numpy array"),
-    c("np.concatenate([alt_i, alt_i])", "numpy array"),
+    c("alt_i.copy()", NA),                          # holds the int32 minimum
+    c("alt_i[3:].copy()", "numpy array"),
+    c("np.concatenate([alt_i[3:], alt_i[3:]])", "numpy array"),
     c("np.frombuffer(alt_bytes)", "numpy array"),
     c("np.frombuffer(alt_bytes)[5:4005].reshape((100, 40), order='F')", "numpy array"),
     c("alt_d", "R vector"),
