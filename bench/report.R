@@ -91,9 +91,10 @@ write_results <- function(path, results, refs, vq_info, peer_info, notes_file = 
     tr <- target_ratio(name)
     ft <- if (is.na(f)) NA_real_ else floor_target(name)
     if (!is.na(tr) && !is.na(v / p) && v / p > tr)
-      unmet <- c(unmet, sprintf("- %s: Vantorq/peer %.3f (target ≤ %.2f); the floor is %s of the peer%s", name,
-                                v / p, tr, if (is.na(f)) "not measured" else sprintf("%.3f", f / p),
-                                if (!is.na(f) && f / p > tr) ", so the target is below what the floor allows" else ""))
+      unmet <- c(unmet, sprintf("- %s: Vantorq/peer %.3f (target ≤ %.2f); %s", name, v / p, tr,
+                                if (is.na(f)) "no floor measured"
+                                else sprintf("the floor is %.3f of the peer%s", f / p,
+                                             if (f / p > tr) ", so the target is below what the floor allows" else "")))
     if (!is.na(ft) && v / f > ft)
       unmet <- c(unmet, sprintf("- %s: Vantorq/floor %.3f (target ≤ %g)", name, v / f, ft))
   }
