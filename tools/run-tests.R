@@ -15,9 +15,11 @@ passed <- sum(df$nb) - sum(df$failed) - sum(df$skipped)
 # What the entry points' internal checks counted in this process over the
 # whole run (the checking build also counts unbalanced protection).
 checks <- .Call("vq_internal_checks", PACKAGE = "Vantorq")
-if (checks[["pending_exceptions"]] > 0 || checks[["protect_imbalances"]] > 0) {
-  cat(sprintf("\ninternal checks: %d Python exceptions left pending, %d unbalanced protection stacks (last: %s)\n",
+if (checks[["pending_exceptions"]] > 0 || checks[["protect_imbalances"]] > 0 ||
+    checks[["jumps_across_python"]] > 0) {
+  cat(sprintf("\ninternal checks: %d Python exceptions left pending, %d unbalanced protection stacks, %d R jumps across Python frames (last: %s)\n",
               checks[["pending_exceptions"]], checks[["protect_imbalances"]],
+              checks[["jumps_across_python"]],
               paste(attr(checks, "offender"), collapse = "")))
   failed <- failed + 1
 }

@@ -3,6 +3,7 @@
 #include <Rinternals.h>
 
 #include <cstring>
+#include <exception>
 #include <string>
 
 #include <Rinterface.h>
@@ -11,6 +12,7 @@
 #include "../binding/interrupts.h"
 #include "../binding/r_buffer.h"
 #include "../capture/log_catcher.h"
+#include "r_jump.h"
 
 namespace vq {
 
@@ -20,6 +22,7 @@ namespace {
 enum class stashed { none, unwind, message, python };
 stashed g_kind = stashed::none;
 SEXP g_token = R_NilValue;
+SEXP g_continuation = nullptr;
 std::string g_message;
 std::string g_py_type, g_py_message, g_py_traceback;
 
@@ -49,11 +52,24 @@ int protect_stack_top() {
 }
 }  // namespace
 
-const internal_check_counts& internal_checks() { return g_checks; }
+const internal_check_counts& internal_checks() {
+  g_checks.jumps_across_python = jumps::crossings();
+  return g_checks;
+}
 
-entry_guard::entry_guard(const char* name) : name_(name), protect_depth_(protect_stack_top()) {}
+entry_guard::entry_guard(const char* name)
+    : name_(name), protect_depth_(protect_stack_top()), uncaught_(std::uncaught_exceptions()) {
+  int crossed = jumps::crossings();
+  jumps::enter(this);
+  if (jumps::crossings() != crossed) {
+    g_checks.last_offender = name_;
+#ifdef VANTORQ_CHECKS
+    REprintf("Vantorq internal check: an R jump crossed a Python frame before %s\n", name_);
+#endif
+  }
+}
 
-entry_guard::~entry_guard() {
+entry_guard::~entry_guard() noexcept(false) {
   // Output that other Python threads wrote while this call ran.
   capture::flush_thread_output();
   // R vectors whose numpy views died on other Python threads.
@@ -82,6 +98,12 @@ entry_guard::~entry_guard() {
     if (depth > protect_depth_) Rf_unprotect(depth - protect_depth_);
   }
 #endif
+  // R asked to unwind past this entry point while Python ran: go on now
+  // that Python has unwound.
+  if (SEXP pending = jumps::leave(this)) {
+    detail::stash_continuation(pending);
+    if (std::uncaught_exceptions() <= uncaught_) throw cpp11::unwind_exception(pending);
+  }
 }
 
 namespace detail {
@@ -111,9 +133,22 @@ void stash_python(const python_error& e) noexcept {
   g_kind = stashed::python;
 }
 
+void stash_continuation(SEXP token) noexcept { g_continuation = token; }
+
 SEXP raise_stashed() {
   stashed kind = g_kind;
   g_kind = stashed::none;
+  if (g_continuation) {
+    // The Python exception that the jump caused is dropped: R gets its own
+    // condition back.
+    SEXP token = g_continuation;
+    g_continuation = nullptr;
+    g_message.clear();
+    g_py_message.clear();
+    g_py_traceback.clear();
+    R_ReleaseObject(token);
+    R_ContinueUnwind(token);
+  }
   switch (kind) {
     case stashed::unwind:
       R_ContinueUnwind(g_token);

@@ -30,22 +30,29 @@ namespace vq {
 // protection stack as it found it; every violation is counted, reported on
 // the console with the entry point's name, and readable from R through
 // vq_internal_checks().
+//
+// An R jump stopped below a Python frame while the entry point ran
+// (core/r_jump.h) is continued when the entry point ends, whatever its
+// outcome: the destructor hands it to the boundary, throwing when the entry
+// point was returning normally.
 class entry_guard {
  public:
   explicit entry_guard(const char* name);
-  ~entry_guard();
+  ~entry_guard() noexcept(false);
   entry_guard(const entry_guard&) = delete;
   entry_guard& operator=(const entry_guard&) = delete;
 
  private:
   const char* name_;
   int protect_depth_;
+  int uncaught_;
 };
 
 // What the entry-point boundary found wrong since the library was loaded.
 struct internal_check_counts {
   int pending_exceptions = 0;  // Python exceptions left pending (every build)
   int protect_imbalances = 0;  // unbalanced protection stack (checking build)
+  int jumps_across_python = 0; // R jumps that crossed a Python frame (every build)
   const char* last_offender = nullptr;
 };
 const internal_check_counts& internal_checks();
@@ -60,6 +67,9 @@ namespace detail {
 void stash_unwind(SEXP token) noexcept;
 void stash_message(const char* msg) noexcept;
 void stash_python(const python_error& e) noexcept;
+// The continuation of a stopped R jump (preserved); raise_stashed()
+// releases and continues it before anything else.
+void stash_continuation(SEXP token) noexcept;
 // Raises what was stashed (never returns when something was).
 SEXP raise_stashed();
 }  // namespace detail
