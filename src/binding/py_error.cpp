@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
+#include "../capture/log_catcher.h"
 #include "../core/errors.h"
 #include "api_table.h"
 #include "py_ref.h"
@@ -166,8 +167,8 @@ void print_python_error() {
   python_error_info info = take_python_error();
   if (!info.present) return;
   std::string text = info.traceback.empty() ? python_error_headline(info) + "\n" : info.traceback;
-  // The interpreter writes tracebacks to sys.stderr, which is the console.
-  Rprintf("%s", text.c_str());
+  // Where the interpreter writes tracebacks: sys.stderr, R's message stream.
+  capture::print_message(text);
 }
 
 void discard_python_error() {

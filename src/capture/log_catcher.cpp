@@ -240,6 +240,13 @@ namespace capture {
 
 void set_main_thread() { g_main_thread = pthread_self(); }
 
+bool print_message(const std::string& text) {
+  if (!flush_thread_output()) return false;
+  if (text.find('\0') != std::string::npos)
+    return print_protected(stream::message, visible_nul(text.data(), text.size()).c_str());
+  return print_protected(stream::message, text.c_str());
+}
+
 bool flush_thread_output() {
   if (!g_has_pending.load(std::memory_order_acquire) || !on_main_thread()) return true;
   std::vector<std::pair<stream, std::string>> pieces;
