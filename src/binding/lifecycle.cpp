@@ -81,7 +81,11 @@ void require_interpreter() {
 
 unsigned interpreter_generation() { return g_generation; }
 
-void closing_run() { PyRun_SimpleString("\n"); }
+void closing_run() {
+  // A pending Ctrl-C is the caller's R interrupt, not a traceback here.
+  settle_sigint();
+  PyRun_SimpleString("\n");
+}
 
 }  // namespace vq
 
@@ -185,8 +189,8 @@ SEXP py_initialize(SEXP initsigs) {
     PySys_SetArgv(1, argv);
   }
   PyRun_SimpleString("import sys; sys.path.append('.')");
-  vq::prepare_python_interrupts();
   PYTHON_API_VERSION = py_get_api_version();
+  vq::prepare_python_interrupts();
   return R_NilValue;
   VQ_END
 }

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <exception>
+#include <stdexcept>
 #include <string>
 
 #include <Rinterface.h>
@@ -19,10 +20,11 @@ namespace vq {
 namespace {
 // What an exception left for the boundary to raise.  Only ever set between
 // the catch and raise_stashed() of one entry point, with nothing in between.
-enum class stashed { none, unwind, message, python };
+enum class stashed { none, unwind, message, python, interrupt };
 stashed g_kind = stashed::none;
 SEXP g_token = R_NilValue;
 SEXP g_continuation = nullptr;
+bool g_interrupt_owed = false;
 std::string g_message;
 std::string g_py_type, g_py_message, g_py_traceback;
 
@@ -100,9 +102,15 @@ entry_guard::~entry_guard() noexcept(false) {
 #endif
   // R asked to unwind past this entry point while Python ran: go on now
   // that Python has unwound.
+  bool normal_exit = std::uncaught_exceptions() <= uncaught_;
   if (SEXP pending = jumps::leave(this)) {
     detail::stash_continuation(pending);
-    if (std::uncaught_exceptions() <= uncaught_) throw cpp11::unwind_exception(pending);
+    if (normal_exit) throw cpp11::unwind_exception(pending);
+  }
+  // Ctrl-C came while C++ code ran for this call: an R interrupt.
+  if (take_owed_interrupt()) {
+    g_interrupt_owed = true;
+    if (normal_exit) throw std::runtime_error("interrupted");
   }
 }
 
@@ -146,8 +154,13 @@ SEXP raise_stashed() {
     g_message.clear();
     g_py_message.clear();
     g_py_traceback.clear();
+    g_interrupt_owed = false;
     R_ReleaseObject(token);
     R_ContinueUnwind(token);
+  }
+  if (g_interrupt_owed) {
+    g_interrupt_owed = false;
+    kind = stashed::interrupt;
   }
   switch (kind) {
     case stashed::unwind:
@@ -162,12 +175,14 @@ SEXP raise_stashed() {
       Rf_errorcall(R_NilValue, "%s", buf);
     }
     case stashed::python: {
-      // Ctrl-C pressed while Python ran: an R interrupt, not an error.
-      if (g_py_type == "KeyboardInterrupt" && vq::take_interrupt()) {
+      // Ctrl-C pressed while Python ran (or KeyboardInterrupt raised
+      // there in any other way): an R interrupt, not an error.
+      if (g_py_type == "KeyboardInterrupt") {
         g_message.clear();
         g_py_message.clear();
         g_py_traceback.clear();
         Rf_onintr();
+        break;
       }
       // stop(structure(class = c("vantorq_python_error", "error",
       //   "condition"), list(message, call, type, value, traceback)))
@@ -194,6 +209,12 @@ SEXP raise_stashed() {
       Rf_unprotect(4);
       break;
     }
+    case stashed::interrupt:
+      g_message.clear();
+      g_py_message.clear();
+      g_py_traceback.clear();
+      Rf_onintr();
+      break;
     case stashed::none:
       break;
   }
