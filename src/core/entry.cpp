@@ -14,6 +14,7 @@
 #include "../binding/r_buffer.h"
 #include "../capture/log_catcher.h"
 #include "r_jump.h"
+#include "r_util.h"
 
 namespace vq {
 
@@ -28,7 +29,16 @@ bool g_interrupt_owed = false;
 std::string g_message;
 std::string g_py_type, g_py_message, g_py_traceback;
 
-SEXP mk_utf8(const std::string& s) {
+// A character vector of one text of the condition, at the boundary (no
+// C++ exception may leave here).  NUL is shown as \0, as R writes it.
+SEXP mk_utf8(std::string s) {
+  for (size_t pos = s.find('\0'); pos != std::string::npos; pos = s.find('\0', pos + 2))
+    s.replace(pos, 1, "\\0");
+  if (s.size() > k_max_r_string) {
+    size_t n = s.size();
+    s = std::string();
+    Rf_errorcall(R_NilValue, "a Python error text of %zu bytes is too long for an R string", n);
+  }
   SEXP out = Rf_protect(Rf_allocVector(STRSXP, 1));
   SET_STRING_ELT(out, 0, Rf_mkCharLenCE(s.data(), static_cast<int>(s.size()), CE_UTF8));
   Rf_unprotect(1);
@@ -133,7 +143,7 @@ void stash_message(const char* msg) noexcept {
 void stash_python(const python_error& e) noexcept {
   try {
     g_py_type = e.type();
-    g_py_message = e.what();
+    g_py_message = e.headline();
     g_py_traceback = e.traceback();
     g_message = e.message();
   } catch (...) {

@@ -22,13 +22,16 @@ class python_error : public std::runtime_error {
       : std::runtime_error(headline),
         type_(std::move(type)),
         message_(std::move(message)),
-        traceback_(std::move(traceback)) {}
+        traceback_(std::move(traceback)),
+        headline_(std::move(headline)) {}
   const std::string& type() const { return type_; }
+  // what() as a whole: the text may hold NUL, where what() would stop.
+  const std::string& headline() const { return headline_; }
   const std::string& message() const { return message_; }
   const std::string& traceback() const { return traceback_; }
 
  private:
-  std::string type_, message_, traceback_;
+  std::string type_, message_, traceback_, headline_;
 };
 
 // printf-style formatting into a std::string.

@@ -24,8 +24,8 @@ const char k_domain[] = "PyRunString;Vantorq_Run_String";
 SEXP utf8_error_record(const std::string& message, const std::string& type) {
   vq::protect_scope protect;
   SEXP rec = protect(R_error("", k_domain, ""));
-  SET_VECTOR_ELT(rec, 0, vq::safe[Rf_ScalarString](vq::safe[Rf_mkCharCE](message.c_str(), CE_UTF8)));
-  SET_VECTOR_ELT(rec, 2, vq::safe[Rf_ScalarString](vq::safe[Rf_mkCharCE](type.c_str(), CE_UTF8)));
+  SET_VECTOR_ELT(rec, 0, vq::text_string_utf8(message, "a Python error message"));
+  SET_VECTOR_ELT(rec, 2, vq::text_string_utf8(type, "a Python error type"));
   return rec;
 }
 }  // namespace
@@ -93,7 +93,7 @@ SEXP vq_last_python_error(void) {
   SEXP out = protect(vq::safe[Rf_allocVector](VECSXP, 3));
   const std::string* parts[3] = {&e.type, &e.message, &e.traceback};
   for (int i = 0; i < 3; ++i)
-    SET_VECTOR_ELT(out, i, vq::safe[Rf_ScalarString](vq::safe[Rf_mkCharCE](parts[i]->c_str(), CE_UTF8)));
+    SET_VECTOR_ELT(out, i, vq::text_string_utf8(*parts[i], "a Python error text"));
   SEXP names = protect(vq::safe[Rf_allocVector](STRSXP, 3));
   SET_STRING_ELT(names, 0, Rf_mkChar("type"));
   SET_STRING_ELT(names, 1, Rf_mkChar("message"));
