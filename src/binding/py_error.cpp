@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "../capture/log_catcher.h"
+#include "../core/console.h"
 #include "../core/errors.h"
 #include "api_table.h"
 #include "py_ref.h"
@@ -168,7 +168,7 @@ void print_python_error() {
   if (!info.present) return;
   std::string text = info.traceback.empty() ? python_error_headline(info) + "\n" : info.traceback;
   // Where the interpreter writes tracebacks: sys.stderr, R's message stream.
-  capture::print_message(text);
+  console_print(console_stream::message, text);
 }
 
 void discard_python_error() {

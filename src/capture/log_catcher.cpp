@@ -14,6 +14,7 @@
 #include "../binding/lifecycle.h"
 #include "../binding/py_error.h"
 #include "../binding/py_ref.h"
+#include "../core/console.h"
 #include "../core/entry.h"
 #include "../core/errors.h"
 #include "../core/r_jump.h"
@@ -21,7 +22,7 @@
 
 namespace {
 
-enum class stream { output, message };
+using stream = vq::console_stream;
 
 pthread_t g_main_thread = pthread_self();
 std::mutex g_pending_mutex;
@@ -128,42 +129,6 @@ PyObject* log_catcher_init(void) {
   return m;
 }
 
-struct console_text {
-  stream to;
-  const char* text;
-};
-
-SEXP print_console(void* p) {
-  auto* c = static_cast<console_text*>(p);
-  if (c->to == stream::message)
-    REprintf("%s", c->text);
-  else
-    Rprintf("%s", c->text);
-  return R_NilValue;
-}
-
-// Prints on R's console, stopping any R jump (a sink() that cannot encode
-// the text under options(warn = 2), an exiting handler...).  False when the
-// text could not be written.
-bool print_protected(stream to, const char* text) {
-  console_text c{to, text};
-  return vq::call_r_stopping_jumps(print_console, &c);
-}
-
-// A NUL cannot be part of a C string: it is shown the way R writes one, as
-// the two characters \0, and nothing around it is lost.
-std::string visible_nul(const char* text, size_t n) {
-  std::string out;
-  out.reserve(n + 8);
-  for (size_t i = 0; i < n; ++i) {
-    if (text[i] == '\0')
-      out += "\\0";
-    else
-      out += text[i];
-  }
-  return out;
-}
-
 // Tells Python that the write failed because R is unwinding.
 void set_write_failed() {
   if (PyErr_Occurred()) return;
@@ -197,27 +162,15 @@ PyObject* write_to(stream to, PyObject* args) {
     n = static_cast<Py_ssize_t>(std::strlen(text));
   }
   if (n == 0) return Py_BuildValue("");
-  bool has_nul = std::memchr(text, '\0', static_cast<size_t>(n)) != nullptr;
   if (on_main_thread()) {
-    if (!vq::capture::flush_thread_output()) {
-      set_write_failed();
-      return nullptr;
-    }
     // Printed exactly as given: print("a", "b") arrives in four pieces.
-    bool ok;
-    if (has_nul) {
-      std::string shown = visible_nul(text, static_cast<size_t>(n));
-      ok = print_protected(to, shown.c_str());
-    } else {
-      ok = print_protected(to, text);
-    }
-    if (!ok) {
+    if (!vq::capture::flush_thread_output() ||
+        !vq::console_print(to, text, static_cast<size_t>(n))) {
       set_write_failed();
       return nullptr;
     }
   } else {
-    std::string piece = has_nul ? visible_nul(text, static_cast<size_t>(n))
-                                : std::string(text, static_cast<size_t>(n));
+    std::string piece(text, static_cast<size_t>(n));
     std::lock_guard<std::mutex> lock(g_pending_mutex);
     if (!g_pending.empty() && g_pending.back().first == to)
       g_pending.back().second += piece;
@@ -240,13 +193,6 @@ namespace capture {
 
 void set_main_thread() { g_main_thread = pthread_self(); }
 
-bool print_message(const std::string& text) {
-  if (!flush_thread_output()) return false;
-  if (text.find('\0') != std::string::npos)
-    return print_protected(stream::message, visible_nul(text.data(), text.size()).c_str());
-  return print_protected(stream::message, text.c_str());
-}
-
 bool flush_thread_output() {
   if (!g_has_pending.load(std::memory_order_acquire) || !on_main_thread()) return true;
   std::vector<std::pair<stream, std::string>> pieces;
@@ -256,7 +202,7 @@ bool flush_thread_output() {
     g_has_pending.store(false, std::memory_order_release);
   }
   for (const auto& p : pieces)
-    if (!print_protected(p.first, p.second.c_str())) return false;
+    if (!vq::console_print(p.first, p.second)) return false;
   return true;
 }
 

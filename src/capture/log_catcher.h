@@ -26,10 +26,6 @@ namespace capture {
 // Prints output kept from other threads (on R's main thread only; nothing
 // elsewhere).  False when R stopped the printing with a jump.
 bool flush_thread_output();
-// Prints `text` on R's message stream, as sys.stderr does (NUL shown as
-// \0); an R jump raised meanwhile is stopped and continued when the running
-// entry point returns.  False when the text could not be written.
-bool print_message(const std::string& text);
 // Records the calling thread as R's main thread.
 void set_main_thread();
 }  // namespace capture

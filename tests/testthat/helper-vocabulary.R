@@ -1,7 +1,7 @@
 # Helpers of the vocabulary tests.
 
 # An entry point of the package's library.
-voc_call <- function(name, ...) .Call(name, ..., PACKAGE = "Vantorq")
+voc_call <- function(name, ...) call_entry(name, ...)
 
 # str() of a Python expression evaluated in __main__, read back through the
 # console (Python output reaches R's console).
@@ -17,4 +17,11 @@ voc_entry <- function(handle) sprintf("__R__.namespace[%d]", handle$id)
 voc_child <- function(fun, env = character(0), args = list()) {
   callr::r(fun, args = args, libpath = .libPaths(),
            env = c(callr::rcmd_safe_env(), env))
+}
+
+# An S4 object of a class named `cls` with one slot, name = "x".
+s4_object <- function(cls) {
+  where <- new.env()
+  methods::setClass(cls, methods::representation(name = "character"), where = where)
+  methods::new(methods::getClass(cls, where = where), name = "x")
 }

@@ -1,8 +1,6 @@
 # The helper namespace __R__ offers every name, shape class and method the
 # native library relies on, with and without the optional libraries.
 
-vq_connect()
-
 contract_problems <- function(optional) {
   vq_run(paste(readLines(test_path("vocabulary_contract.py")), collapse = "\n"))
   vq_run(sprintf("voc_problems = voc_check_contract(%s)", if (optional) "True" else "False"))
@@ -32,6 +30,7 @@ test_that("the shape classes carry their exact type names at the C level", {
 })
 
 test_that("__R__ works without numpy, pandas, scipy, cvxopt and nltk", {
+  skip_without_test_entries()
   hidden <- tempfile("voc_hidden_")
   dir.create(file.path(hidden, "scipy"), recursive = TRUE)
   stub <- "raise ImportError('hidden for this test')"

@@ -14,7 +14,7 @@ soak_sample <- function() {
   gc(verbose = FALSE)  # finalizers of the first pass release more
   py <- vq_eval("(__import__('gc').collect(), len(__import__('gc').get_objects()), __import__('sys').getallocatedblocks())[1:]")
   statm <- scan("/proc/self/statm", quiet = TRUE)
-  c(objects = py[[1]], blocks = py[[2]], registry = .Call("vq_registry_size", PACKAGE = "Vantorq"),
+  c(objects = py[[1]], blocks = py[[2]], registry = call_entry("vq_registry_size", PACKAGE = "Vantorq"),
     rss_mb = statm[[2]] * 4096 / 2^20)
 }
 
@@ -71,7 +71,7 @@ soak_kinds <- c("set_get", "python_value", "handle", "object", "call", "exec", "
 
 test_that("mixed work leaks neither Python objects, handles nor memory", {
   connect_python()
-  vq_run(paste(readLines(test_path("reliability_roundtrip.py"), encoding = "UTF-8"), collapse = "\n"))
+  vq_run(paste(readLines(test_path("roundtrip_rules.py"), encoding = "UTF-8"), collapse = "\n"))
   n <- soak_iterations()
   # The interpreter's own caches and free lists fill during the first
   # thousand or so steps; measuring starts after that.
