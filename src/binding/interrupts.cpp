@@ -184,6 +184,23 @@ bool take_owed_interrupt() {
   return owed;
 }
 
+bool take_keyboard_interrupt() {
+  if (!PyErr_Occurred()) return false;
+  // The look-up runs with the run's exception put aside.
+  PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
+  PyErr_Fetch(&type, &value, &tb);
+  bool matches = false;
+  {
+    py_ref builtins(PyImport_ImportModule(PYTHON_MAJOR_VERSION > 2 ? "builtins" : "exceptions"));
+    py_ref ki(builtins ? PyObject_GetAttrString(builtins.get(), "KeyboardInterrupt") : nullptr);
+    if (ki && type) matches = PyErr_GivenExceptionMatches(type, ki.get()) != 0;
+    discard_python_error();
+  }
+  PyErr_Restore(type, value, tb);
+  if (matches) PyErr_Clear();
+  return matches;
+}
+
 namespace detail {
 void throw_interrupt() {
   settle_sigint();

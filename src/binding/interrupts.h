@@ -43,10 +43,19 @@ bool take_interrupt();
 // interrupt.
 bool take_owed_interrupt();
 
+// When the pending Python exception is a KeyboardInterrupt: clears it and
+// returns true (the caller ends with an R interrupt instead of printing
+// it).  False, with the exception left pending, otherwise.
+bool take_keyboard_interrupt();
+
 namespace detail {
 extern std::atomic<bool> g_sigint_seen;
 [[noreturn]] void throw_interrupt();
 }  // namespace detail
+
+// Ends the call with KeyboardInterrupt, which the entry point raises as an
+// R interrupt.
+[[noreturn]] inline void throw_keyboard_interrupt() { detail::throw_interrupt(); }
 
 // Long loops of C++ code inside an interrupt_scope (conversions) call this
 // every few thousand elements: after a SIGINT it ends the loop with

@@ -57,10 +57,13 @@ test_that("Ctrl-C works in R and in Python after an interrupt R handled", {
     sleep_py <- c("try:", "    time.sleep(10)", "except KeyboardInterrupt:",
                   "    vq_seen.append('KeyboardInterrupt')", "    raise")
     c(outcome(Sys.sleep(10)), outcome(vq_run(sleep_py)), outcome(Sys.sleep(10)),
-      outcome(vq_run(sleep_py)), unlist(vq_eval("vq_seen")), vq_eval("6 * 7"))
-  })), steps = 4)
-  expect_identical(res$result, c("interrupt", "interrupt", "interrupt", "interrupt",
+      outcome(vq_run(sleep_py)),
+      outcome(.Call("py_run_simple_string", "time.sleep(10)", PACKAGE = "Vantorq")),
+      unlist(vq_eval("vq_seen")), vq_eval("6 * 7"))
+  })), steps = 5)
+  expect_identical(res$result, c("interrupt", "interrupt", "interrupt", "interrupt", "interrupt",
                                  "KeyboardInterrupt", "KeyboardInterrupt", "42"))
+  expect_false(any(grepl("KeyboardInterrupt", c(res$output, res$errors))))
 })
 
 test_that("Ctrl-C works in R and in Python after asyncio.run()", {
@@ -96,12 +99,19 @@ test_that("a KeyboardInterrupt raised in Python is an R interrupt, never an erro
   cases <- list(
     run = function() vq_run("raise KeyboardInterrupt"),
     eval = function() vq_eval("vq_raise_ki()"),
-    call = function() vq_call("vq_raise_ki")
+    call = function() vq_call("vq_raise_ki"),
+    simple_string = function() .Call("py_run_simple_string", "vq_raise_ki()", PACKAGE = "Vantorq"),
+    single_input = function()
+      .Call("py_run_string_single_input", "vq_raise_ki()", PACKAGE = "Vantorq")
   )
   for (name in names(cases)) {
-    got <- tryCatch({ cases[[name]](); "finished" }, interrupt = function(e) class(e),
-                    error = function(e) paste("error:", conditionMessage(e)))
+    got <- NULL
+    printed <- capture_both(got <- tryCatch({ cases[[name]](); "finished" },
+                                            interrupt = function(e) class(e),
+                                            error = function(e) paste("error:", conditionMessage(e))))
     expect_identical(got, c("interrupt", "condition"), label = name)
+    # Not printed as a traceback either.
+    expect_identical(printed, character(0), label = name)
   }
   expect_identical(vq_eval("6 * 7"), 42L)
 })
