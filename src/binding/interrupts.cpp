@@ -2,6 +2,8 @@
 
 #include <signal.h>
 
+#include <stdexcept>
+
 #include "../core/errors.h"
 #include "api_table.h"
 #include "lifecycle.h"
@@ -204,8 +206,10 @@ bool take_keyboard_interrupt() {
 namespace detail {
 void throw_interrupt() {
   settle_sigint();
-  g_owed = false;  // raised right here instead
-  throw python_error("KeyboardInterrupt", "", "", "KeyboardInterrupt");
+  // The boundary finds the interrupt owed and raises it (whatever catches
+  // this exception on the way).
+  g_owed = true;
+  throw std::runtime_error("interrupted");
 }
 }  // namespace detail
 

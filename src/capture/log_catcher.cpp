@@ -12,6 +12,7 @@
 
 #include "../binding/api_table.h"
 #include "../binding/lifecycle.h"
+#include "../binding/py_callback.h"
 #include "../binding/py_error.h"
 #include "../binding/py_ref.h"
 #include "../core/console.h"
@@ -32,7 +33,7 @@ std::atomic<bool> g_has_pending{false};
 
 bool on_main_thread() { return pthread_equal(pthread_self(), g_main_thread) != 0; }
 
-extern "C" PyObject* log_write_message(PyObject* self, PyObject* args);
+extern "C" PyObject* log_write_message(PyObject* self, PyObject* args) noexcept;
 
 PyMethodDef g_methods[] = {
     {"write", log_write, METH_VARARGS, "write to R's output stream"},
@@ -121,12 +122,20 @@ void install_streams(PyObject* module) {
   }
 }
 
-PyObject* log_catcher_init(void) {
-  PyObject* m = PyModule_Create2(&g_module, PYTHON_API_VERSION);
-  if (!m) return nullptr;
-  add_stream_protocol(m);
-  install_streams(m);
-  return m;
+// Called by the interpreter when the module is first imported.
+PyObject* log_catcher_init(void) noexcept {
+  PyObject* m = nullptr;
+  try {
+    m = PyModule_Create2(&g_module, PYTHON_API_VERSION);
+    if (!m) return nullptr;
+    add_stream_protocol(m);
+    install_streams(m);
+    return m;
+  } catch (...) {
+    vq::python_callback_failed();
+    if (m) Py_DecRef(m);
+    return nullptr;
+  }
 }
 
 // Tells Python that the write failed because R is unwinding.
@@ -181,9 +190,14 @@ PyObject* write_to(stream to, PyObject* args) {
   return Py_BuildValue("");
 }
 
-extern "C" PyObject* log_write_message(PyObject* self, PyObject* args) {
+extern "C" PyObject* log_write_message(PyObject* self, PyObject* args) noexcept {
   (void)self;
-  return write_to(stream::message, args);
+  try {
+    return write_to(stream::message, args);
+  } catch (...) {
+    vq::python_callback_failed();
+    return nullptr;
+  }
 }
 
 }  // namespace
@@ -211,29 +225,39 @@ bool flush_thread_output() {
 
 extern "C" {
 
-PyObject* log_write(PyObject* self, PyObject* args) {
+PyObject* log_write(PyObject* self, PyObject* args) noexcept {
   (void)self;
-  return write_to(stream::output, args);
-}
-
-PyObject* log_flush(PyObject* self, PyObject* args) {
-  (void)self;
-  (void)args;
-  vq::python_callback_frame frame;
-  if (on_main_thread() && !vq::capture::flush_thread_output()) {
-    set_write_failed();
+  try {
+    return write_to(stream::output, args);
+  } catch (...) {
+    vq::python_callback_failed();
     return nullptr;
   }
-  return Py_BuildValue("");
+}
+
+PyObject* log_flush(PyObject* self, PyObject* args) noexcept {
+  (void)self;
+  (void)args;
+  try {
+    vq::python_callback_frame frame;
+    if (on_main_thread() && !vq::capture::flush_thread_output()) {
+      set_write_failed();
+      return nullptr;
+    }
+    return Py_BuildValue("");
+  } catch (...) {
+    vq::python_callback_failed();
+    return nullptr;
+  }
 }
 
 SEXP py_import_append_logCatcher(void) {
   VQ_BEGIN
-  if (PYTHON_MAJOR_VERSION <= 2) return c_to_r_integer(-1);
+  if (PYTHON_MAJOR_VERSION <= 2) return vq::safe[c_to_r_integer](-1);
   VQ_REQUIRE(PyImport_AppendInittab3K);
   vq::capture::set_main_thread();
   PyImport_AppendInittab3K("logCatcher", log_catcher_init);
-  return c_to_r_integer(0);
+  return vq::safe[c_to_r_integer](0);
   VQ_END
 }
 

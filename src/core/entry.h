@@ -23,13 +23,14 @@
 
 namespace vq {
 
-// Lives for the duration of one entry point.  On exit it prints output that
-// Python threads other than R's main thread wrote meanwhile and clears a
-// Python exception that was left pending.  The checking build (compiled
-// with -DVANTORQ_CHECKS) also verifies that the entry point left R's
-// protection stack as it found it; every violation is counted, reported on
-// the console with the entry point's name, and readable from R through
-// vq_internal_checks().
+// Lives for the duration of one entry point.  On exit it runs the exit
+// steps registered at start-up (printing output that Python threads other
+// than R's main thread wrote meanwhile, ...) and clears a Python exception
+// that was left pending.  The checking build (compiled with
+// -DVANTORQ_CHECKS) also verifies that the entry point left R's protection
+// stack as it found it; every violation is counted, reported on the console
+// with the entry point's name, and readable from R through the checking
+// build's vq_internal_checks().
 //
 // An R jump stopped below a Python frame while the entry point ran
 // (core/r_jump.h) is continued when the entry point ends, whatever its
@@ -46,7 +47,34 @@ class entry_guard {
   const char* name_;
   int protect_depth_;
   int uncaught_;
+  bool saved_raise_;
 };
+
+// Made by the entry points of the R interface (vq_exec and the vq_obj_*
+// family).  While one is alive, a failed conversion is raised as a
+// condition of class "vantorq_conversion_error" instead of being handed back
+// as an error record (class "ERROR_MESSAGE"), and R errors that the
+// library's R services catch print nothing.  Every entry point starts
+// without one, so the low-level entry points keep their records and
+// messages even when a hook's R code calls them.
+class raise_conversion_failures {
+ public:
+  raise_conversion_failures();
+  ~raise_conversion_failures();
+  raise_conversion_failures(const raise_conversion_failures&) = delete;
+  raise_conversion_failures& operator=(const raise_conversion_failures&) = delete;
+
+ private:
+  bool saved_;
+};
+// Whether a raise_conversion_failures is in force.
+bool conversion_failures_raise();
+
+// The R condition for a Python exception: list(message, call = NULL, type,
+// value, traceback) of class c("vantorq_python_error", "error",
+// "condition").  Calls R's allocator directly: run it under unwind
+// protection, or where no C++ object lives.
+SEXP make_python_condition(const python_condition_texts& t);
 
 // What the boundary does on the Python side.  Core knows nothing of Python
 // or of the layers above it: the library's start-up (R_init_Vantorq)
@@ -63,6 +91,9 @@ void set_pending_exception_check(bool (*check)());
 // had not acted on it yet): the entry point then ends with an R interrupt.
 // A KeyboardInterrupt that reaches the boundary is always an R interrupt.
 void set_interrupt_check(bool (*check)());
+// A step run once the boundary has caught an exception and taken from it
+// what it shows, before the R error is raised.
+void set_after_catch_step(exit_step step);
 
 // What the entry-point boundary found wrong since the library was loaded.
 struct internal_check_counts {
@@ -86,6 +117,7 @@ void stash_python(const python_error& e) noexcept;
 // The continuation of a stopped R jump (preserved); raise_stashed()
 // releases and continues it before anything else.
 void stash_continuation(SEXP token) noexcept;
+void stash_conversion(const conversion_error& e) noexcept;
 // Raises what was stashed (never returns when something was).
 SEXP raise_stashed();
 }  // namespace detail
@@ -103,6 +135,9 @@ SEXP raise_stashed();
   }                                              \
   catch (::vq::python_error & e) {               \
     ::vq::detail::stash_python(e);               \
+  }                                              \
+  catch (::vq::conversion_error & e) {           \
+    ::vq::detail::stash_conversion(e);           \
   }                                              \
   catch (std::exception & e) {                   \
     ::vq::detail::stash_message(e.what());       \
