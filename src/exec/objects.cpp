@@ -52,7 +52,7 @@ SEXP utf8_scalar(PyObject* text_obj) {
   Py_ssize_t n = 0;
   const char* c = PyUnicode_AsUTF8AndSize(text_obj, &n);
   if (!c) vq::throw_python_error();
-  return vq::safe[Rf_ScalarString](vq::safe[Rf_mkCharLenCE](c, static_cast<int>(n), CE_UTF8));
+  return vq::text_string_utf8(c, static_cast<size_t>(n), "the text of a Python object");
 }
 
 // repr() or str() of a registered object as a UTF-8 string.
@@ -235,7 +235,7 @@ SEXP vq_obj_dir(SEXP id) {
     Py_ssize_t len = 0;
     const char* c = PyUnicode_AsUTF8AndSize(PyList_GetItem(names.get(), i), &len);
     if (!c) vq::throw_python_error();
-    SET_STRING_ELT(out, i, vq::safe[Rf_mkCharLenCE](c, static_cast<int>(len), CE_UTF8));
+    SET_STRING_ELT(out, i, vq::text_char_utf8(c, static_cast<size_t>(len), "an attribute name"));
   }
   return out;
   VQ_END
