@@ -258,3 +258,10 @@ def run_chunk(code, keep_errors):
     if not groups and code.strip():
         pieces.append([code, ""])  # only comments
     return pieces
+
+
+# --- held objects, files and modules -------------------------------------------
+
+from .python_objects import (cm_enter, cm_exit, cm_exit_failed, cm_exit_ok,  # noqa: E402,F401
+                             is_mapping, item_or_attribute, iterate, r_dim, step)
+from .python_files import import_from_path, module_available, run_file  # noqa: E402,F401
