@@ -78,9 +78,10 @@ vq_next <- function(it, completed = NULL) {
 #' `__exit__()`), whether `f` returns, fails or is interrupted.
 #'
 #' When `f` fails, `__exit__()` receives the error's details: for a Python
-#' error the exception of the same class and message (see
-#' [vantorq_python_error]), for an R error a `vantorq.RError` carrying the
-#' R error's message, for an interrupt `KeyboardInterrupt` (the interrupt
+#' error an exception of the same class and message (see
+#' [vantorq_python_error]; where one cannot be made again from its class
+#' and message, a `vantorq.RError` with the error's message), for an R
+#' error a `vantorq.RError` carrying the R error's message, for an interrupt `KeyboardInterrupt` (the interrupt
 #' always goes on).  The R error is then raised again, unless `__exit__()` returns a true value, which
 #' suppresses it as in Python; `vq_with()` then returns `NULL`.
 #'

@@ -71,6 +71,26 @@ def _exception_class(name):
     return None
 
 
+def _rebuilt(cls, text):
+    # An exception of class cls whose str() is text: the message of the
+    # original.  A KeyError shows its key's repr, so its key is read back.
+    args = [(text,)] if text else [()]
+    if issubclass(cls, KeyError) and text:
+        import ast
+        try:
+            args.insert(0, (ast.literal_eval(text),))
+        except (ValueError, SyntaxError):
+            pass
+    for a in args:
+        try:
+            exc = cls(*a)
+            if str(exc) == text:
+                return exc
+        except Exception:
+            pass
+    return None
+
+
 def cm_exit_failed(exit, message, python_type, python_value):
     """Calls exit with the details of an error of the with block: the Python
     exception again when the error came from Python (python_type names its
@@ -80,10 +100,7 @@ def cm_exit_failed(exit, message, python_type, python_value):
     if python_type:
         cls = _exception_class(python_type)
         if cls is not None:
-            try:
-                exc = cls(python_value) if python_value else cls()
-            except Exception:
-                exc = None
+            exc = _rebuilt(cls, python_value)
     if exc is None:
         exc = RError(message)
     return bool(exit(type(exc), exc, exc.__traceback__))
