@@ -77,18 +77,6 @@ vq_release_entry <- function(env) {
   invisible(NULL)
 }
 
-# Whether x stands for a mapping (collections.abc.Mapping): `$` and `[[`
-# with a name read its items.  Asked of Python once for each object.
-vq_is_mapping <- function(x) {
-  env <- vq_env(x)
-  m <- vq_field(env, ".mapping")
-  if (is.null(m)) {
-    m <- identical(vq_field(env, ".type"), "dict") || isTRUE(vq_helper_call("is_mapping", x))
-    assign(".mapping", m, envir = env)
-  }
-  m
-}
-
 vq_env <- function(x) if (is.function(x)) get0("env", envir = environment(x), inherits = FALSE) else x
 vq_id <- function(x) vq_field(vq_env(x), ".id")
 vq_type <- function(x) vq_field(vq_env(x), ".type")
@@ -167,15 +155,14 @@ NULL
 #' @rdname Vantorq_Object
 #' @export
 `$.Vantorq_Object` <- function(x, name) {
-  value <- if (vq_is_mapping(x)) vq_helper_call("item_or_attribute", x, name)
-           else .Call(C_vq_obj_getattr, vq_id(x), name, TRUE, TRUE)
+  value <- .Call(C_vq_obj_getname, vq_id(x), name, TRUE, TRUE)
   if (.vq$made_times) vq_finish(value) else value
 }
 
 #' @rdname Vantorq_Object
 #' @export
 `[[.Vantorq_Object` <- function(x, i, ...) {
-  value <- if (is.character(i) && vq_is_mapping(x)) vq_helper_call("item_or_attribute", x, i)
+  value <- if (is.character(i)) .Call(C_vq_obj_getname, vq_id(x), i, TRUE, TRUE)
            else .Call(C_vq_obj_getattr, vq_id(x), i, TRUE, TRUE)
   if (.vq$made_times) vq_finish(value) else value
 }
@@ -191,15 +178,14 @@ NULL
 #' @rdname Vantorq_Object
 #' @export
 `$<-.Vantorq_Object` <- function(x, name, value) {
-  if (vq_is_mapping(x)) .Call(C_vq_obj_setitem, vq_id(x), name, value)
-  else .Call(C_vq_obj_setattr, vq_id(x), name, value)
+  .Call(C_vq_obj_setname, vq_id(x), name, value)
   x
 }
 
 #' @rdname Vantorq_Object
 #' @export
 `[[<-.Vantorq_Object` <- function(x, i, value) {
-  if (is.character(i) && vq_is_mapping(x)) .Call(C_vq_obj_setitem, vq_id(x), i, value)
+  if (is.character(i)) .Call(C_vq_obj_setname, vq_id(x), i, value)
   else .Call(C_vq_obj_setattr, vq_id(x), i, value)
   x
 }

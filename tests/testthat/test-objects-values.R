@@ -18,6 +18,25 @@ test_that("$ and [[ on a mapping read the item when the key exists, else the att
   proxy <- vq_eval("__import__('types').MappingProxyType({'y': 6})", convert = FALSE)
   expect_identical(proxy$y, 6L)
   expect_identical(proxy[["y"]], 6L)
+  # Asking does not make items: a defaultdict stays empty.
+  dd <- vq_eval("__import__('collections').defaultdict(list)", convert = FALSE)
+  expect_error(dd$absent, "AttributeError", class = "vantorq_python_error")
+  expect_identical(length(dd), 0L)
+  # A mapping class of the user's own.
+  vq_run(c("import collections.abc",
+           "class ValuesOwnMapping(collections.abc.Mapping):",
+           "    label = 'attribute'",
+           "    def __getitem__(self, k):",
+           "        if k == 'label':",
+           "            return 'item'",
+           "        raise KeyError(k)",
+           "    def __iter__(self):",
+           "        return iter(['label'])",
+           "    def __len__(self):",
+           "        return 1"))
+  own <- vq_eval("ValuesOwnMapping()", convert = FALSE)
+  expect_identical(own$label, "item")
+  expect_identical(own$get("label"), "item")
   # Objects that are not mappings: attributes only.
   vq_run("class ValuesNotMapping:\n    a = 'attribute'\n    def __getitem__(self, k):\n        return 'item'")
   nm <- vq_eval("ValuesNotMapping()", convert = FALSE)

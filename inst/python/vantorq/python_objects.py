@@ -1,10 +1,8 @@
 # Helpers that let R treat held Python objects as R values: walking
-# iterables, running context managers, the mapping rule of `$` and `[[`,
-# and the shape that dim() reports.  The R code reaches them through
+# iterables, running context managers, and the shape that dim() reports.  The R code reaches them through
 # vantorq.r_interface.
 import builtins as _builtins
 import sys as _sys
-from collections import abc as _abc
 
 
 class Exhausted(object):
@@ -112,22 +110,7 @@ def cm_exit_ok(exit):
     return None
 
 
-# --- mappings, shapes ---------------------------------------------------------------
-
-def is_mapping(x):
-    """Whether x is a mapping: `$` and `[[` read its items by name."""
-    return isinstance(x, _abc.Mapping)
-
-
-def item_or_attribute(x, name):
-    """x[name] when the mapping x has the key name, else its attribute."""
-    try:
-        if name in x:
-            return x[name]
-    except TypeError:
-        pass
-    return getattr(x, name)
-
+# --- shapes ---------------------------------------------------------------
 
 def r_dim(x):
     """The dimensions that x's R form has: the shape of a numpy array of

@@ -283,7 +283,7 @@ def _run_statements(code, keep_errors, figures):
 # --- held objects, files and modules -------------------------------------------
 
 from .python_objects import (cm_enter, cm_exit, cm_exit_failed, cm_exit_ok,  # noqa: E402,F401
-                             is_mapping, item_or_attribute, iterate, r_dim, step)
+                             iterate, r_dim, step)
 from .python_files import import_from_path, module_available, run_file  # noqa: E402,F401
 
 
