@@ -117,6 +117,9 @@ test_that("dim() gives the R form's dimensions, from the shape where there is on
   )
   for (case in cases)
     expect_identical(dim(vq_eval(case$expr, convert = FALSE)), case$want, info = case$expr)
+  # Objects of other types are converted to find out: the Python form of
+  # an R matrix is a matrix again.
+  expect_identical(dim(vq_py(matrix(1:6, 2))), c(2L, 3L))
   m <- vq_eval("__import__('numpy').zeros((4, 2))", convert = FALSE)
   expect_identical(c(nrow(m), ncol(m)), c(4L, 2L))
 })

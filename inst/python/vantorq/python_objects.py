@@ -112,11 +112,21 @@ def cm_exit_ok(exit):
 
 # --- shapes ---------------------------------------------------------------
 
+# Types whose R form never has dimensions: dim() answers without converting
+# (a long list would be converted only to find that out).  Exact types:
+# subclasses, such as the package's own shapes, may convert to matrices.
+_NO_DIM = frozenset([list, tuple, dict, set, frozenset, str, bytes, bytearray, int, float,
+                     complex, bool, type(None), range, type(_sys), type(len), type(lambda: 0),
+                     type({}.keys()), type({}.values()), type({}.items())])
+
+
 def r_dim(x):
     """The dimensions that x's R form has: the shape of a numpy array of
     two or more dimensions or of a pandas data frame, -1 when that form has
     none (one-dimensional arrays, pandas series), None when only converting
     tells."""
+    if type(x) in _NO_DIM:
+        return -1
     numpy = _sys.modules.get("numpy")
     if numpy is not None and isinstance(x, numpy.ndarray):
         if x.dtype.names:
