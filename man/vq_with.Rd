@@ -23,9 +23,10 @@ R as \code{\link[=vq_eval]{vq_eval()}} converts values), and always exits \code{
 }
 \details{
 When \code{f} fails, \verb{__exit__()} receives the error's details: for a Python
-error the exception of the same class and message (see
-\link{vantorq_python_error}), for an R error a \code{vantorq.RError} carrying the
-R error's message, for an interrupt \code{KeyboardInterrupt} (the interrupt
+error an exception of the same class and message (see
+\link{vantorq_python_error}; where one cannot be made again from its class
+and message, a \code{vantorq.RError} with the error's message), for an R
+error a \code{vantorq.RError} carrying the R error's message, for an interrupt \code{KeyboardInterrupt} (the interrupt
 always goes on).  The R error is then raised again, unless \verb{__exit__()} returns a true value, which
 suppresses it as in Python; \code{vq_with()} then returns \code{NULL}.
 }
