@@ -90,6 +90,14 @@ keep_hints <- function(x, from) {
   x
 }
 
+# An empty dgCMatrix, made once a session: the native side copies it and
+# sets its slots.
+empty_dgCMatrix <- function() {
+  if (is.null(.vq$empty_dgCMatrix))
+    .vq$empty_dgCMatrix <- methods::new(methods::getClass("dgCMatrix", where = asNamespace("Matrix")))
+  .vq$empty_dgCMatrix
+}
+
 # Other sparse matrices of Matrix as a dgCMatrix (for as_dgCMatrix()).
 hook_sparse_Matrix <- function(x) {
   x <- methods::as(x, "CsparseMatrix")
@@ -232,7 +240,13 @@ vq_simplify_times <- function(x) {
 as_dgCMatrix <- function(x) {
   if (!requireNamespace("Matrix", quietly = TRUE))
     stop("as_dgCMatrix() needs the package Matrix", call. = FALSE)
-  if (inherits(x, "Vantorq_Object")) x <- vq_to_r(x)
+  if (inherits(x, "Vantorq_Object")) {
+    # A CSC or CSR matrix in canonical form is built from its arrays
+    # directly; anything else through its simple triplet matrix.
+    fast <- .Call(C_vq_obj_to_dgCMatrix, vq_id(x), empty_dgCMatrix())
+    if (!is.null(fast)) return(fast)
+    x <- vq_to_r(x)
+  }
   if (methods::is(x, "dgCMatrix")) return(x)
   if (methods::is(x, "sparseMatrix")) return(hook_sparse_Matrix(x))
   if (inherits(x, "simple_triplet_matrix")) {

@@ -14,6 +14,7 @@ bridge_setup <- function(bench_dir) {
   assign("xn", as_numpy(x), globalenv())
   assign("mn", as_numpy(m), globalenv())
   assign("dfp", as_pandas(df), globalenv())
+  assign("spyh", vq_get("spy", convert = FALSE), globalenv())
   info <- vq_info()
   list(bridge = bridge_label, version = as.character(utils::packageVersion("Vantorq")),
        python = info$executable, python_version = sub(" .*", "", sub("\n.*", "", info$version)))
@@ -45,8 +46,11 @@ WORKLOADS <- list(
   nested_list_to_py_1e4 = list(variants = list(vq_set = quote(vq_set("nl", nested)))),
   dict_list_to_r_1e4 = list(variants = list(vq_get = quote(vq_get("dl")))),
   sparse_to_scipy = list(variants = list(
-    `vq_set(as_scipy(m, "csc"))` = quote(vq_set("sp", as_scipy(sparse, "csc"))))),
-  scipy_to_sparse = list(variants = list(vq_get = quote(vq_get("spy")))),
+    `vq_set(m) (the dgCMatrix itself)` = quote(vq_set("sp", sparse))),
+    extras = list(`vq_set(as_scipy(m, "csc")) (through triplets)` =
+                    quote(vq_set("sp", as_scipy(sparse, "csc"))))),
+  scipy_to_sparse = list(variants = list(vq_get = quote(vq_get("spy"))),
+                         extras = list(`as_dgCMatrix() of the held matrix` = quote(as_dgCMatrix(spyh)))),
   dbl_vec_numpy_roundtrip_1e6 = list(variants = list(
     `vq_set(as_numpy(x)), then vq_get` = quote({ vq_set("xr", xn); vq_get("xr") })))
 )

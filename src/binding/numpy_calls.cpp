@@ -26,14 +26,16 @@ bool load(vq::numpy_calls* c) {
   if (!ndarray || !asarray || !empty || !dtype) return false;
   vq::py_ref f64(PyObject_CallFunction(dtype.get(), "s", "float64"));
   vq::py_ref i64(PyObject_CallFunction(dtype.get(), "s", "int64"));
+  vq::py_ref i32(PyObject_CallFunction(dtype.get(), "s", "int32"));
   vq::py_ref b(PyObject_CallFunction(dtype.get(), "s", "bool"));
   vq::py_ref order(PyUnicode_FromString("F"));
-  if (!f64 || !i64 || !b || !order) return false;
+  if (!f64 || !i64 || !i32 || !b || !order) return false;
   c->ndarray = ndarray.release();
   c->asarray = asarray.release();
   c->empty = empty.release();
   c->float64 = f64.release();
   c->int64 = i64.release();
+  c->int32 = i32.release();
   c->bool_ = b.release();
   c->order_f = order.release();
   return true;

@@ -11,6 +11,7 @@ struct numpy_calls {
   PyObject* empty;     // numpy.empty
   PyObject* float64;   // numpy.dtype("float64")
   PyObject* int64;     // numpy.dtype("int64")
+  PyObject* int32;     // numpy.dtype("int32")
   PyObject* bool_;     // numpy.dtype("bool")
   PyObject* order_f;   // "F"
 };

@@ -387,4 +387,17 @@ SEXP vq_exec(SEXP code, SEXP start, SEXP return_mode, SEXP merge, SEXP override_
   VQ_END
 }
 
+// The registered scipy matrix as a dgCMatrix built from its arrays (a copy
+// of `proto`, an empty dgCMatrix, with the slots set), or NULL when it is
+// not a CSC or CSR matrix in canonical form with real, integer or bool data
+// (as_dgCMatrix() then builds it from the simple triplet matrix).
+SEXP vq_obj_to_dgCMatrix(SEXP id, SEXP proto) {
+  VQ_BEGIN
+  auto scope = vq::user_call::wrapping_handles();
+  vq::py_ref obj = registered(id);
+  if (SEXP out = vq::scipy_to_dgCMatrix_fast(obj.get(), proto)) return out;
+  return R_NilValue;
+  VQ_END
+}
+
 }  // extern "C"

@@ -13,6 +13,7 @@
 #include "../vocabulary/handles.h"
 #include "internal.h"
 #include "py_to_r.h"
+#include "sparse_fast.h"
 
 namespace {
 
@@ -68,7 +69,8 @@ SEXP py_to_r_inner(PyObject* obj, int simplify) {
   if (vq::is_error_object(obj)) return py_error_to_r_error(obj);
   if (vq::p2r::is_classed(obj)) return vq::p2r::classed_to_r(obj);
   simplify = simplify != 0;
-  switch (py_get_container_type(obj)) {
+  const int code = py_get_container_type(obj);
+  switch (code) {
     case CONTAINER_VECTOR:
       return py_vector_to_r_vec(obj);
     case CONTAINER_TLIST:
@@ -107,6 +109,7 @@ SEXP py_to_r_inner(PyObject* obj, int simplify) {
     case CONTAINER_SCIPY_DIA:
     case CONTAINER_SCIPY_DOK:
     case CONTAINER_SCIPY_LIL:
+      if (SEXP fast = vq::scipy_to_r_stm_fast(obj, code)) return fast;
       return py_scipy_sparse_matrix_to_r_stm_matrix(obj);
     case CONTAINER_DICT:
       return py_dict_to_r_list(obj, simplify);

@@ -88,3 +88,11 @@ class sole_result {
   PyObject* saved_;
 };
 }  // namespace vq
+
+namespace vq {
+// The dgCMatrix for the scipy matrix `obj` (a CSC or CSR matrix in
+// canonical form: indices sorted, no duplicates; with real, integer or bool
+// data), built as a copy of `proto` (an empty dgCMatrix) with its slots
+// set; null when the fast path does not apply (src/py_to_r/sparse_fast.h).
+SEXP scipy_to_dgCMatrix_fast(PyObject* obj, SEXP proto);
+}  // namespace vq

@@ -102,6 +102,8 @@ PyObject* preprocessed(SEXP x, const hook_chain* chain) {
     if (pkg.empty() || (chain && chain->has(pkg))) return nullptr;
     hook = vq::find_hook("r_to_py_preprocessing", pkg.c_str());
     if (hook == R_NilValue) return nullptr;
+    if (pkg == "Matrix")
+      if (PyObject* fast = vq::r_matrix_to_scipy_fast(x)) return fast;
     cls = pkg;
   }
   vq::protect_scope protect;

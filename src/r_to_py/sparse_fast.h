@@ -14,3 +14,17 @@ namespace vq {
 // takes the element-by-element path).
 PyObject* r_to_scipy_sparse_fast(SEXP x, int container);
 }  // namespace vq
+
+// The Matrix package's dgCMatrix, lgCMatrix and ngCMatrix to scipy CSC
+// without the Matrix hook's R and helper calls: the slots i, p and x are
+// copied into new numpy arrays (Python may write to scipy's arrays) and
+// scipy.sparse.csc_matrix((data, indices, indptr), shape=) is called as the
+// hook's helper calls it, with the same dtypes (float64; bool for logical
+// and pattern matrices, float64 with NaN for a logical one holding NA;
+// int32 indices).  Dimnames are not carried, as on the general path.
+namespace vq {
+// A new reference to the scipy matrix for x; null when x is not one of
+// those classes, its slots do not fit together, or scipy refused them (the
+// caller then takes the hook).
+PyObject* r_matrix_to_scipy_fast(SEXP x);
+}  // namespace vq

@@ -150,3 +150,81 @@ test_that("records sharing one names vector keep their names apart when one chan
   x[[2]][["c"]] <- 3
   expect_identical(lapply(x, names), list(c("p", "q"), c("a", "b", "c"), c("a", "b")))
 })
+
+# scipy matrices of every layout the fast paths read, and the non-canonical
+# and unusual ones they must convert as the general path does.
+scipy_fixture <- paste(
+  "import scipy.sparse as sps",
+  "sp_csc = sps.random(9, 7, density=0.3, format='csc', random_state=3)",
+  "sp_csr = sp_csc.tocsr()",
+  "sp_coo = sp_csc.tocoo()",
+  "sp_i64 = sp_csc.copy(); sp_i64.indices = sp_i64.indices.astype(np.int64); sp_i64.indptr = sp_i64.indptr.astype(np.int64)",
+  "sp_csr_i64 = sp_i64.tocsr(); sp_csr_i64.indices = sp_csr_i64.indices.astype(np.int64); sp_csr_i64.indptr = sp_csr_i64.indptr.astype(np.int64)",
+  "sp_special = sp_csc.copy(); sp_special.data[:4] = [np.nan, np.inf, -np.inf, 0.0]",
+  # unsorted indices within a column and a duplicate entry (two stored values of one cell)
+  "sp_unsorted = sps.csc_matrix((np.array([1.0, 2.0, 3.0, 4.0]), np.array([2, 0, 1, 1]), np.array([0, 2, 2, 4])), shape=(3, 3))",
+  "sp_dups_csr = sps.csr_matrix((np.array([1.0, 2.0, 5.0]), np.array([1, 1, 0]), np.array([0, 2, 3, 3])), shape=(3, 2))",
+  "sp_coo_dups = sps.coo_matrix((np.array([1.0, 2.0, 3.0]), (np.array([2, 0, 2]), np.array([1, 1, 1]))), shape=(3, 2))",
+  "sp_zero_cols = sps.csc_matrix(np.array([[0, 1.5, 0, 0], [0, 0, 0, -2.0], [0, 3.0, 0, 0]]))",
+  "sp_bad = sp_csc.copy(); sp_bad.indices = sp_bad.indices.copy(); sp_bad.indices[0] = 100",
+  sep = "\n")
+
+test_that("scipy sparse matrices become the same simple triplet matrices either way", {
+  use_py_fixture("numpy")
+  skip_without_python_modules("scipy")
+  vq_run(scipy_fixture)
+  cases <- c(
+    "sp_csc", "sp_csr", "sp_coo", "sp_i64", "sp_csr_i64", "sp_special",
+    "sp_unsorted", "sp_dups_csr", "sp_coo_dups", "sp_zero_cols",
+    "sp_csc.astype(np.float32)", "sp_csc.astype(bool)", "(sp_csc * 10).astype(np.int32)",
+    "(sp_csc * 10).astype(np.uint8).tocoo()", "(sp_csc * 1e12).astype(np.int64)",
+    "sp_csc.astype(np.complex128)",
+    "sps.csc_matrix((0, 0))", "sps.csr_matrix((3, 0))", "sps.coo_matrix((0, 4))", "sps.csc_matrix((4, 3))",
+    "sps.csc_matrix(([2.5], ([1], [2])), shape=(3, 4))",
+    "sp_csc.tobsr()", "sp_csc.tolil()", "sp_csc.todok()", "sp_csc.todia()"
+  )
+  for (expr in cases) {
+    r <- suppressWarnings(to_r_both(expr))
+    expect_identical(r$fast, r$slow, info = expr)
+    expect_s3_class(r$fast, "simple_triplet_matrix")
+  }
+  # Stored entries in stored order, with their duplicates.
+  expect_identical(unclass(vq_eval("sp_unsorted"))[1:3],
+                   list(i = c(3L, 1L, 2L, 2L), j = c(1L, 1L, 3L, 3L), v = c(1, 2, 3, 4)))
+  # A matrix whose arrays no longer hold one fails alike.
+  slow <- tryCatch({ fast_paths(FALSE); vq_eval("sp_bad") }, error = conditionMessage,
+                   finally = fast_paths(TRUE))
+  expect_error(vq_eval("sp_bad"), slow, fixed = TRUE)
+})
+
+test_that("as_dgCMatrix() builds the same dgCMatrix from a held scipy matrix either way", {
+  use_py_fixture("numpy")
+  skip_if_not_installed("Matrix")
+  skip_without_python_modules("scipy")
+  vq_run(scipy_fixture)
+  cases <- c(
+    "sp_csc", "sp_csr", "sp_coo", "sp_i64", "sp_csr_i64", "sp_special",
+    "sp_unsorted", "sp_dups_csr", "sp_coo_dups", "sp_zero_cols", "sp_unsorted.tocsr()",
+    "sp_csc.astype(np.float32)", "sp_csc.astype(bool)", "(sp_csc * 10).astype(np.int32)",
+    "(sp_csc * 10).astype(np.uint16).tocsr()", "sp_csc.tolil()",
+    "sps.csc_matrix((0, 0))", "sps.csr_matrix((3, 0))", "sps.csc_matrix((0, 4))", "sps.csr_matrix((4, 3))",
+    "sps.csr_matrix(([2.5], ([1], [2])), shape=(3, 4))"
+  )
+  both <- function(expr) {
+    on.exit(fast_paths(TRUE))
+    h <- vq_eval(expr, convert = FALSE)
+    fast_paths(TRUE)
+    fast <- as_dgCMatrix(h)
+    fast_paths(FALSE)
+    list(fast = fast, slow = as_dgCMatrix(h))
+  }
+  for (expr in cases) {
+    r <- both(expr)
+    expect_identical(r$fast, r$slow, info = expr)
+    expect_true(methods::is(r$fast, "dgCMatrix") && methods::validObject(r$fast), info = expr)
+    dense <- vq_eval(sprintf("(%s).toarray().astype(float).tolist()", expr))
+    want <- if (length(dense)) do.call(rbind, dense) else matrix(0, 0, ncol(r$fast))
+    if (length(dense) && !length(dense[[1]])) want <- matrix(0, length(dense), 0)
+    expect_equal(unname(as.matrix(r$fast)), unname(want), info = expr)
+  }
+})

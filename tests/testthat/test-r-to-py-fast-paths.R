@@ -229,3 +229,59 @@ test_that("a pandas frame made from a data frame owns its columns", {
   expect_identical(vq_eval("fp_own['a'].tolist()"), c(9, 2, 3))
   expect_identical(df, keep)
 })
+
+test_that("Matrix's C-form sparse matrices become the same scipy matrices either way", {
+  use_py_fixture("numpy")
+  skip_if_not_installed("Matrix")
+  skip_without_python_modules("scipy")
+  withr::local_seed(5)
+  dgc <- function(nrow, ncol, density = 0.3, values = NULL) {
+    m <- Matrix::rsparsematrix(nrow, ncol, density)
+    if (!is.null(values)) m@x <- rep_len(values, length(m@x))
+    m
+  }
+  with_zero_columns <- dgc(6, 5)
+  with_zero_columns[, c(2, 4)] <- 0
+  with_zero_columns <- Matrix::drop0(with_zero_columns)
+  special <- dgc(8, 6, 0.5)
+  special@x[1:4] <- c(NA, NaN, Inf, -Inf)
+  explicit_zero <- dgc(5, 5)
+  explicit_zero@x[2] <- 0
+  lgc <- methods::as(dgc(7, 4, 0.5) > 0, "CsparseMatrix")
+  lgc_na <- lgc
+  lgc_na@x[c(1, 3)] <- NA
+  named <- dgc(3, 3, 0.6)
+  dimnames(named) <- list(letters[1:3], LETTERS[1:3])
+  cases <- list(
+    double = dgc(20, 15), special_values = special, zero_columns = with_zero_columns,
+    explicit_zero = explicit_zero, one_entry = Matrix::sparseMatrix(2L, 3L, x = 4.5, dims = c(3L, 3L)),
+    empty_0x0 = dgc(0, 0), empty_4x0 = dgc(4, 0), empty_0x3 = dgc(0, 3), no_entries = dgc(4, 3, 0),
+    logical = lgc, logical_na = lgc_na, pattern = methods::as(lgc, "nMatrix"),
+    named = named,
+    # Classes the fast path leaves to the hook convert alike too.
+    triplet_form = methods::as(dgc(5, 4), "TsparseMatrix"),
+    symmetric = Matrix::forceSymmetric(dgc(4, 4, 0.5)))
+  for (name in names(cases)) {
+    to_py_both(cases[[name]])
+    expect_true(vq_eval(paste(
+      "type(fp_fast) is type(fp_slow) and fp_fast.format == 'csc' and",
+      "fp_fast.dtype == fp_slow.dtype and fp_fast.shape == fp_slow.shape and",
+      "fp_fast.indices.dtype == fp_slow.indices.dtype and fp_fast.indptr.dtype == fp_slow.indptr.dtype and",
+      "np.array_equal(fp_fast.indices, fp_slow.indices) and np.array_equal(fp_fast.indptr, fp_slow.indptr) and",
+      "np.array_equal(fp_fast.data, fp_slow.data, equal_nan=True) and fp_fast.data.flags.writeable")),
+      info = name)
+  }
+  # Python writes to its own copy: the R matrix keeps its values.
+  x <- dgc(4, 4, 0.5)
+  before <- x@x
+  vq_set("fp_fast", x)
+  vq_run("fp_fast.data[:] = -1.0; fp_fast.indices[:] = 0")
+  expect_identical(x@x, before)
+  expect_true(validObject(x))
+  # Slots that do not fit together fail alike either way.
+  bad <- dgc(4, 4, 0.5)
+  bad@p <- bad@p[-1]
+  slow <- tryCatch({ fast_paths(FALSE); vq_set("fp_slow", bad) }, error = conditionMessage,
+                   finally = fast_paths(TRUE))
+  expect_error(vq_set("fp_fast", bad), slow, fixed = TRUE)
+})
