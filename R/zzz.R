@@ -1,7 +1,13 @@
 .onLoad <- function(libname, pkgname) {
   .Call(C_vq_set_handle_wrapper, vq_wrap_handle)
-  # At R's exit Python's own exit handlers run once.
-  reg.finalizer(.vq, vq_at_exit, onexit = TRUE)
+  # At R's exit Python ends as it does by itself: threads joined, then its
+  # exit handlers run, once.  Registered once per process, on an object
+  # the library keeps, so unloading the namespace does not run them early.
+  .Call(C_vq_register_exit)
+  # Loaded again in the same process (unloadNamespace(), then library()):
+  # the connection state of the earlier load carries on, so the running
+  # interpreter and the objects made before stay usable.
+  vq_reattach(.Call(C_vq_keep_state, .vq), environment(.onLoad))
   # The knitr engine, once knitr is loaded (loading it here would cost
   # every session that never knits).
   register <- function(...) {
@@ -12,12 +18,16 @@
   invisible(NULL)
 }
 
-vq_at_exit <- function(e) {
-  if (isTRUE(.vq$connected) && !isTRUE(.vq$exited)) {
-    .vq$exited <- TRUE
-    try(.Call(C_py_run_simple_string,
-              "import atexit as _vq_atexit\n_vq_atexit._run_exitfuncs()\ndel _vq_atexit"),
-        silent = TRUE)
-  }
-  invisible(NULL)
+# Takes over the state of an earlier load of the namespace `ns`: fields
+# this load set up and the earlier one lacks are added, then the earlier
+# state replaces this load's (before the namespace is sealed), so old and
+# new functions share it.
+vq_reattach <- function(previous, ns) {
+  if (!is.environment(previous)) return(invisible(FALSE))
+  for (name in ls(.vq, all.names = TRUE))
+    if (!exists(name, envir = previous, inherits = FALSE))
+      assign(name, get(name, envir = .vq, inherits = FALSE), envir = previous)
+  assign(".vq", previous, envir = ns)
+  .Call(C_vq_keep_state, previous)
+  invisible(TRUE)
 }

@@ -7,6 +7,7 @@
 #include "../binding/lifecycle.h"
 #include "../binding/py_error.h"
 #include "../core/errors.h"
+#include "../vocabulary/handles.h"
 #include "py_call.h"
 
 namespace vq {
@@ -72,7 +73,11 @@ PyObject* compile_text(const char* text, int start) {
 
 PyObject* main_dict() {
   PyObject* m = PyImport_AddModule("__main__");
-  return m ? PyModule_GetDict(m) : nullptr;
+  PyObject* globals = m ? PyModule_GetDict(m) : nullptr;
+  // The library's dotted names start at __R__: put it back when user code
+  // removed it.
+  restore_helper(globals);
+  return globals;
 }
 
 PyObject* run_code(const char* text, int start, PyObject* globals, PyObject* locals) {

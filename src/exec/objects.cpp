@@ -22,40 +22,15 @@
 
 namespace {
 
-// Interned key objects for the registry lookup, made once per interpreter.
-struct registry_keys {
-  unsigned generation = 0;
-  PyObject* helper = nullptr;     // "__R__"
-  PyObject* namespace_ = nullptr;  // "namespace"
-};
-registry_keys g_keys;
-
-void ensure_keys() {
-  if (g_keys.helper && g_keys.generation == vq::interpreter_generation()) return;
-  // Objects of an earlier interpreter are gone with it: nothing to release.
-  g_keys.helper = PyUnicode_FromString("__R__");
-  g_keys.namespace_ = PyUnicode_FromString("namespace");
-  if (!g_keys.helper || !g_keys.namespace_) {
-    if (g_keys.helper) Py_DecRef(g_keys.helper);
-    if (g_keys.namespace_) Py_DecRef(g_keys.namespace_);
-    g_keys.helper = g_keys.namespace_ = nullptr;
-    vq::throw_python_error();
-  }
-  g_keys.generation = vq::interpreter_generation();
-}
-
-// A new reference to the registered object `id`.
+// A new reference to the registered object `id`, from the library's own
+// reference to the registry.
 vq::py_ref registered(SEXP id) {
   int key_id = vq::int_arg(id, "id");
   vq::require_reference_objects();
-  ensure_keys();
-  PyObject* main = vq::main_dict();
-  PyObject* helper = main ? PyDict_GetItem(main, g_keys.helper) : nullptr;  // borrowed
-  if (!helper) vq::stop("Couldn't find the object '__R__'\n");
-  vq::py_ref ns(PyObject_GetAttr(helper, g_keys.namespace_));
-  if (!ns) vq::throw_python_error();
+  PyObject* ns = vq::held_registry();
+  if (!ns) vq::stop("Couldn't find the object '__R__'\n");
   vq::py_ref key(PyLong_FromLong(key_id));
-  PyObject* obj = key ? PyDict_GetItem(ns.get(), key.get()) : nullptr;  // borrowed
+  PyObject* obj = key ? PyDict_GetItem(ns, key.get()) : nullptr;  // borrowed
   if (!obj) {
     vq::discard_python_error();
     vq::stop("the Python object %d is no longer registered (it was released)", key_id);

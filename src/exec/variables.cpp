@@ -11,10 +11,89 @@
 #include "../binding/py_ref.h"
 #include "../binding/refs.h"
 #include "../core/entry.h"
+#include "../binding/interrupts.h"
 #include "../core/r_util.h"
 #include "../py_to_r/py_to_r.h"
 #include "../r_to_py/r_to_py.h"
+#include "../vocabulary/handles.h"
 #include "py_call.h"
+
+namespace {
+
+// Whether `name` is a name Python code can use for a variable or an
+// attribute: an identifier that is not a keyword.
+bool is_python_name(const std::string& name) {
+  vq::py_ref text(PyUnicode_FromString(name.c_str()));
+  if (!text) {
+    vq::discard_python_error();
+    return false;
+  }
+  if (PyUnicode_IsIdentifier) {
+    if (PyUnicode_IsIdentifier(text.get()) != 1) {
+      vq::discard_python_error();
+      return false;
+    }
+  }
+  vq::py_ref keyword(PyImport_ImportModule("keyword"));
+  vq::py_ref is_keyword(keyword ? PyObject_GetAttrString(keyword.get(), "iskeyword") : nullptr);
+  vq::py_ref args(is_keyword ? PyTuple_New(1) : nullptr);
+  if (!args) {
+    vq::discard_python_error();
+    return true;
+  }
+  PyTuple_SetItem(args.get(), 0, text.new_ref());
+  vq::py_ref answer(PyObject_Call(is_keyword.get(), args.get(), nullptr));
+  int keyword_name = answer ? PyObject_IsTrue(answer.get()) : 0;
+  vq::discard_python_error();
+  return keyword_name != 1;
+}
+
+// The bindings of a dictionary as they were, to be compared with and put
+// back afterwards.
+class bindings_snapshot {
+ public:
+  explicit bindings_snapshot(PyObject* dict) : dict_(dict), before_(PyDict_New()) {
+    if (!before_ || PyDict_Merge(before_.get(), dict, 1) != 0) vq::throw_python_error();
+  }
+
+  // The names whose binding differs from the snapshot (new, or bound to
+  // another object), with their values, in the dictionary's order.
+  vq::py_ref changed() const {
+    vq::py_ref out(PyDict_New());
+    if (!out) vq::throw_python_error();
+    Py_ssize_t pos = 0;
+    PyObject *key, *value;
+    while (PyDict_Next(dict_, &pos, &key, &value)) {
+      if (PyDict_GetItem(before_.get(), key) == value) continue;
+      if (PyDict_SetItem(out.get(), key, value) != 0) vq::throw_python_error();
+    }
+    return out;
+  }
+
+  // Puts back the bindings of the names in `names` (a dict): the old value
+  // where there was one (also where the block deleted it), none where the
+  // name is new.  With `only_existing`, new names stay.
+  void restore(PyObject* names, bool only_existing) const {
+    Py_ssize_t pos = 0;
+    PyObject *key, *value;
+    while (PyDict_Next(names, &pos, &key, &value)) {
+      PyObject* old = PyDict_GetItem(before_.get(), key);
+      if (old) PyDict_SetItem(dict_, key, old);
+      else if (!only_existing && PyDict_GetItem(dict_, key)) PyDict_DelItem(dict_, key);
+    }
+    // Names the block deleted.
+    pos = 0;
+    while (PyDict_Next(before_.get(), &pos, &key, &value))
+      if (!PyDict_GetItem(dict_, key)) PyDict_SetItem(dict_, key, value);
+    vq::discard_python_error();
+  }
+
+ private:
+  PyObject* dict_;
+  vq::py_ref before_;
+};
+
+}  // namespace
 
 extern "C" {
 
@@ -23,8 +102,11 @@ int py_set_py(const char* target_name, const char* key, PyObject* value) {
   if (std::strcmp(target_name, "__main__") == 0) target = vq::py_ref::borrow(vq::main_dict());
   else target.reset(py_get_py_obj(target_name));
   int rc = -1;
+  // A dictionary takes the key as an item.  Its attributes are its methods,
+  // which cannot be assigned: trying would turn an assignment that was
+  // made ("values", "items", "keys"...) into a reported failure.
   if (vq::is_exact_dict(target.get())) rc = PyDict_SetItemString(target.get(), key, value);
-  if (PyObject_HasAttrString(target.get(), key)) rc = PyObject_SetAttrString(target.get(), key, value);
+  else if (PyObject_HasAttrString(target.get(), key)) rc = PyObject_SetAttrString(target.get(), key, value);
   // A refused assignment is reported by its code; the exception is kept as
   // the last Python error rather than left pending.
   vq::take_python_error();
@@ -68,6 +150,57 @@ SEXP r_set_py_dict(SEXP dict_name, SEXP key, SEXP value) {
     vq::take_python_error();
   }
   return c_to_r_integer(rc);
+  VQ_END
+}
+
+// Raises an R error unless `name` can name a Python variable or attribute.
+SEXP vq_check_name(SEXP name) {
+  VQ_BEGIN
+  std::string text = vq::string_arg(name, "name");
+  vq::require_interpreter();
+  if (!is_python_name(text))
+    vq::stop("'%s' is not a valid Python name (an identifier such as x or my_value, not a "
+             "keyword): only dictionary keys may be other texts",
+             text.c_str());
+  return R_NilValue;
+  VQ_END
+}
+
+// Runs a block of statements as Python runs a module: with the dictionary
+// of __main__ as both globals and locals, so functions, comprehensions and
+// imports inside functions see what the block defines.  Returns the
+// variables whose binding the block created or changed (NULL for none).
+// `merge` off: every binding is put back as it was afterwards (new names
+// removed), also when the block fails.  `override` off: names that existed
+// before keep their old values in __main__; the block's values are only
+// returned.
+SEXP vq_exec_block(SEXP code, SEXP merge, SEXP override_, SEXP simplify, SEXP convert) {
+  VQ_BEGIN
+  std::string text = vq::code_text(code, "Python code must be given as a character vector");
+  vq::source_scope source(text);
+  int f_merge = vq::flag_arg(merge, "merge"), f_override = vq::flag_arg(override_, "override");
+  int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
+  vq::require_reference_objects();
+  vq::closing_run_guard closing;
+  vq::interrupt_scope interruptible;
+  vq::wrap_handles wrapped(f_convert);
+  PyObject* globals = vq::main_dict();
+  if (!globals) vq::throw_python_error();
+  bindings_snapshot before(globals);
+  vq::py_ref result(vq::run_code(text.c_str(), 257, globals, globals));
+  if (!result) {
+    vq::python_error_info failure = vq::take_python_error();
+    if (!f_merge) {
+      vq::py_ref changed = before.changed();
+      before.restore(changed.get(), false);
+    }
+    vq::throw_python_error(failure);
+  }
+  vq::py_ref changed = before.changed();
+  if (!f_merge) before.restore(changed.get(), false);
+  else if (!f_override) before.restore(changed.get(), true);
+  if (PyDict_Size(changed.get()) == 0) return R_NilValue;
+  return py_to_r(changed.get(), f_simplify, f_convert);
   VQ_END
 }
 

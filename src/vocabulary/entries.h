@@ -8,6 +8,11 @@ VQ_ENTRY(set_vec_to_list_flag, 1)
 VQ_ENTRY(vq_registry_size, 0)
 VQ_ENTRY(vq_registry_drop, 1)
 VQ_ENTRY(vq_set_handle_wrapper, 1)
+VQ_ENTRY(vq_session_token, 0)
+VQ_ENTRY(vq_check_session, 1)
+#ifdef VANTORQ_CHECKS
+VQ_ENTRY(Test_set_object_counter, 1)
+#endif
 VQ_ENTRY(r_container_type, 1)
 VQ_ENTRY(r_get_type_name, 1)
 VQ_ENTRY(r_get_class_name, 1)
