@@ -75,7 +75,7 @@ check-valgrind:
 
 check-gctorture:
 	@$(MAKE) --no-print-directory install VANTORQ_CPPFLAGS="$(CHECK_CPPFLAGS)"
-	@VANTORQ_GCTORTURE=1 VANTORQ_TEST_FILTER=reliability-gctorture VANTORQ_PYTHON=$(TEST_PYTHON) \
+	@VANTORQ_GCTORTURE=1 VANTORQ_TEST_FILTER=Vantorq-gctorture VANTORQ_PYTHON=$(TEST_PYTHON) \
 	  $(RSCRIPT) tools/run-tests.R
 
 clean:

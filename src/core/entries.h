@@ -1,3 +1,2 @@
 // Entry points of the boundary's internal checks.
 VQ_ENTRY(vq_internal_checks, 0)
-VQ_ENTRY(Test_internal_check_probe, 1)

@@ -8,13 +8,13 @@
 #include "../binding/api_table.h"
 #include "../binding/interrupts.h"
 #include "../binding/lifecycle.h"
+#include "../binding/py_call.h"
 #include "../binding/py_error.h"
 #include "../binding/py_ref.h"
 #include "../binding/refs.h"
 #include "../core/entry.h"
 #include "../core/r_util.h"
 #include "../py_to_r/py_to_r.h"
-#include "py_call.h"
 
 namespace {
 const char k_domain[] = "PyRunString;Vantorq_Run_String";

@@ -6,6 +6,7 @@
 #include "../binding/api_table.h"
 #include "../binding/interrupts.h"
 #include "../binding/lifecycle.h"
+#include "../binding/py_call.h"
 #include "../binding/py_error.h"
 #include "../binding/py_ref.h"
 #include "../binding/refs.h"
@@ -13,7 +14,6 @@
 #include "../core/r_util.h"
 #include "../py_to_r/py_to_r.h"
 #include "../r_to_py/r_to_py.h"
-#include "py_call.h"
 
 namespace {
 

@@ -8,8 +8,10 @@
 #include <string>
 
 #include "../binding/api_table.h"
+#include "../binding/helper_refs.h"
 #include "../binding/interrupts.h"
 #include "../binding/lifecycle.h"
+#include "../binding/py_call.h"
 #include "../binding/py_error.h"
 #include "../binding/py_ref.h"
 #include "../binding/refs.h"
@@ -18,7 +20,7 @@
 #include "../py_to_r/py_to_r.h"
 #include "../r_to_py/r_to_py.h"
 #include "../vocabulary/handles.h"
-#include "py_call.h"
+#include "code_text.h"
 
 namespace {
 

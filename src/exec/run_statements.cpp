@@ -5,11 +5,12 @@
 #include "../binding/api_table.h"
 #include "../binding/interrupts.h"
 #include "../binding/lifecycle.h"
+#include "../binding/py_call.h"
 #include "../binding/py_error.h"
 #include "../binding/py_ref.h"
 #include "../core/entry.h"
 #include "../core/r_util.h"
-#include "py_call.h"
+#include "code_text.h"
 
 extern "C" {
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../binding/lifecycle.h"
+#include "../binding/py_call.h"
 #include "../binding/py_error.h"
 #include "../binding/py_ref.h"
 #include "../binding/refs.h"
@@ -15,7 +16,6 @@
 #include "../core/errors.h"
 #include "../core/r_util.h"
 #include "../vocabulary/handles.h"
-#include "py_call.h"
 
 namespace {
 

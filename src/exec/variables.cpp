@@ -7,16 +7,18 @@
 
 #include "../binding/api_table.h"
 #include "../binding/lifecycle.h"
+#include "../binding/py_call.h"
 #include "../binding/py_error.h"
 #include "../binding/py_ref.h"
 #include "../binding/refs.h"
-#include "../core/entry.h"
 #include "../binding/interrupts.h"
+#include "../core/entry.h"
 #include "../core/r_util.h"
 #include "../py_to_r/py_to_r.h"
 #include "../r_to_py/r_to_py.h"
 #include "../vocabulary/handles.h"
-#include "py_call.h"
+#include "code_text.h"
+#include "variables.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "../core/entry.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
-#include "../exec/py_call.h"
+#include "../binding/py_call.h"
 #include "py_to_r.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "../core/entry.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
-#include "../exec/py_call.h"
+#include "../binding/py_call.h"
 #include "r_to_py.h"
 
 namespace {

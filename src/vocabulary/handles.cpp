@@ -8,14 +8,15 @@
 #include <vector>
 
 #include "../binding/api_table.h"
+#include "../binding/helper_refs.h"
 #include "../binding/lifecycle.h"
+#include "../binding/py_call.h"
 #include "../binding/py_error.h"
 #include "../binding/py_ref.h"
 #include "../binding/refs.h"
 #include "../core/entry.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
-#include "../exec/py_call.h"
 
 extern "C" {
 int objectCounter = 0;
@@ -43,44 +44,10 @@ SEXP wrap(SEXP handle) {
   return out;
 }
 
-// The helper namespace and its registry, as the package's Python code
-// bound them in __main__.  The library keeps references of its own, so
-// user code that clears or rebinds the globals of __main__ (globals().clear(),
-// del __R__) breaks neither conversions nor held objects: the helper is put
-// back where the library's dotted names look for it.  Void once the
-// interpreter changes (the objects went with the old one).
-struct helper_refs {
-  unsigned generation = 0;
-  PyObject* key = nullptr;       // "__R__"
-  PyObject* helper = nullptr;    // __R__
-  PyObject* registry = nullptr;  // __R__.namespace
-};
-helper_refs g_helper;
-
-void reset_helper_if_stale() {
-  if (g_helper.generation == vq::interpreter_generation()) return;
-  // An earlier interpreter's objects are gone with it: nothing to release.
-  g_helper = helper_refs();
-  g_helper.generation = vq::interpreter_generation();
-}
-
-// Binds the helper found in `main` when it has a registry dictionary.
-void adopt_helper(PyObject* candidate) {
-  vq::py_ref ns(PyObject_GetAttrString(candidate, "namespace"));
-  if (!ns || !vq::is_exact_dict(ns.get())) {
-    vq::discard_python_error();
-    return;
-  }
-  Py_IncRef(candidate);
-  g_helper.helper = candidate;
-  g_helper.registry = ns.release();
-}
-
 // The registry dictionary __R__.namespace (a new reference).
 vq::py_ref registry() {
   PyObject* main = vq::main_dict();  // binds or restores the helper
-  if (g_helper.registry && g_helper.generation == vq::interpreter_generation())
-    return vq::py_ref::borrow(g_helper.registry);
+  if (PyObject* held = vq::held_registry()) return vq::py_ref::borrow(held);
   PyObject* helper = main ? PyDict_GetItemString(main, "__R__") : nullptr;  // borrowed
   if (!helper) {
     vq::discard_python_error();
@@ -285,33 +252,6 @@ wrap_handles::wrap_handles(bool convert) : saved_(g_wrap_handles), saved_convert
 wrap_handles::~wrap_handles() {
   g_wrap_handles = saved_;
   g_wrap_convert = saved_convert_;
-}
-
-void restore_helper(PyObject* main) {
-  if (!main || !R_PyDict) return;
-  reset_helper_if_stale();
-  if (!g_helper.key) {
-    g_helper.key = PyUnicode_FromString("__R__");
-    if (!g_helper.key) {
-      discard_python_error();
-      return;
-    }
-  }
-  PyObject* current = PyDict_GetItem(main, g_helper.key);  // borrowed, sets no exception
-  if (g_helper.helper) {
-    if (current != g_helper.helper && PyDict_SetItem(main, g_helper.key, g_helper.helper) != 0)
-      discard_python_error();
-    return;
-  }
-  // Adopting reads an attribute, which must not meet someone else's
-  // pending exception.
-  if (current && !(PyErr_Occurred && PyErr_Occurred())) adopt_helper(current);
-}
-
-PyObject* held_registry() {
-  vq::main_dict();  // binds the helper on first use
-  if (g_helper.registry && g_helper.generation == interpreter_generation()) return g_helper.registry;
-  return nullptr;
 }
 
 bool session_is_live(SEXP token) {

@@ -29,13 +29,6 @@ class wrap_handles {
   bool saved_convert_;
 };
 
-// Binds the helper namespace __R__ of `main` (the globals of __main__) the
-// first time it is there with its registry, and from then on puts it back
-// whenever user code removed or rebound it.
-void restore_helper(PyObject* main);
-// The registry dictionary (borrowed), or null before the helper is bound.
-PyObject* held_registry();
-
 // Whether `token` is the session pointer of the running interpreter.
 bool session_is_live(SEXP token);
 // Raises an R error unless x (an R object standing for a Python object)

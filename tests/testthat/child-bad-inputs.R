@@ -1,4 +1,4 @@
-# Child program of the bad-input matrix (test-reliability-bad-inputs.R).
+# Child program of the bad-input matrix (test-core-bad-inputs.R).
 #
 #   Rscript child-bad-inputs.R JOB.rds OUT.txt
 #

@@ -25,11 +25,12 @@ child_prelude <- quote({
                      "a function" = function() 1)
 })
 
-# Runs `code` (an R expression, not evaluated here) in a fresh Rscript that
-# has the installed package on its library path.  Named arguments in `...`
+# Runs `code` (an R expression, not evaluated here) in a fresh R process
+# (callr) that has the installed package on its library path.  Named arguments in `...`
 # are defined as variables in the child first.  Returns the child's stdout
 # and stderr lines, its exit status and the value of `code` (NULL when the
-# child did not get to the end).
+# child did not get to the end); the status is NA when the child ran out of
+# time.
 run_child <- function(code, ..., timeout = 120) {
   expr <- substitute(code)
   dir <- tempfile("child-")
@@ -49,13 +50,11 @@ run_child <- function(code, ..., timeout = 120) {
   ), script)
   out_file <- file.path(dir, "stdout")
   err_file <- file.path(dir, "stderr")
-  status <- suppressWarnings(system2(
-    file.path(R.home("bin"), "Rscript"), c("--vanilla", shQuote(script)),
-    stdout = out_file, stderr = err_file, timeout = timeout,
-    env = paste0("R_LIBS=", shQuote(paste(.libPaths(), collapse = .Platform$path.sep)))
-  ))
+  res <- callr::rscript(script, libpath = .libPaths(), stdout = out_file, stderr = err_file,
+                        show = FALSE, color = FALSE, fail_on_status = FALSE, timeout = timeout)
   read <- function(f) if (file.exists(f)) readLines(f, warn = FALSE) else character(0)
-  list(stdout = read(out_file), stderr = read(err_file), status = as.integer(status),
+  list(stdout = read(out_file), stderr = read(err_file),
+       status = if (isTRUE(res$timeout)) NA_integer_ else as.integer(res$status),
        result = if (file.exists(result_file)) readRDS(result_file))
 }
 

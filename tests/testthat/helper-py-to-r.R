@@ -23,3 +23,6 @@ with_py_hooks <- function(hooks, code) {
 }
 
 is_handle <- function(x) inherits(x, "PythonObject")
+
+# The warning for Python integers beyond R's integer range.
+int_range <- "NAs introduced by coercion to integer range"

@@ -89,3 +89,34 @@ versioned_warnings <- list(
   "2" = c("PyInt_FromLong", "PyInt_FromSsize_t", "PyInt_AsLong", "PyString_FromString",
           "PyString_AsString", "Py_SetProgramName", "Py_InitModule4")
 )
+
+# Whether the test Python can import the module `name`, asked once.
+python_has_module <- local({
+  known <- list()
+  function(name) {
+    if (is.null(known[[name]]))
+      known[[name]] <<- isTRUE(vq_eval(sprintf(
+        "__import__('importlib').util.find_spec('%s') is not None", name)))
+    known[[name]]
+  }
+})
+
+# Skips the test, naming the first of `modules` the test Python lacks.
+skip_without_python_modules <- function(modules) {
+  for (m in modules)
+    if (!python_has_module(m)) skip(sprintf("the test Python has no %s module", m))
+}
+
+# Python fixtures: code a test runs in __main__ first, with the modules that
+# code needs.  setup-*.R files define them; use_py_fixture() runs one.
+py_fixtures <- new.env()
+define_py_fixture <- function(name, code, needs = character()) {
+  assign(name, list(code = code, needs = needs), envir = py_fixtures)
+}
+use_py_fixture <- function(name) {
+  fixture <- get(name, envir = py_fixtures, inherits = FALSE)
+  connect_python()
+  skip_without_python_modules(fixture$needs)
+  vq_run(fixture$code)
+  invisible(TRUE)
+}

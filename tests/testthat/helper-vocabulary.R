@@ -18,3 +18,10 @@ voc_child <- function(fun, env = character(0), args = list()) {
   callr::r(fun, args = args, libpath = .libPaths(),
            env = c(callr::rcmd_safe_env(), env))
 }
+
+# An S4 object of a class named `cls` with one slot, name = "x".
+s4_object <- function(cls) {
+  where <- new.env()
+  methods::setClass(cls, methods::representation(name = "character"), where = where)
+  methods::new(methods::getClass(cls, where = where), name = "x")
+}

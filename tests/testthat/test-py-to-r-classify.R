@@ -1,26 +1,5 @@
-vq_connect()
-vq_run("
-import numpy as np, pandas as pd, scipy.sparse as sp, cvxopt, nltk
-
-class MyFloat(float): pass
-class MyList(list): pass
-class DataFrame(object): pass      # any class of that name counts as pandas'
-
-class NoClass(object):             # isinstance() against numpy raises
-    @property
-    def __class__(self):
-        raise RuntimeError('no class')
-
-class FakeArray(object):           # passes the numpy test, has no shape
-    __class__ = property(lambda self: np.ndarray)
-
-class NoShape(np.ndarray):         # shape raises
-    @property
-    def shape(self):
-        raise RuntimeError('no shape')
-")
-
 test_that("element type codes come from identity and exact types", {
+  use_py_fixture("py_to_r_classify")
   cases <- list(
     "None" = 0L, "True" = 10L, "False" = 10L, "1" = 13L, "2**70" = 13L,
     "1.5" = 14L, "float('nan')" = 14L, "b'a'" = 16L, "'a'" = 16L, "'\u00e9'" = 16L,
@@ -31,6 +10,7 @@ test_that("element type codes come from identity and exact types", {
 })
 
 test_that("container codes follow the classification order", {
+  use_py_fixture("py_to_r_classify")
   cases <- list(
     "[1]" = 400L, "MyList()" = 400L, "__R__.vec_float([1.0], None)" = 100L,
     "__R__.matrix_float([1.0, 2.0], (1, 2))" = 200L,
@@ -61,6 +41,7 @@ test_that("container codes follow the classification order", {
 })
 
 test_that("the helper namespace classifies its own shapes the same way", {
+  use_py_fixture("py_to_r_classify")
   same <- c("[1]", "MyList()", "__R__.vec_float([1.0], None)", "__R__.tlist_int([1])",
             "__R__.ttuple_int([1])", "(1,)", "{}", "__R__.new_data_frame({'a': [1]})",
             "nltk.Tree('S', ['a'])", "sp.dok_matrix((2, 2))", "sp.csr_matrix((2, 2))",
@@ -71,6 +52,7 @@ test_that("the helper namespace classifies its own shapes the same way", {
 })
 
 test_that("a failing isinstance check or an unreadable shape means 'not numpy'", {
+  use_py_fixture("py_to_r_classify")
   expect_identical(py_container("NoClass()"), 700L)
   expect_identical(py_container("FakeArray()"), 700L)
   expect_identical(py_conv("FakeArray()", "numpy_shape_len"), -1L)
@@ -83,11 +65,13 @@ test_that("a failing isinstance check or an unreadable shape means 'not numpy'",
 })
 
 test_that("numpy_shape_len counts the entries of shape", {
+  use_py_fixture("py_to_r_classify")
   expect_identical(py_conv("np.zeros(())", "numpy_shape_len"), 0L)
   expect_identical(py_conv("np.zeros((2, 3, 4))", "numpy_shape_len"), 3L)
 })
 
 test_that("common element types: the first item decides, later None is tolerated", {
+  use_py_fixture("py_to_r_classify")
   lists <- list("[]" = -2L, "[None]" = 0L, "[None, None]" = 0L, "[1.5, None]" = 14L,
                 "[None, 1.5]" = -1L, "[True, 1]" = -1L, "[1, 'a']" = -1L,
                 "[b'a', u'b']" = 16L, "[1, None, 2]" = 13L, "[[1]]" = -1L,
@@ -103,6 +87,7 @@ test_that("common element types: the first item decides, later None is tolerated
 })
 
 test_that("type-name predicates compare whole names exactly", {
+  use_py_fixture("py_to_r_classify")
   cases <- list(
     Py_Vector_Check = "__R__.vec_int([1], None)", Py_Matrix_Check = "__R__.matrix_int([1], (1, 1))",
     Py_Array_Check = "__R__.new_array([1], (1,), None, 13)",
@@ -121,12 +106,14 @@ test_that("type-name predicates compare whole names exactly", {
 })
 
 test_that("test_get_container_type reports an expression that cannot be evaluated", {
+  use_py_fixture("py_to_r_classify")
   expect_error(py_container("no_such_name_here"), "'no_such_name_here' could not be found!",
                fixed = TRUE)
   expect_error(py_container(NA_character_), "must not be NA")
 })
 
 test_that("without the optional libraries bound, their objects are ordinary objects", {
+  use_py_fixture("py_to_r_classify")
   skip_if_not_installed("callr")
   codes <- callr::r(function() {
     library(Vantorq)

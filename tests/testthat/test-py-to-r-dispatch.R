@@ -1,14 +1,5 @@
-vq_connect()
-vq_run("
-import collections, numpy as np
-class Thing(object): pass
-def gen():
-    yield 1
-")
-
-int_range <- "NAs introduced by coercion to integer range"
-
 test_that("py_to_r gives the documented R value, with and without simplification", {
+  use_py_fixture("py_to_r_dispatch")
   # expression, simplify off, simplify on
   cases <- list(
     list("None", NULL, NULL),
@@ -37,12 +28,14 @@ test_that("py_to_r gives the documented R value, with and without simplification
 })
 
 test_that("integers outside R's range warn in every position", {
+  use_py_fixture("py_to_r_dispatch")
   expect_warning(expect_identical(py_r("2**40"), NA_integer_), int_range)
   expect_warning(expect_identical(py_r("[2**70]", FALSE), list(NA_integer_)), int_range)
   expect_warning(expect_identical(py_r("[2**70, 1]", TRUE), c(NA, 1L)), int_range)
 })
 
 test_that("byte strings are native, unicode strings UTF-8", {
+  use_py_fixture("py_to_r_dispatch")
   uni <- py_r("'h\u00e9'")
   raw <- py_r("'h\u00e9'.encode('utf-8')")
   expect_identical(Encoding(uni), "UTF-8")
@@ -53,6 +46,7 @@ test_that("byte strings are native, unicode strings UTF-8", {
 })
 
 test_that("objects without an R form, and everything with convert off, become handles", {
+  use_py_fixture("py_to_r_dispatch")
   for (e in c("Thing()", "{1, 2}", "gen()", "len", "__import__('os')", "1j"))
     expect_true(is_handle(py_r(e)), info = e)
   expect_identical(py_r("{1, 2}")$type, "set")
@@ -67,6 +61,7 @@ test_that("objects without an R form, and everything with convert off, become ha
 })
 
 test_that("error objects convert to error records wherever they are", {
+  use_py_fixture("py_to_r_dispatch")
   rec <- structure(list(message = "m", domain = "d", error_type = "T"), class = "ERROR_MESSAGE")
   expect_identical(py_r("__R__.Vantorq_Error('m', 'd', 'T')"), rec)
   expect_identical(py_r("[1, __R__.Vantorq_Error('m', 'd', 'T')]", FALSE), list(1L, rec))
@@ -75,6 +70,7 @@ test_that("error objects convert to error records wherever they are", {
 })
 
 test_that("py_to_r__ differs from py_to_r where the typecast path decides", {
+  use_py_fixture("py_to_r_dispatch")
   # expression, simplify, convert, py_to_r__ result
   cases <- list(
     list("{'a': 1, 'b': 2}", TRUE, TRUE, c(a = 1L, b = 2L)),
@@ -105,6 +101,7 @@ test_that("py_to_r__ differs from py_to_r where the typecast path decides", {
 })
 
 test_that("a failed typecast comes back as an error record", {
+  use_py_fixture("py_to_r_dispatch")
   rec <- py_r__("np.array([1j])")
   expect_s3_class(rec, "ERROR_MESSAGE")
   expect_identical(rec$message, "while typecasting from Python to R")
@@ -114,6 +111,7 @@ test_that("a failed typecast comes back as an error record", {
 })
 
 test_that("flags must be TRUE or FALSE", {
+  use_py_fixture("py_to_r_dispatch")
   expect_error(py_r("1", NA, TRUE), "not NA")
   expect_error(py_r("1", TRUE, NA), "not NA")
   expect_error(py_r__("1", NA, TRUE), "not NA")
@@ -121,11 +119,13 @@ test_that("flags must be TRUE or FALSE", {
 })
 
 test_that("an expression that raises is reported with its Python error", {
+  use_py_fixture("py_to_r_dispatch")
   expect_error(py_r("1 / 0"), "ZeroDivisionError")
   expect_error(py_conv("1", "no_such_converter"), "unknown converter")
 })
 
 test_that("post-processing hooks: present, missing, failing", {
+  use_py_fixture("py_to_r_dispatch")
   arr <- "__R__.new_array([1, 2, 3, 4, 5, 6], (2, 3), None, 13)"
   expect_identical(py_r(arr), matrix(1:6, 2, byrow = TRUE))
   raw <- list(values = 1:6, dim = c(2L, 3L))
@@ -142,6 +142,7 @@ test_that("post-processing hooks: present, missing, failing", {
 })
 
 test_that("deeply nested values end in an R error, not a crash", {
+  use_py_fixture("py_to_r_dispatch")
   skip_if_not_installed("callr")
   res <- callr::r(function() {
     library(Vantorq)

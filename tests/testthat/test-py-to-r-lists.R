@@ -1,17 +1,5 @@
-vq_connect()
-vq_run("
-class Shrinking(object):
-    # Converting it empties the list that holds it.
-    def __init__(self, owner):
-        self.owner = owner
-Shrinking.__name__ = Shrinking.__qualname__ = 'Vantorq.error'
-def _shrink_to_r(self):
-    del self.owner[:]
-    return {'message': 'm', 'domain': 'd', 'error_type': 't'}
-Shrinking.to_r = _shrink_to_r
-")
-
 test_that("lists, tuples and dicts become R lists element by element", {
+  use_py_fixture("py_to_r_lists")
   cases <- list(
     list("[1, None, 'a']", "py_list_to_r_list", 0L, list(1L, NULL, "a")),
     list("[[1, 2], [3]]", "py_list_to_r_list", 1L, list(c(1L, 2L), 3L)),
@@ -33,6 +21,7 @@ test_that("lists, tuples and dicts become R lists element by element", {
 })
 
 test_that("simplification turns homogeneous lists and tuples into vectors", {
+  use_py_fixture("py_to_r_lists")
   cases <- list(
     list("[True, False]", "py_list_to_r_list_simplify", c(TRUE, FALSE)),
     list("[None, None]", "py_list_to_r_list_simplify", NULL),
@@ -47,6 +36,7 @@ test_that("simplification turns homogeneous lists and tuples into vectors", {
 })
 
 test_that("converting an element may change the container without harm", {
+  use_py_fixture("py_to_r_lists")
   vq_run("box = []\nbox.extend([Shrinking(box), 1, 2])")
   expect_error(py_r("box", FALSE), "IndexError")
   vq_run("box = []\nbox.append(Shrinking(box))")
@@ -54,6 +44,7 @@ test_that("converting an element may change the container without harm", {
 })
 
 test_that("the converters refuse objects of the wrong kind", {
+  use_py_fixture("py_to_r_lists")
   expect_error(py_conv("(1,)", "py_list_to_r_list", 0L), "needs a Python list")
   expect_error(py_conv("[1]", "py_tuple_to_r_list", 0L), "needs a Python tuple")
   expect_error(py_conv("[1]", "py_dict_to_r_list", 0L), "needs a Python dict")

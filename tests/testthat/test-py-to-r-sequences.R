@@ -1,40 +1,3 @@
-vq_connect()
-vq_run("
-import numpy as np
-TL = type(__R__.tlist_int([]))
-TT = type(__R__.ttuple_int([]))
-VEC = type(__R__.vec_int([], None))
-
-class BadTList(TL):
-    def _r_type(self):
-        raise ValueError('no type')
-BadTList.__name__ = BadTList.__qualname__ = 'Vantorq.tlist'
-
-class TextTList(TL):
-    def _r_type(self):
-        return '13'
-
-class BadNames(VEC):
-    def _has_names(self):
-        raise ValueError('no names today')
-BadNames.__name__ = BadNames.__qualname__ = 'Vantorq.vector'
-
-class LostNames(VEC):
-    def _has_names(self):
-        return True
-    def __getattribute__(self, name):
-        if name == 'names':
-            raise AttributeError('names are gone')
-        return object.__getattribute__(self, name)
-LostNames.__name__ = LostNames.__qualname__ = 'Vantorq.vector'
-
-class Truthless(object):
-    def __bool__(self):
-        raise RuntimeError('no truth')
-")
-
-int_range <- "NAs introduced by coercion to integer range"
-
 # Converts with each of list, tuple and the dict of the items (by position),
 # which share the per-code rules.
 seq_as <- function(items, code) {
@@ -45,6 +8,7 @@ seq_as <- function(items, code) {
 }
 
 test_that("each accepted code gives its R vector type, None giving NA", {
+  use_py_fixture("py_to_r_sequences")
   cases <- list(
     list("[1, None, 3]", 13L, c(1L, NA, 3L)),
     list("[1, None, 3]", 12L, c(1L, NA, 3L)),
@@ -70,6 +34,7 @@ test_that("each accepted code gives its R vector type, None giving NA", {
 })
 
 test_that("integers outside R's range become NA with one warning per element", {
+  use_py_fixture("py_to_r_sequences")
   cases <- list(
     list("[2**31]", NA_integer_, 1L), list("[-2147483648]", NA_integer_, 1L),
     list("[2**70, 1, -2**70]", c(NA, 1L, NA), 2L), list("[1e10]", NA_integer_, 1L),
@@ -87,6 +52,7 @@ test_that("integers outside R's range become NA with one warning per element", {
 })
 
 test_that("string elements are made UTF-8, byte strings taken byte for byte", {
+  use_py_fixture("py_to_r_sequences")
   uni <- py_conv("['h\u00e9']", "py_list_to_r_vec", 16L)
   raw <- py_conv("['h\u00e9'.encode('utf-8')]", "py_list_to_r_vec", 16L)
   expect_identical(uni, "h\u00e9")
@@ -98,6 +64,7 @@ test_that("string elements are made UTF-8, byte strings taken byte for byte", {
 })
 
 test_that("conversion errors name the rule that failed and return nothing", {
+  use_py_fixture("py_to_r_sequences")
   cases <- list(
     list("['a', 1]", 16L, "in py_to_c_string!\n"),
     list("[1, 'a']", 13L, "in py_to_r_integer the provided object is of type 'str'!\n"),
@@ -119,6 +86,7 @@ test_that("conversion errors name the rule that failed and return nothing", {
 })
 
 test_that("dicts become named vectors, keys giving the names", {
+  use_py_fixture("py_to_r_sequences")
   expect_identical(py_conv("{'a': 1, 'b': 2}", "py_dict_to_r_vec", 13L), c(a = 1L, b = 2L))
   expect_identical(py_conv("{'a': 'x', 'b': None}", "py_dict_to_r_vec", 16L), c(a = "x", b = NA))
   expect_identical(py_conv("{1: 1.5, 'b': 2.5, b'c': 3.5}", "py_dict_to_r_vec", 14L),
@@ -134,6 +102,7 @@ test_that("dicts become named vectors, keys giving the names", {
 })
 
 test_that("scalar readers", {
+  use_py_fixture("py_to_r_sequences")
   expect_identical(py_conv("5", "py_to_c_integer"), 5L)
   expect_identical(py_conv("-2.9", "py_to_c_integer"), -2L)
   expect_warning(expect_identical(py_conv("2**70", "py_to_c_integer"), NA_integer_), int_range)
@@ -145,6 +114,7 @@ test_that("scalar readers", {
 })
 
 test_that("typed shapes carry their element type code", {
+  use_py_fixture("py_to_r_sequences")
   expect_identical(py_conv("__R__.tlist_float([1.0, None])", "py_tlist_to_r_vector"), c(1, NA))
   expect_identical(py_conv("__R__.ttuple_bool([True])", "py_ttuple_to_r_vector"), TRUE)
   expect_identical(py_conv("__R__.tlist_unicode(['a'])", "py_tlist_to_r_vector"), "a")
@@ -157,6 +127,7 @@ test_that("typed shapes carry their element type code", {
 })
 
 test_that("vectors carry names when they say so", {
+  use_py_fixture("py_to_r_sequences")
   expect_identical(py_conv("__R__.vec_float([1.0, 2.0], ['x', 'y'])", "py_vector_to_r_vec"),
                    c(x = 1, y = 2))
   expect_identical(py_conv("__R__.vec_float([1.0, 2.0], None)", "py_vector_to_r_vec"), c(1, 2))
@@ -174,6 +145,7 @@ test_that("vectors carry names when they say so", {
 })
 
 test_that("numpy vectors go through the helper's typed list", {
+  use_py_fixture("py_to_r_sequences")
   expect_identical(py_conv("np.array([1, 2, 3])", "py_numpy_vector_to_r_vector"), 1:3)
   expect_identical(py_conv("np.array([1.5, np.nan])", "py_numpy_vector_to_r_vector"), c(1.5, NaN))
   expect_identical(py_conv("np.array([True, False])", "py_numpy_vector_to_r_vector"), c(TRUE, FALSE))
@@ -188,6 +160,7 @@ test_that("numpy vectors go through the helper's typed list", {
 })
 
 test_that("a missing object is reported on the console and gives NULL", {
+  use_py_fixture("py_to_r_sequences")
   msgs <- c(py_tlist_to_r_vector = "py_list_to_r_vec is NULL!",
             py_ttuple_to_r_vector = "py_ttuple_to_r_vector is NULL!",
             py_vector_to_r_vec = "py_vector_to_r_vec is NULL!")

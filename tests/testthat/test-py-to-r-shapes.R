@@ -1,34 +1,3 @@
-vq_connect()
-loadNamespace("slam")
-vq_run("
-import numpy as np, pandas as pd, scipy.sparse as sp, cvxopt, nltk
-from nltk import Tree
-M = type(__R__.matrix_int([1], (1, 1)))
-A = type(__R__.new_array([1], (1,), None, 13))
-
-class BrokenMatrix(M):
-    def to_r(self):
-        raise ValueError('matrix broke')
-BrokenMatrix.__name__ = BrokenMatrix.__qualname__ = 'Vantorq.matrix'
-
-class BrokenArray(A):
-    def to_r(self):
-        raise ValueError('array broke')
-BrokenArray.__name__ = BrokenArray.__qualname__ = 'Vantorq.array'
-
-class ListMatrix(M):
-    def to_r(self):
-        return [1, 2]
-ListMatrix.__name__ = ListMatrix.__qualname__ = 'Vantorq.matrix'
-
-class DataFrame(object): pass      # taken for pandas' by its name
-
-def patch(name, value):
-    saved = getattr(__R__, name)
-    setattr(__R__, name, value)
-    return saved
-")
-
 # Runs code with __R__.<name> replaced by the Python expression `value`.
 # The fast paths (numpy) call no helper, so they are off meanwhile.
 with_helper <- function(name, value, code) {
@@ -42,6 +11,7 @@ with_helper <- function(name, value, code) {
 }
 
 test_that("numpy arrays of every rank and numpy scalars", {
+  use_py_fixture("py_to_r_shapes")
   expect_identical(py_r("np.array(3.5)"), 3.5)
   expect_identical(py_r("np.int64(5)"), 5L)
   expect_identical(py_r("np.bool_(True)"), TRUE)
@@ -61,6 +31,7 @@ test_that("numpy arrays of every rank and numpy scalars", {
 })
 
 test_that("numpy helper failures", {
+  use_py_fixture("py_to_r_shapes")
   expect_error(py_r("np.array([[[1j]]])"),
                "__R__.numpy_array_to_tlist failed: TypeError: complex numbers are not supported",
                fixed = TRUE)
@@ -79,6 +50,7 @@ test_that("numpy helper failures", {
 })
 
 test_that("pandas data frames with mixed column types and row names", {
+  use_py_fixture("py_to_r_shapes")
   df <- py_r("pd.DataFrame({'i': [1, 2], 'f': [1.5, float('nan')], 's': ['a', None],
                              'b': [True, False], 'a b': ['x', 'y']}, index=['r1', 'r2'])")
   expect_identical(df, data.frame(i = 1:2, f = c(1.5, NaN), s = c("a", NA), b = c(TRUE, FALSE),
@@ -95,6 +67,7 @@ test_that("pandas data frames with mixed column types and row names", {
 })
 
 test_that("each scipy sparse format becomes a simple triplet matrix", {
+  use_py_fixture("py_to_r_shapes")
   dense <- matrix(c(0, 1.5, 0, 0, 0, 2, 3, 0, 0), 3)
   vq_run("dense = np.array([[0, 0, 3.0], [1.5, 0, 0], [0, 2.0, 0]])")
   for (fmt in c("bsr", "coo", "csc", "csr", "dia", "dok", "lil")) {
@@ -109,6 +82,7 @@ test_that("each scipy sparse format becomes a simple triplet matrix", {
 })
 
 test_that("cvxopt dense and sparse matrices", {
+  use_py_fixture("py_to_r_shapes")
   expect_identical(py_r("cvxopt.matrix([1.0, 2.0, 3.0, 4.0, 5.0, 6.0], (2, 3))"),
                    matrix(c(1, 2, 3, 4, 5, 6), 2))
   expect_identical(py_r("cvxopt.matrix([1, 2, 3, 4], (2, 2))"), matrix(1:4, 2))
@@ -120,6 +94,7 @@ test_that("cvxopt dense and sparse matrices", {
 })
 
 test_that("nltk trees become trees; the helper's trees need no hook", {
+  use_py_fixture("py_to_r_shapes")
   tree <- py_r("Tree('S', [Tree('NP', ['I']), Tree('VP', ['run', 'fast'])])")
   expect_identical(tree, NLP::Tree("S", list(NLP::Tree("NP", list("I")),
                                              NLP::Tree("VP", list("run", "fast")))))
@@ -136,6 +111,7 @@ test_that("nltk trees become trees; the helper's trees need no hook", {
 })
 
 test_that("the helper namespace's own shapes", {
+  use_py_fixture("py_to_r_shapes")
   expect_identical(py_r("__R__.matrix_float([1.0, 2.0, 3.0, 4.0], (2, 2), [['a', 'b'], None])"),
                    matrix(c(1, 2, 3, 4), 2, dimnames = list(c("a", "b"), NULL)))
   expect_identical(py_r("__R__.matrix_list([1, 'x'], (1, 2))"), matrix(list(1L, "x"), 1))
@@ -155,6 +131,7 @@ test_that("the helper namespace's own shapes", {
 })
 
 test_that("shape helpers and methods that fail or give no dict raise R errors", {
+  use_py_fixture("py_to_r_shapes")
   expect_error(py_r("BrokenMatrix([1], 1, 1)"), "Vantorq.matrix.to_r() failed: ValueError: matrix broke",
                fixed = TRUE)
   expect_error(py_r("ListMatrix([1], 1, 1)"),
@@ -174,6 +151,7 @@ test_that("shape helpers and methods that fail or give no dict raise R errors", 
 })
 
 test_that("a missing object is reported by the converters that test for one", {
+  use_py_fixture("py_to_r_shapes")
   msgs <- c(py_slam_to_r_slam = "py_slam_to_r_slam is NULL!", py_df_to_r_df = "py_df_to_r_df is NULL!",
             py_error_to_r_error = "py_error_to_r_error is NULL!",
             py_array_to_r_array = "py_array_to_r_array is NULL!",
@@ -188,6 +166,7 @@ test_that("a missing object is reported by the converters that test for one", {
 })
 
 test_that("error records without their hook stay named lists", {
+  use_py_fixture("py_to_r_shapes")
   got <- with_py_hooks(list(), py_r("{'e': __R__.Vantorq_Error('m', 'd', 'T')}"))
   expect_identical(got, list(e = list(message = "m", domain = "d", error_type = "T")))
 })

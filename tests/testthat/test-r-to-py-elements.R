@@ -1,9 +1,6 @@
-vq_connect()
-
-latin1 <- "caf\xe9"
-Encoding(latin1) <- "latin1"
-bad_utf8 <- rawToChar(as.raw(c(0x61, 0xff)))
-Encoding(bad_utf8) <- "UTF-8"
+# A latin1 string, and a string marked UTF-8 that is not valid UTF-8.
+latin1 <- `Encoding<-`("caf\xe9", "latin1")
+bad_utf8 <- `Encoding<-`(rawToChar(as.raw(c(0x61, 0xff))), "UTF-8")
 
 test_that("vector elements follow the element conversion table", {
   cases <- list(

@@ -1,5 +1,3 @@
-vq_connect()
-
 # Python container objects alive after a full collection.
 live_objects <- function() {
   vq_run("import gc\ngc.collect()")

@@ -1,5 +1,3 @@
-vq_connect()
-
 tuple_of <- function(x, name = "r") invisible(.Call("Test_r_to_py_tuple", x, name, PACKAGE = "Vantorq"))
 dict_of <- function(keys, values, name = "r") {
   invisible(.Call("Test_r_to_py_dict", keys, values, name, PACKAGE = "Vantorq"))

@@ -1,5 +1,3 @@
-vq_connect()
-
 hinted <- function(x, ...) structure(x, comment = c(...))
 rows_of <- function(x, name = "r") invisible(.Call("Test_r_matrix_to_py_list", x, name, PACKAGE = "Vantorq"))
 # (helper name, values, dim, dimnames) of the one matrix helper call `code` makes.

@@ -1,16 +1,6 @@
 # Lookup by dotted name and calls by name, with their error objects, and the
 # reference counts of what they are given.
 
-vq_connect()
-vq_run(paste(
-  "import sys",
-  "voc_arg = object()",
-  "def voc_ok(*a, **k): return 1",
-  "def voc_fail(*a, **k): raise ValueError('voc failure')",
-  "def voc_pack(*a, **k): return (a, k)",
-  "voc_not_callable = {'a': 1}",
-  sep = "\n"))
-
 call_py <- function(name, args = "()", kwargs = NULL) voc_call("Test_python_call", name, args, kwargs)
 entry_is <- function(handle, expr) voc_py_str(sprintf("%s == %s", voc_entry(handle), expr))
 error_fields <- function(handle) {
@@ -23,6 +13,7 @@ error_fields <- function(handle) {
 refcount <- function() as.integer(voc_py_str("sys.getrefcount(voc_arg)"))
 
 test_that("py_get_py_obj evaluates any expression in __main__", {
+  use_py_fixture("vocabulary_calls")
   h <- voc_call("Test_py_get_py_obj", "__R__.to_r")
   expect_identical(h[c("isCallable", "type")], list(isCallable = 1L, type = "function"))
   expect_identical(voc_py_str(sprintf("%s is __R__.to_r", voc_entry(h))), "True")
@@ -37,6 +28,7 @@ test_that("py_get_py_obj evaluates any expression in __main__", {
 })
 
 test_that("py_get_py_obj raises an R error for anything that cannot be evaluated", {
+  use_py_fixture("vocabulary_calls")
   for (name in c("voc_undefined_name", "voc_arg.no_such_attribute", "1 +", "voc_fail()",
                  "import os")) {
     expect_error(voc_call("Test_py_get_py_obj", name), sprintf("'%s' could not be found!", name),
@@ -47,6 +39,7 @@ test_that("py_get_py_obj raises an R error for anything that cannot be evaluated
 })
 
 test_that("a name is evaluated again on every call", {
+  use_py_fixture("vocabulary_calls")
   vq_run("def voc_changing(): return 1")
   expect_identical(entry_is(call_py("voc_changing"), "1"), "True")
   vq_run("def voc_changing(): return 2")
@@ -54,6 +47,7 @@ test_that("a name is evaluated again on every call", {
 })
 
 test_that("python_call passes positional and keyword arguments", {
+  use_py_fixture("vocabulary_calls")
   h <- call_py("voc_pack", "(1, 'b')", "{'c': 3}")
   expect_identical(h$type, "tuple")
   expect_identical(entry_is(h, "((1, 'b'), {'c': 3})"), "True")
@@ -62,6 +56,7 @@ test_that("python_call passes positional and keyword arguments", {
 })
 
 test_that("python_call reports a missing or uncallable callee as an error object", {
+  use_py_fixture("vocabulary_calls")
   cases <- list(
     list("voc_undefined_name", "could not find function", "LookupError"),
     list("1 +", "could not find function", "LookupError"),
@@ -80,17 +75,20 @@ test_that("python_call reports a missing or uncallable callee as an error object
 })
 
 test_that("a callee that raises gives no result, and nothing stays pending", {
+  use_py_fixture("vocabulary_calls")
   expect_null(call_py("voc_fail", "(1,)"))
   expect_null(voc_call("Test_Py_call_N", "voc_fail", 2L, c("1", "2")))
   expect_identical(entry_is(call_py("voc_ok"), "1"), "True")
 })
 
 test_that("arguments that are not a tuple and a dict are refused", {
+  use_py_fixture("vocabulary_calls")
   expect_error(call_py("voc_ok", "[1]"), "'args' must evaluate to a tuple", fixed = TRUE)
   expect_error(call_py("voc_ok", "()", "[1]"), "'kwargs' must evaluate to a dict", fixed = TRUE)
 })
 
 test_that("Py_call_N passes its objects as positional arguments in order", {
+  use_py_fixture("vocabulary_calls")
   args <- c("'first'", "2", "None", "[4]")
   for (n in 1:4) {
     h <- voc_call("Test_Py_call_N", "voc_pack", n, args)
@@ -106,6 +104,7 @@ test_that("Py_call_N passes its objects as positional arguments in order", {
 })
 
 test_that("without the helper's error class, a failed call is an R error", {
+  use_py_fixture("vocabulary_calls")
   vq_run("voc_saved_error = __R__.Vantorq_Error\ndel __R__.Vantorq_Error")
   on.exit(vq_run("__R__.Vantorq_Error = voc_saved_error"))
   before <- refcount()
@@ -115,6 +114,7 @@ test_that("without the helper's error class, a failed call is an R error", {
 })
 
 test_that("calls give back every reference to their arguments, on success and on failure", {
+  use_py_fixture("vocabulary_calls")
   before <- refcount()
   for (callee in c("voc_ok", "voc_fail", "voc_not_callable", "voc_undefined_name", "1 +")) {
     call_py(callee, "(voc_arg,)")
@@ -129,6 +129,7 @@ test_that("calls give back every reference to their arguments, on success and on
 })
 
 test_that("the registry holds exactly one reference per entry, the handle none", {
+  use_py_fixture("vocabulary_calls")
   before <- refcount()
   h <- voc_call("Test_py_get_py_obj", "voc_arg")
   expect_identical(refcount(), before + 1L)

@@ -12,7 +12,6 @@ slam <- function(...) {
 tree <- function(cls = "Tree") {
   structure(list(value = "S", children = list("a")), class = cls)
 }
-setClass("Vantorq_Object", representation(name = "character"))
 
 with_option <- function(setter, getter, value, code) {
   saved <- voc_call(getter)
@@ -26,7 +25,7 @@ container_cases <- list(
   list("Vantorq_Object list", structure(list(), class = "Vantorq_Object"), 700L),
   list("class prefix, not first", structure(1, class = c("foo", "Vantorq_ObjectX")), 700L),
   list("Vantorq_Object environment", structure(new.env(), class = "Vantorq_Object"), 700L),
-  list("S4 object of that class", new("Vantorq_Object", name = "x"), 0L),
+  list("S4 object of that class", s4_object("Vantorq_Object"), 0L),
   # matrices
   list("matrix", matrix(1:4, 2), 200L),
   list("list matrix", matrix(list(1, 2, 3, 4), 2), 200L),

@@ -1,8 +1,6 @@
 # Python object handles and the registry; locations of "Vantorq_Object"
 # objects.
 
-vq_connect()
-
 located <- function(x) voc_call("test_r_get_py_object_location", x)
 vq_object <- function(hash = TRUE) structure(new.env(hash = hash), class = "Vantorq_Object")
 

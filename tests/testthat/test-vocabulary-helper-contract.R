@@ -1,8 +1,6 @@
 # The helper namespace __R__ offers every name, shape class and method the
 # native library relies on, with and without the optional libraries.
 
-vq_connect()
-
 contract_problems <- function(optional) {
   vq_run(paste(readLines(test_path("vocabulary_contract.py")), collapse = "\n"))
   vq_run(sprintf("voc_problems = voc_check_contract(%s)", if (optional) "True" else "False"))

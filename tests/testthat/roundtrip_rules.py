@@ -1,5 +1,5 @@
 # Random Python values and what they are after a trip to R and back
-# (test-reliability-roundtrip.R).  Run in __main__.
+# (test-Vantorq-roundtrip.R).  Run in __main__.
 #
 # The rules, for a value converted to R with simplification and back:
 # - None, bools, floats (nan, inf and -0.0 included) and str stay as they

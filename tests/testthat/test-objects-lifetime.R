@@ -24,15 +24,16 @@ test_that("collecting the R object removes its registry entry, for objects and c
   expect_identical(registry_size(), before)
 })
 
-# Runs R code in `Rscript -e` with the package's library; returns the exit
-# status and the output.
+# Runs R code as a script in a fresh R process with the package's library;
+# returns the exit status and the output.
 rscript <- function(code) {
-  out <- suppressWarnings(system2(
-    file.path(R.home("bin"), "Rscript"), c("--vanilla", "-e", shQuote(code)),
-    stdout = TRUE, stderr = TRUE,
-    env = c(paste0("R_LIBS=", shQuote(paste(.libPaths(), collapse = .Platform$path.sep))),
-            paste0("VANTORQ_PYTHON=", shQuote(test_python())))))
-  list(status = if (is.null(attr(out, "status"))) 0L else attr(out, "status"), out = out)
+  script <- tempfile("lifetime-", fileext = ".R")
+  on.exit(unlink(script))
+  writeLines(code, script)
+  res <- callr::rscript(script, libpath = .libPaths(), show = FALSE, color = FALSE,
+                        fail_on_status = FALSE, stderr = "2>&1",
+                        env = c(callr::rcmd_safe_env(), VANTORQ_PYTHON = test_python()))
+  list(status = as.integer(res$status), out = strsplit(res$stdout, "\n")[[1]])
 }
 
 # R code registering a Python exit handler that appends a line to `marker`.

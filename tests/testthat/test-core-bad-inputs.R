@@ -58,10 +58,9 @@ start_bad_input_child <- function(mode, cases) {
   job_file <- file.path(dir, "job.rds")
   out_file <- file.path(dir, "out.txt")
   saveRDS(list(mode = mode, lib = python_library(), cases = cases), job_file)
-  proc <- processx::process$new(
-    file.path(R.home("bin"), "Rscript"), c("--vanilla", child_script(), job_file, out_file),
-    stdout = file.path(dir, "stdout"), stderr = file.path(dir, "stderr"),
-    env = c("current", R_LIBS = paste(.libPaths(), collapse = .Platform$path.sep)))
+  proc <- callr::rscript_process$new(callr::rscript_process_options(
+    script = child_script(), cmdargs = c(job_file, out_file), libpath = .libPaths(),
+    stdout = file.path(dir, "stdout"), stderr = file.path(dir, "stderr")))
   list(proc = proc, dir = dir, out = out_file, cases = cases, mode = mode, started = Sys.time())
 }
 
@@ -170,7 +169,7 @@ bad_input_failures <- function(mode, entries) {
 
 test_that("every entry point survives bad arguments before connecting", {
   skip_if_no_python()
-  skip_if_not_installed("processx")
+  skip_if_not_installed("callr")
   entries <- registered_entries()
   expect_gt(nrow(entries), 40)
   failures <- bad_input_failures("fresh", entries)
@@ -179,7 +178,7 @@ test_that("every entry point survives bad arguments before connecting", {
 
 test_that("every entry point survives bad arguments while Python runs", {
   skip_if_no_python()
-  skip_if_not_installed("processx")
+  skip_if_not_installed("callr")
   entries <- registered_entries()
   entries <- entries[!entries$entry %in% ending_entries, ]
   failures <- bad_input_failures("running", entries)
@@ -211,7 +210,7 @@ test_that("ending the interpreter or unloading its library leaves a usable R ses
 
 test_that("Python values that are not what they claim convert to a value or an R error", {
   skip_if_no_python()
-  values_py <- test_path("reliability_values.py")
+  values_py <- test_path("bad_values.py")
   converters_cpp <- test_path("..", "..", "src", "py_to_r", "test_entries.cpp")
   skip_if_not(file.exists(converters_cpp), "the package sources are not at hand")
   # Every converter Test_py_converter reaches, by name.

@@ -1,7 +1,7 @@
 # Round-trip properties: seeded random values converted to the other
 # language and back equal what the conversion rules say they become
-# (expected_roundtrip() in helper-reliability.R for R values,
-# rt_expected() in reliability_roundtrip.py for Python values).  1000
+# (expected_roundtrip() in helper-roundtrip.R for R values,
+# rt_expected() in roundtrip_rules.py for Python values).  1000
 # cases each way; VANTORQ_LONG=1 (make check-long) runs 20000.
 
 roundtrip_cases <- function() if (nzchar(Sys.getenv("VANTORQ_LONG"))) 20000L else 1000L
@@ -44,7 +44,7 @@ test_that("R values come back from Python as the conversion rules say", {
 
 test_that("Python values come back from R as the conversion rules say", {
   connect_python()
-  code <- readLines(test_path("reliability_roundtrip.py"), encoding = "UTF-8")
+  code <- readLines(test_path("roundtrip_rules.py"), encoding = "UTF-8")
   vq_run(paste(code, collapse = "\n"))
   failures <- roundtrip_failures(function(seed) {
     vq_run(sprintf("rt_make(%d)", seed))

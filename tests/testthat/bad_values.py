@@ -1,5 +1,5 @@
 # Python values that are not what their type names or protocols promise,
-# for the bad-input tests (test-reliability-bad-inputs.R): classes named
+# for the bad-input tests (test-core-bad-inputs.R): classes named
 # like the helper namespace's shape classes but without their methods or
 # with methods that return nonsense, objects whose protocols raise, values
 # that have no R form, and cycles.  Run in __main__; defines the dict

@@ -1,4 +1,4 @@
-# Random R values and the conversion rules for the reliability tests
+# Random R values and the conversion rules for the whole-package tests
 # (round trips, soak, gctorture).
 
 rt_strings <- c("a", "b", "", "NA", "\u00e9", "\u65e5\u672c\u8a9e", "x y", "q\"uote")

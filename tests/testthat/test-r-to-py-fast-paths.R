@@ -1,27 +1,79 @@
-# Fast paths for data frames to pandas, character vectors and sparse
-# matrices give what the element-by-element path gives: each case converts
-# the same value with the fast paths on and off and compares the results.
+# The R-to-Python fast paths (numpy views and bulk copies, data frames to
+# pandas, one-pass string conversion, sparse matrices to scipy) give exactly
+# what the element-by-element path gives.
 
-connect_python()
-vq_run("import numpy as np")
+test_that("R vectors, matrices and arrays become the same numpy arrays either way", {
+  use_py_fixture("numpy")
+  withr::local_seed(1)
+  dbl <- c(runif(20), NA, NaN, Inf, -Inf, -0)
+  cases <- list(
+    double = dbl,
+    double_length1 = 2.5,
+    double_empty = numeric(0),
+    double_matrix = matrix(c(dbl, runif(5)), 5, 6),
+    double_array = array(runif(24), c(2, 3, 4)),
+    integer = sample(-1e6:1e6, 30),
+    integer_na = with_na(sample(-5:5, 30, TRUE)),
+    integer_extremes = c(.Machine$integer.max, -.Machine$integer.max, 0L),
+    integer_compact = 1:40,
+    integer_matrix_na = matrix(with_na(1:12), 3),
+    integer_empty = integer(0),
+    logical = sample(c(TRUE, FALSE), 25, TRUE),
+    logical_matrix = matrix(sample(c(TRUE, FALSE), 12, TRUE), 4),
+    logical_na = with_na(sample(c(TRUE, FALSE), 25, TRUE)),
+    logical_empty = logical(0)
+  )
+  for (name in names(cases)) {
+    to_py_both(as_numpy(cases[[name]]))
+    expect_true(same_array(), info = name)
+  }
+})
 
-fast_paths <- function(on) invisible(.Call("vq_set_fast_paths", on, PACKAGE = "Vantorq"))
+test_that("a double vector's numpy view is read-only, keeps the R vector alive, and R copies before writing", {
+  use_py_fixture("numpy")
+  base <- buffers_alive()
+  x <- as_numpy(c(1, 2, NA, 4))
+  vq_set("fp_view", x)
+  expect_false(vq_eval("fp_view.flags.writeable"))
+  expect_identical(buffers_alive(), base + 1L)
+  expect_error(vq_run("fp_view[0] = 10"), "read-only")
+  # R modifies its copy, never the memory numpy sees.
+  x[1] <- 100
+  expect_identical(vq_eval("fp_view.tolist()[0]"), 1)
+  rm(x)
+  gc()
+  expect_identical(vq_eval("fp_view[[0, 1, 3]].tolist()"), c(1, 2, 4))
+  expect_true(vq_eval("bool(np.isnan(fp_view[2]))"))
+  # Views derived from the array keep it alive too.
+  vq_run("fp_part = fp_view[1:]\ndel fp_view")
+  expect_identical(buffers_alive(), base + 1L)
+  vq_run("del fp_part")
+  expect_identical(buffers_alive(), base)
+})
 
-to_py_both <- function(x) {
-  on.exit(fast_paths(TRUE))
-  fast_paths(TRUE)
-  vq_set("fp_fast", x)
-  fast_paths(FALSE)
-  vq_set("fp_slow", x)
-}
-
-set.seed(2)
-with_na <- function(x, k = 3) {
-  x[sample.int(length(x), k)] <- NA
-  x
-}
+test_that("a view whose last reference dies on another thread is released on R's thread", {
+  use_py_fixture("numpy")
+  withr::local_seed(1)
+  base <- buffers_alive()
+  vq_set("fp_view", as_numpy(runif(10)))
+  vq_run(paste(
+    "import threading",
+    "def fp_drop():",
+    "    global fp_view",
+    "    del fp_view",
+    "fp_t = threading.Thread(target=fp_drop)",
+    "fp_t.start()",
+    "fp_t.join()",
+    "del fp_t, fp_drop",
+    sep = "\n"))
+  # The next return to R releases it.
+  invisible(vq_eval("1"))
+  expect_identical(buffers_alive(), base)
+})
 
 test_that("data frames become the same pandas frames either way", {
+  use_py_fixture("numpy")
+  withr::local_seed(2)
   skip_if_not(vq_eval("__import__('importlib').util.find_spec('pandas') is not None"))
   vq_run("import pandas as pd")
   n <- 40
@@ -69,6 +121,8 @@ test_that("data frames become the same pandas frames either way", {
 })
 
 test_that("character vectors become the same Python strings either way", {
+  use_py_fixture("numpy")
+  withr::local_seed(2)
   pool <- c("a", "b\u00e9", "\u4e2d\u6587", "", NA, "x y")
   latin1 <- iconv("caf\u00e9", "UTF-8", "latin1")
   cases <- list(
@@ -91,6 +145,8 @@ test_that("character vectors become the same Python strings either way", {
 })
 
 test_that("simple triplet matrices become the same scipy matrices either way", {
+  use_py_fixture("numpy")
+  withr::local_seed(2)
   skip_if_not(vq_eval("__import__('importlib').util.find_spec('scipy') is not None"))
   vq_run("import scipy.sparse")
   triplets <- function(v, nrow = 6L, ncol = 5L, dimnames = NULL, i = NULL, j = NULL) {

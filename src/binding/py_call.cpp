@@ -3,12 +3,12 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "../binding/api_table.h"
-#include "../binding/lifecycle.h"
-#include "../binding/py_error.h"
 #include "../core/errors.h"
-#include "../vocabulary/handles.h"
+#include "api_table.h"
+#include "helper_refs.h"
+#include "lifecycle.h"
 #include "py_call.h"
+#include "py_error.h"
 
 namespace vq {
 

@@ -1,0 +1,39 @@
+# Helpers of the fast-path tests: each case converts the same value with
+# the fast paths on and off and compares the two results.
+
+fast_paths <- function(on) invisible(.Call("vq_set_fast_paths", on, PACKAGE = "Vantorq"))
+buffers_alive <- function() .Call("vq_r_buffers_alive", PACKAGE = "Vantorq")
+
+# Both conversions of an R value to Python, kept as fp_fast and fp_slow.
+to_py_both <- function(x) {
+  on.exit(fast_paths(TRUE))
+  fast_paths(TRUE)
+  vq_set("fp_fast", x)
+  fast_paths(FALSE)
+  vq_set("fp_slow", x)
+}
+
+# Both conversions of a Python expression to R.
+to_r_both <- function(expr) {
+  on.exit(fast_paths(TRUE))
+  fast_paths(TRUE)
+  fast <- vq_eval(expr)
+  fast_paths(FALSE)
+  list(fast = fast, slow = vq_eval(expr))
+}
+
+# The same dtype, shape and values bit for bit (in C order whatever the
+# memory layout); object arrays by their items.
+same_array <- function() {
+  vq_eval(paste(
+    "type(fp_fast) is type(fp_slow) and fp_fast.dtype == fp_slow.dtype and",
+    "fp_fast.shape == fp_slow.shape and",
+    "(fp_fast.tolist() == fp_slow.tolist() if fp_fast.dtype == object else",
+    "fp_fast.tobytes(order='C') == fp_slow.tobytes(order='C'))"))
+}
+
+# `x` with `k` of its elements, picked at random, set to NA.
+with_na <- function(x, k = 3) {
+  x[sample.int(length(x), k)] <- NA
+  x
+}

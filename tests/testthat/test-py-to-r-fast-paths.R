@@ -1,0 +1,99 @@
+# The Python-to-R fast paths (numpy arrays, pandas data frames, lists and
+# tuples of numbers) give exactly what the element-by-element path gives.
+
+test_that("numpy arrays become the same R values either way", {
+  use_py_fixture("numpy")
+  vq_run(paste(
+    "fp_rng = np.random.default_rng(7)",
+    "fp_d = fp_rng.random((6, 7)); fp_d[1, 2] = np.nan; fp_d[3, 3] = np.inf; fp_d[0, 0] = -0.0",
+    "fp_i = fp_rng.integers(-1000, 1000, (5, 4))",
+    "fp_labels = np.array(['a', 'b\\u00e9', '\\u6f22\\u5b57'], dtype=object)",
+    "fp_s1 = fp_labels[fp_rng.integers(0, 3, 50)]",
+    "fp_s2 = fp_labels[fp_rng.integers(0, 3, 12)].reshape(3, 4)",
+    sep = "\n"))
+  cases <- c(
+    "fp_d", "np.asfortranarray(fp_d)", "fp_d.T", "fp_d[::2, 1::3]", "fp_d[:, 2]",
+    "fp_d[::-1, 0]", "fp_d.astype(np.float32)", "np.float64(1.5) * np.ones(())",
+    "np.zeros((0, 3))", "np.zeros(0)",
+    "fp_i", "fp_i.astype(np.int8)", "fp_i.astype(np.int16)", "fp_i.astype(np.int32)",
+    "np.abs(fp_i).astype(np.uint8)", "np.abs(fp_i).astype(np.uint64)",
+    "np.array([2**31 - 1, -(2**31 - 1)])",
+    "fp_i > 0", "(fp_i > 0)[:, 1]",
+    "fp_s1", "fp_s2", "fp_s2.T",
+    "np.array(['x', None, 'y'], dtype=object)", "np.array([1, 'x'], dtype=object)",
+    "np.array([], dtype=object)", "np.array(['fixed', 'width'])",
+    "fp_d.astype('>f8')", "fp_d.astype(np.float16)"
+  )
+  for (expr in cases) {
+    r <- to_r_both(expr)
+    expect_identical(r$fast, r$slow, info = expr)
+  }
+})
+
+test_that("integers beyond R's range take the slow path, with its NA and warning", {
+  use_py_fixture("numpy")
+  for (expr in c("np.array([2**31, 1])", "np.array([-(2**31), 1])", "np.array([2**63 - 1], dtype=np.uint64)")) {
+    fast_paths(TRUE)
+    expect_warning(fast <- vq_eval(expr), "integer range", info = expr)
+    fast_paths(FALSE)
+    expect_warning(slow <- vq_eval(expr), "integer range", info = expr)
+    fast_paths(TRUE)
+    expect_identical(fast, slow, info = expr)
+  }
+})
+
+test_that("pandas data frames become the same R data frames either way", {
+  use_py_fixture("numpy")
+  vq_run(paste(
+    "import pandas as pd",
+    "class fp_str(str):",
+    "    pass",
+    "fp_n = 8",
+    "fp_rng = np.random.default_rng(3)",
+    "fp_cols = {",
+    "    'd': fp_rng.random(fp_n), 'f32': fp_rng.random(fp_n).astype(np.float32),",
+    "    'i': fp_rng.integers(-9, 9, fp_n), 'u8': fp_rng.integers(0, 9, fp_n).astype(np.uint8),",
+    "    'b': fp_rng.random(fp_n) > 0.5,",
+    "    's': np.array(['x', 'y\\u00e9'] * 4, dtype=object),",
+    "    's_na': np.array(['x', None] * 4, dtype=object),",
+    "    's_nan': np.array(['x', np.nan] * 4, dtype=object),",
+    "    's_sub': np.array([fp_str('p'), 'q'] * 4, dtype=object),",
+    "    'mixed': np.array([1, 'a'] * 4, dtype=object),",
+    "    'nullable': pd.array([1, None] * 4, dtype='Int64'),",
+    "    'cat': pd.Categorical(['lo', 'hi'] * 4),",
+    "    'when': pd.date_range('2024-01-01', periods=fp_n),",
+    "}",
+    "fp_df = pd.DataFrame(fp_cols)",
+    "fp_df.loc[2, 'd'] = np.nan",
+    "fp_df_index = fp_df.set_index(pd.Index(['r%d' % k for k in range(fp_n)]))",
+    "fp_df_dup = pd.DataFrame([[1.0, 'a'], [2.0, 'b']], columns=['x', 'x'])",
+    "fp_df_empty = fp_df.iloc[:0]",
+    sep = "\n"))
+  for (expr in c("fp_df", "fp_df_index", "fp_df_dup", "fp_df_empty", "fp_df[['s', 'd']]")) {
+    r <- to_r_both(expr)
+    expect_identical(r$fast, r$slow, info = expr)
+  }
+})
+
+test_that("lists and tuples of floats, ints and bools become the same R values either way", {
+  use_py_fixture("numpy")
+  vq_run(paste(
+    "class fp_float(float):",
+    "    pass",
+    "fp_big = [2**30 + 3, -(2**30 + 3), 2**31 - 1, -(2**31 - 1), 0, 1, -1]",
+    sep = "\n"))
+  cases <- c(
+    "[0.5, None, float('nan'), float('inf'), -0.0]", "(1.5, 2.5, None)", "[None, 1.5]",
+    "[1.5, 2]", "__R__.tlist_float([1.5, fp_float(2.5)])", "__R__.tlist_float([1.5, 2])",
+    "fp_big", "tuple(fp_big)", "[1, None, 3]", "[1, 2.5]", "[1, True]", "[2**40, 1]",
+    "[True, False, None]", "(False,)", "[True, 1]", "[None, None]", "[]", "()",
+    "__R__.tlist_float([1.0, None, 3.0])", "__R__.tlist_long([1, None, -5])",
+    "__R__.tlist_bool([True, None])", "__R__.tlist_float([1, 2.5])",
+    "__R__.vec_long([1, 2], ['a', 'b'])",
+    "{'a': 1.5, 'b': None}", "[[1.5, 2.5], [1, 2], [True]]"
+  )
+  for (expr in cases) {
+    r <- suppressWarnings(to_r_both(expr))
+    expect_identical(r$fast, r$slow, info = expr)
+  }
+})
