@@ -59,17 +59,38 @@ test_that("a registered object lives as long as its registry entry", {
   expect_identical(voc_py_str("voc_ref() is None"), "True")
 })
 
-test_that("registering without the helper namespace fails before anything is stored", {
+test_that("registering before the helper namespace exists fails before anything is stored", {
+  res <- expect_child_ok(run_child({
+    vq_call("py_set_major_version", 3L)
+    vq_call("py_connect", lib, character(0), NULL)
+    invisible(vq_call("py_get_process_addresses"))
+    vq_call("py_initialize", 0L)
+    vq_call("py_init_py_values")
+    none <- error_of(vq_call("Test_py_get_py_obj", "1"))
+    vq_call("py_run_simple_string", "class NoNamespace: pass\n__R__ = NoNamespace()")
+    no_namespace <- error_of(vq_call("Test_py_get_py_obj", "1"))
+    vq_call("py_run_simple_string", "__R__.namespace = {}")
+    list(none = none, no_namespace = no_namespace, first = vq_call("Test_py_get_py_obj", "1")$id)
+  }, lib = python_library()))
+  expect_identical(res$none, "Couldn't find the object '__R__'\n")
+  expect_identical(res$no_namespace, "Couldn't find the object 'namespace'\n")
+  # The counter did not move.
+  expect_identical(res$first, 0L)
+})
+
+test_that("removing or rebinding __R__ in Python breaks no registration: it is put back", {
   probe <- voc_call("Test_py_get_py_obj", "0")
-  vq_run("voc_saved_R = __R__\ndel __R__")
+  vq_run("voc_saved_R = __R__")
   on.exit(vq_run("__R__ = voc_saved_R\ndel voc_saved_R"))
-  expect_error(voc_call("Test_py_get_py_obj", "1"), "Couldn't find the object '__R__'", fixed = TRUE)
-  vq_run("class VocNoNamespace: pass\n__R__ = VocNoNamespace()")
-  expect_error(voc_call("Test_py_get_py_obj", "1"), "Couldn't find the object 'namespace'",
-               fixed = TRUE)
-  vq_run("__R__ = voc_saved_R")
-  after <- voc_call("Test_py_get_py_obj", "1")
-  expect_identical(after$id, probe$id + 1L)
+  rebind <- c("del __R__", "class VocNoNamespace: pass\n__R__ = VocNoNamespace()",
+              "__R__ = None", "globals().pop('__R__')")
+  for (i in seq_along(rebind)) {
+    vq_run(rebind[[i]])
+    h <- voc_call("Test_py_get_py_obj", "1")
+    expect_identical(h$id, probe$id + i, info = rebind[[i]])
+    expect_identical(voc_py_str(sprintf("%s is voc_saved_R and %s == 1", "__R__", voc_entry(h))),
+                     "True", info = rebind[[i]])
+  }
 })
 
 test_that("a location is read from the binding .name before the attribute name", {
