@@ -133,6 +133,12 @@ vq_type <- function(x) vq_field(vq_env(x), ".type")
 #'   gives `str(x)`.
 #'
 #' When the R object is garbage-collected, the Python object is released.
+#'
+#' Such an object works only in the R session that made it, while its
+#' interpreter runs: restored with `readRDS()` or `load()` (in any session),
+#' copied to another R process, or used after [vq_close()], it is an R error
+#' that says so, never another Python object.  To keep a value, save its R
+#' form, `vq_to_r(x)`.
 #' [vq_to_r()] converts an object to R; [vq_py()] makes the Python object
 #' for an R value.
 #'
