@@ -99,9 +99,9 @@ vq_env <- function(x) {
 # The registry id of x, once x is known to belong to the running
 # interpreter.
 vq_id <- function(x) {
-  env <- vq_env(x)
-  if (!is.environment(env) || !identical(vq_field(env, ".session"), .vq$session)) vq_stale(x)
-  vq_field(env, ".id")
+  env <- if (is.environment(x)) x else vq_env(x)
+  if (!is.environment(env) || !identical(.subset2(env, ".session"), .vq$session)) vq_stale(x)
+  .subset2(env, ".id")
 }
 
 # Raises the error that says why x cannot be used (another session, a
