@@ -122,8 +122,6 @@ const char k_closed_session[] =
     "this Python object is gone: the Python interpreter was closed with vq_close(); "
     "restart R to use Python again";
 
-SEXP session_of(SEXP x);
-
 // Transient storage for location texts handed to C callers: valid until
 // control returns to R.
 const char* transient_copy(const std::string& s) {
@@ -275,11 +273,13 @@ PyObject* located_object(SEXP x) {
   std::string location(text);
   long long id = 0;
   std::vector<location_part> parts;
-  if (!parse_location(location, id, parts))
+  if (!parse_location(location, id, parts)) {
+    std::string shown = location.size() > 200 ? location.substr(0, 200) + "..." : location;
     stop("the Python object's location '%s' is not one that Vantorq writes "
          "(__R__.namespace[<id>] followed by .attribute or [key] parts), so it is refused: "
          "a location must not run Python code",
-         location.c_str());
+         shown.c_str());
+  }
   PyObject* ns = held_registry();
   if (!ns) stop("Couldn't find the object '__R__'\n");
   py_ref key(PyLong_FromLongLong(id));
