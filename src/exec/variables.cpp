@@ -59,14 +59,16 @@ class bindings_snapshot {
   }
 
   // The names whose binding differs from the snapshot (new, or bound to
-  // another object), with their values, in the dictionary's order.
-  vq::py_ref changed() const {
+  // another object), and those in `assigned` (a set of names, or null) that
+  // are bound, with their values, in the dictionary's order.
+  vq::py_ref changed(PyObject* assigned) const {
     vq::py_ref out(PyDict_New());
     if (!out) vq::throw_python_error();
     Py_ssize_t pos = 0;
     PyObject *key, *value;
     while (PyDict_Next(dict_, &pos, &key, &value)) {
-      if (PyDict_GetItem(before_.get(), key) == value) continue;
+      if (PyDict_GetItem(before_.get(), key) == value && !(assigned && PyDict_GetItem(assigned, key)))
+        continue;
       if (PyDict_SetItem(out.get(), key, value) != 0) vq::throw_python_error();
     }
     return out;
@@ -94,6 +96,35 @@ class bindings_snapshot {
   PyObject* dict_;
   vq::py_ref before_;
 };
+
+// The names the block `text` binds at its own level, as the keys of a new
+// dict (vantorq.blocks.assigned_names): an assignment of the object a name
+// already held is still an assignment.  Null when the package's Python code
+// cannot tell (the comparison of bindings then stands alone).
+vq::py_ref assigned_names(const std::string& text) {
+  vq::py_ref module(PyImport_ImportModule("vantorq.blocks"));
+  vq::py_ref fn(module ? PyObject_GetAttrString(module.get(), "assigned_names") : nullptr);
+  vq::py_ref source(fn ? PyUnicode_FromString(text.c_str()) : nullptr);
+  vq::py_ref args(source ? PyTuple_New(1) : nullptr);
+  if (!args) {
+    vq::discard_python_error();
+    return vq::py_ref();
+  }
+  PyTuple_SetItem(args.get(), 0, source.release());
+  vq::py_ref names(PyObject_Call(fn.get(), args.get(), nullptr));
+  vq::py_ref set(names && vq::is_exact_tuple(names.get()) ? PyDict_New() : nullptr);
+  if (!set) {
+    vq::discard_python_error();
+    return vq::py_ref();
+  }
+  Py_ssize_t n = PyTuple_Size(names.get());
+  for (Py_ssize_t i = 0; i < n; ++i)
+    if (PyDict_SetItem(set.get(), PyTuple_GetItem(names.get(), i), R_PyNone) != 0) {
+      vq::discard_python_error();
+      return vq::py_ref();
+    }
+  return set;
+}
 
 }  // namespace
 
@@ -171,7 +202,8 @@ SEXP vq_check_name(SEXP name) {
 // Runs a block of statements as Python runs a module: with the dictionary
 // of __main__ as both globals and locals, so functions, comprehensions and
 // imports inside functions see what the block defines.  Returns the
-// variables whose binding the block created or changed (NULL for none).
+// variables whose binding the block created or changed, those it assigned
+// at its own level included (NULL for none).
 // `merge` off: every binding is put back as it was afterwards (new names
 // removed), also when the block fails.  `override` off: names that existed
 // before keep their old values in __main__; the block's values are only
@@ -188,17 +220,18 @@ SEXP vq_exec_block(SEXP code, SEXP merge, SEXP override_, SEXP simplify, SEXP co
   vq::wrap_handles wrapped(f_convert);
   PyObject* globals = vq::main_dict();
   if (!globals) vq::throw_python_error();
+  vq::py_ref assigned = assigned_names(text);
   bindings_snapshot before(globals);
   vq::py_ref result(vq::run_code(text.c_str(), 257, globals, globals));
   if (!result) {
     vq::python_error_info failure = vq::take_python_error();
     if (!f_merge) {
-      vq::py_ref changed = before.changed();
+      vq::py_ref changed = before.changed(assigned.get());
       before.restore(changed.get(), false);
     }
     vq::throw_python_error(failure);
   }
-  vq::py_ref changed = before.changed();
+  vq::py_ref changed = before.changed(assigned.get());
   if (!f_merge) before.restore(changed.get(), false);
   else if (!f_override) before.restore(changed.get(), true);
   if (PyDict_Size(changed.get()) == 0) return R_NilValue;

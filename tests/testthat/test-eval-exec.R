@@ -20,12 +20,20 @@ test_that("a block runs as a module: functions, recursion, comprehensions, impor
   }
 })
 
-test_that("exactly the bindings the block created or changed come back", {
+test_that("exactly the bindings the block created, changed or assigned come back", {
   connect_python()
-  vq_run("ex_same = 1\nex_list = [1]\nex_other = 'o'")
+  vq_run("ex_same = 1\nex_list = [1]\nex_other = 'o'\nex_untouched = 2")
   out <- vq_exec("ex_same = ex_same\nex_list.append(2)\nex_new = 1\nex_other = 'changed'")
-  expect_identical(out, list(ex_other = "changed", ex_new = 1L))
-  expect_null(vq_exec("ex_list.append(3)"))
+  expect_identical(out, list(ex_same = 1L, ex_other = "changed", ex_new = 1L))
+  # Run again: the same objects, still assigned.
+  for (i in 1:2) expect_identical(vq_exec("ex_r1 = 1\nex_r2 = [ex_r1, 'b']"),
+                                  list(ex_r1 = 1L, ex_r2 = list(1L, "b")))
+  # Bound elsewhere than at the block's level: through `global` or globals().
+  out <- vq_exec("def ex_setg():\n    global ex_g2\n    ex_g2 = 5\nex_setg()\nglobals()['ex_g3'] = 6")
+  expect_identical(out, list(ex_setg = out$ex_setg, ex_g2 = 5L, ex_g3 = 6L))
+  # Mutated, deleted, or bound in a branch not taken: not returned.
+  vq_run("ex_del = 1")
+  expect_null(vq_exec("ex_list.append(3)\ndel ex_del\nif False:\n    ex_never = 1"))
   expect_null(vq_exec("pass"))
   out <- vq_exec("def ex_f(): pass\nimport json as ex_json", convert = FALSE)
   expect_identical(vq_to_r(vq_call("sorted", out)), c("ex_f", "ex_json"))
