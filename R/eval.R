@@ -43,9 +43,12 @@ vq_eval <- function(expr, simplify = TRUE, convert = TRUE) {
 #' The block runs as Python runs a module: with the dictionary of
 #' `__main__` as its globals and its locals, so functions, classes,
 #' comprehensions, recursion and imports used inside functions all see what
-#' the block defines.  The variables whose binding the block created or
-#' changed come back as a named list, converted as by [vq_eval()]; by
-#' default they stay globals of `__main__`.
+#' the block defines.  The variables the block assigned (at its own level:
+#' assignments, imports, `def`, `class`, loop targets...) and those whose
+#' binding it created or changed otherwise (a function's `global`,
+#' `globals()`) come back as a named list, converted as by [vq_eval()]; by
+#' default they stay globals of `__main__`.  Variables only mutated in place
+#' (`x.append(1)`) or deleted are not returned.
 #'
 #' @param code Python statements.
 #' @param merge When `TRUE`, the block's bindings stay in `__main__`.  When
@@ -55,8 +58,8 @@ vq_eval <- function(expr, simplify = TRUE, convert = TRUE) {
 #'   existed before replaces the old one in `__main__` (`TRUE`) or the old
 #'   value is kept there and the block's value is only returned (`FALSE`).
 #' @inheritParams vq_eval
-#' @return A named list of the variables the block created or changed, or
-#'   `NULL` when it bound none.
+#' @return A named list of the variables the block bound, in the order of
+#'   the globals of `__main__`, or `NULL` when it bound none.
 #' @examples
 #' \donttest{
 #' vq_exec("a = 1\nb = a + 1")

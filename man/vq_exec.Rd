@@ -24,16 +24,19 @@ type become R vectors.}
 a \link{Vantorq_Object}.}
 }
 \value{
-A named list of the variables the block created or changed, or
-\code{NULL} when it bound none.
+A named list of the variables the block bound, in the order of
+the globals of \verb{__main__}, or \code{NULL} when it bound none.
 }
 \description{
 The block runs as Python runs a module: with the dictionary of
 \verb{__main__} as its globals and its locals, so functions, classes,
 comprehensions, recursion and imports used inside functions all see what
-the block defines.  The variables whose binding the block created or
-changed come back as a named list, converted as by \code{\link[=vq_eval]{vq_eval()}}; by
-default they stay globals of \verb{__main__}.
+the block defines.  The variables the block assigned (at its own level:
+assignments, imports, \code{def}, \code{class}, loop targets...) and those whose
+binding it created or changed otherwise (a function's \code{global},
+\code{globals()}) come back as a named list, converted as by \code{\link[=vq_eval]{vq_eval()}}; by
+default they stay globals of \verb{__main__}.  Variables only mutated in place
+(\code{x.append(1)}) or deleted are not returned.
 }
 \examples{
 \donttest{
