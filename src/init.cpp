@@ -12,7 +12,18 @@
 #include "capture/log_catcher.h"
 #include "core/entry.h"
 
-#define VQ_ENTRY(name, n) extern "C" SEXP name();
+// The prototype of each entry point, with its number of SEXP arguments, so
+// that the declarations here match the definitions (a link-time-optimised
+// build compares them).
+#define VQ_ARGS_0 void
+#define VQ_ARGS_1 SEXP
+#define VQ_ARGS_2 SEXP, SEXP
+#define VQ_ARGS_3 SEXP, SEXP, SEXP
+#define VQ_ARGS_4 SEXP, SEXP, SEXP, SEXP
+#define VQ_ARGS_5 SEXP, SEXP, SEXP, SEXP, SEXP
+#define VQ_ARGS_6 SEXP, SEXP, SEXP, SEXP, SEXP, SEXP
+#define VQ_ARGS_7 SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP
+#define VQ_ENTRY(name, n) extern "C" SEXP name(VQ_ARGS_##n);
 #include "R_Run_Fun/entries.h"
 #include "binding/entries.h"
 #include "capture/entries.h"

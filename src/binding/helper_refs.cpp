@@ -15,6 +15,7 @@ struct helper_refs {
   PyObject* key = nullptr;       // "__R__"
   PyObject* helper = nullptr;    // __R__
   PyObject* registry = nullptr;  // __R__.namespace
+  PyObject* scope = nullptr;     // {"__R__": helper}
 };
 helper_refs g_helper;
 
@@ -32,9 +33,15 @@ void adopt(PyObject* candidate) {
     vq::discard_python_error();
     return;
   }
+  vq::py_ref scope(PyDict_New());
+  if (!scope || PyDict_SetItem(scope.get(), g_helper.key, candidate) != 0) {
+    vq::discard_python_error();
+    return;
+  }
   Py_IncRef(candidate);
   g_helper.helper = candidate;
   g_helper.registry = ns.release();
+  g_helper.scope = scope.release();
 }
 
 }  // namespace
@@ -53,8 +60,7 @@ void restore_helper(PyObject* main) {
   }
   PyObject* current = PyDict_GetItem(main, g_helper.key);  // borrowed, sets no exception
   if (g_helper.helper) {
-    if (current != g_helper.helper && PyDict_SetItem(main, g_helper.key, g_helper.helper) != 0)
-      discard_python_error();
+    if (!current && PyDict_SetItem(main, g_helper.key, g_helper.helper) != 0) discard_python_error();
     return;
   }
   // Adopting reads an attribute, which must not meet someone else's
@@ -65,6 +71,11 @@ void restore_helper(PyObject* main) {
 PyObject* held_registry() {
   main_dict();  // binds the helper on first use
   if (g_helper.registry && g_helper.generation == interpreter_generation()) return g_helper.registry;
+  return nullptr;
+}
+
+PyObject* helper_scope() {
+  if (g_helper.scope && g_helper.generation == interpreter_generation()) return g_helper.scope;
   return nullptr;
 }
 

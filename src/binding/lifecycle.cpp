@@ -328,6 +328,8 @@ SEXP vq_keep_state(SEXP state) {
   VQ_END
 }
 
+// Test entries: compiled into the checking build only (-DVANTORQ_CHECKS).
+#ifdef VANTORQ_CHECKS
 // Test entry: whether two table entries hold the same address.
 SEXP Test_api_entries_same(SEXP a, SEXP b) {
   VQ_BEGIN
@@ -349,5 +351,6 @@ SEXP Test_api_entry_is_set(SEXP name) {
   return c_to_r_boolean(*e != nullptr);
   VQ_END
 }
+#endif  // VANTORQ_CHECKS
 
 }  // extern "C"

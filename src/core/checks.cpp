@@ -6,6 +6,8 @@
 
 extern "C" {
 
+// Test entries: compiled into the checking build only (-DVANTORQ_CHECKS).
+#ifdef VANTORQ_CHECKS
 // c(pending_exceptions, protect_imbalances, checking_build) as integers,
 // with the name of the last entry point that failed a check as attribute
 // "offender".
@@ -28,5 +30,6 @@ SEXP vq_internal_checks(void) {
   return out;
   VQ_END
 }
+#endif  // VANTORQ_CHECKS
 
 }  // extern "C"

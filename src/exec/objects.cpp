@@ -21,18 +21,22 @@
 #include "../r_to_py/r_to_py.h"
 #include "../vocabulary/handles.h"
 #include "code_text.h"
+#include "user_call.h"
 
 namespace {
 
-// A new reference to the registered object `id`, from the library's own
-// reference to the registry.
+// A new reference to the registered object `id`.
 vq::py_ref registered(SEXP id) {
   int key_id = vq::int_arg(id, "id");
   vq::require_reference_objects();
-  PyObject* ns = vq::held_registry();
-  if (!ns) vq::stop("Couldn't find the object '__R__'\n");
+  const char* missing = nullptr;
+  vq::py_ref ns = vq::find_registry(missing);
+  if (!ns) {
+    if (PyErr_Occurred()) vq::throw_python_error();
+    vq::stop("Couldn't find the object '__R__'\n");
+  }
   vq::py_ref key(PyLong_FromLong(key_id));
-  PyObject* obj = key ? PyDict_GetItem(ns, key.get()) : nullptr;  // borrowed
+  PyObject* obj = key ? PyDict_GetItem(ns.get(), key.get()) : nullptr;  // borrowed
   if (!obj) {
     vq::discard_python_error();
     vq::stop("the Python object %d is no longer registered (it was released)", key_id);
@@ -54,8 +58,7 @@ SEXP utf8_scalar(PyObject* text_obj) {
 
 // repr() or str() of a registered object as a UTF-8 string.
 SEXP text_of(SEXP id, PyObject* (*describe)(PyObject*)) {
-  vq::closing_run_guard closing;
-  vq::interrupt_scope interruptible;
+  auto scope = vq::user_call::plain_handles();
   vq::py_ref obj = registered(id);
   vq::py_ref text = checked(describe(obj.get()));
   return utf8_scalar(text.get());
@@ -70,9 +73,7 @@ SEXP vq_obj_getattr(SEXP id, SEXP name, SEXP simplify, SEXP convert) {
   VQ_BEGIN
   std::string attr = vq::string_arg(name, "name");
   int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
-  vq::closing_run_guard closing;
-  vq::interrupt_scope interruptible;
-  vq::wrap_handles wrapped(f_convert);
+  auto scope = vq::user_call::wrapping_handles(f_convert);
   vq::py_ref obj = registered(id);
   vq::py_ref value = checked(PyObject_GetAttrString(obj.get(), attr.c_str()));
   return py_to_r(value.get(), f_simplify, f_convert);
@@ -83,9 +84,7 @@ SEXP vq_obj_getattr(SEXP id, SEXP name, SEXP simplify, SEXP convert) {
 SEXP vq_obj_setattr(SEXP id, SEXP name, SEXP value) {
   VQ_BEGIN
   std::string attr = vq::string_arg(name, "name");
-  vq::closing_run_guard closing;
-  vq::interrupt_scope interruptible;
-  vq::wrap_handles wrapped;
+  auto scope = vq::user_call::wrapping_handles();
   vq::py_ref obj = registered(id);
   vq::py_ref v(r_to_py(value));
   if (PyObject_SetAttrString(obj.get(), attr.c_str(), v.get()) != 0) vq::throw_python_error();
@@ -97,9 +96,7 @@ SEXP vq_obj_setattr(SEXP id, SEXP name, SEXP value) {
 SEXP vq_obj_getitem(SEXP id, SEXP key, SEXP simplify, SEXP convert) {
   VQ_BEGIN
   int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
-  vq::closing_run_guard closing;
-  vq::interrupt_scope interruptible;
-  vq::wrap_handles wrapped(f_convert);
+  auto scope = vq::user_call::wrapping_handles(f_convert);
   vq::py_ref obj = registered(id);
   vq::py_ref k(r_to_py(key));
   vq::py_ref value = checked(PyObject_GetItem(obj.get(), k.get()));
@@ -110,9 +107,7 @@ SEXP vq_obj_getitem(SEXP id, SEXP key, SEXP simplify, SEXP convert) {
 // obj[key] = value.
 SEXP vq_obj_setitem(SEXP id, SEXP key, SEXP value) {
   VQ_BEGIN
-  vq::closing_run_guard closing;
-  vq::interrupt_scope interruptible;
-  vq::wrap_handles wrapped;
+  auto scope = vq::user_call::wrapping_handles();
   vq::py_ref obj = registered(id);
   vq::py_ref k(r_to_py(key));
   vq::py_ref v(r_to_py(value));
@@ -125,9 +120,7 @@ SEXP vq_obj_setitem(SEXP id, SEXP key, SEXP value) {
 SEXP vq_obj_call(SEXP id, SEXP args, SEXP kwargs, SEXP simplify, SEXP convert) {
   VQ_BEGIN
   int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
-  vq::closing_run_guard closing;
-  vq::interrupt_scope interruptible;
-  vq::wrap_handles wrapped(f_convert);
+  auto scope = vq::user_call::wrapping_handles(f_convert);
   vq::py_ref obj = registered(id);
   vq::py_ref a(args == R_NilValue || Rf_xlength(args) == 0 ? PyTuple_New(0) : r_to_py_tuple(args));
   vq::py_ref kw;
@@ -145,9 +138,7 @@ SEXP vq_obj_call_list(SEXP id, SEXP args, SEXP simplify, SEXP convert) {
   VQ_BEGIN
   int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
   if (args != R_NilValue && TYPEOF(args) != VECSXP) vq::stop("the arguments must be a list");
-  vq::closing_run_guard closing;
-  vq::interrupt_scope interruptible;
-  vq::wrap_handles wrapped(f_convert);
+  auto scope = vq::user_call::wrapping_handles(f_convert);
   vq::py_ref obj = registered(id);
   R_xlen_t n = args == R_NilValue ? 0 : XLENGTH(args);
   SEXP names = n ? Rf_getAttrib(args, R_NamesSymbol) : R_NilValue;
@@ -188,9 +179,7 @@ SEXP vq_obj_call_list(SEXP id, SEXP args, SEXP simplify, SEXP convert) {
 SEXP vq_obj_to_r(SEXP id, SEXP simplify) {
   VQ_BEGIN
   int f_simplify = vq::flag_arg(simplify, "simplify");
-  vq::closing_run_guard closing;
-  vq::interrupt_scope interruptible;
-  vq::wrap_handles wrapped;
+  auto scope = vq::user_call::wrapping_handles();
   vq::py_ref obj = registered(id);
   return py_to_r(obj.get(), f_simplify, 1);
   VQ_END
@@ -199,9 +188,7 @@ SEXP vq_obj_to_r(SEXP id, SEXP simplify) {
 // The names dir() lists.
 SEXP vq_obj_dir(SEXP id) {
   VQ_BEGIN
-  vq::closing_run_guard closing;
-  vq::interrupt_scope interruptible;
-  vq::wrap_handles wrapped;
+  auto scope = vq::user_call::wrapping_handles();
   vq::py_ref obj = registered(id);
   vq::py_ref builtins = checked(PyImport_ImportModule("builtins"));
   vq::py_ref dir = checked(PyObject_GetAttrString(builtins.get(), "dir"));
@@ -235,9 +222,7 @@ SEXP vq_obj_str(SEXP id) {
 
 SEXP vq_obj_len(SEXP id) {
   VQ_BEGIN
-  vq::closing_run_guard closing;
-  vq::interrupt_scope interruptible;
-  vq::wrap_handles wrapped;
+  auto scope = vq::user_call::wrapping_handles();
   vq::py_ref obj = registered(id);
   Py_ssize_t n = PyObject_Size(obj.get());
   if (n < 0) vq::throw_python_error();
@@ -261,9 +246,7 @@ SEXP vq_obj_info(SEXP id) {
 SEXP vq_py_register(SEXP x) {
   VQ_BEGIN
   vq::require_reference_objects();
-  vq::closing_run_guard closing;
-  vq::interrupt_scope interruptible;
-  vq::wrap_handles wrapped(false);  // the object itself, whatever its type
+  auto scope = vq::user_call::wrapping_handles(false);  // the object itself, whatever its type
   vq::py_ref obj(r_to_py(x));
   return py_class(obj.get());
   VQ_END
@@ -285,9 +268,7 @@ SEXP vq_exec(SEXP code, SEXP start, SEXP return_mode, SEXP merge, SEXP override_
       start_symbol != Py_eval_input)
     vq::stop("the start symbol must be 256, 257 or 258, not %d", start_symbol);
   vq::require_reference_objects();
-  vq::closing_run_guard closing;
-  vq::interrupt_scope interruptible;
-  vq::wrap_handles wrapped(f_convert);
+  auto scope = vq::user_call::wrapping_handles(f_convert);
   PyObject* globals = vq::main_dict();
   vq::py_ref locals;
   if (mode > 1) locals.reset(PyDict_New());

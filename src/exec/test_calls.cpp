@@ -2,6 +2,8 @@
 // Arguments are given as Python expression texts, evaluated in __main__;
 // results come back as handles, so the objects themselves can be inspected
 // from Python through the registry (__R__.namespace[id]).
+// Compiled into the checking build only (-DVANTORQ_CHECKS, make test).
+#ifdef VANTORQ_CHECKS
 #include <Rinternals.h>
 
 #include <string>
@@ -98,3 +100,5 @@ SEXP Test_Py_call_N(SEXP name, SEXP n, SEXP args) {
 }
 
 }  // extern "C"
+
+#endif  // VANTORQ_CHECKS

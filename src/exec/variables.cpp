@@ -11,13 +11,13 @@
 #include "../binding/py_error.h"
 #include "../binding/py_ref.h"
 #include "../binding/refs.h"
-#include "../binding/interrupts.h"
 #include "../core/entry.h"
 #include "../core/r_util.h"
 #include "../py_to_r/py_to_r.h"
 #include "../r_to_py/r_to_py.h"
 #include "../vocabulary/handles.h"
 #include "code_text.h"
+#include "user_call.h"
 #include "variables.h"
 
 namespace {
@@ -152,7 +152,7 @@ SEXP get_py_obj(SEXP name, SEXP simplify, SEXP convert) {
   int f_simplify = vq::flag_arg(simplify, "simplify");
   int f_convert = vq::flag_arg(convert, "convert");
   vq::require_reference_objects();
-  vq::closing_run_guard closing;
+  auto scope = vq::user_call::uninterruptible();
   vq::py_ref value = vq::eval_in_main(text.c_str());
   vq::closing_run();
   if (!value) vq::stop("'%s' could not be found!", text.c_str());
@@ -215,9 +215,7 @@ SEXP vq_exec_block(SEXP code, SEXP merge, SEXP override_, SEXP simplify, SEXP co
   int f_merge = vq::flag_arg(merge, "merge"), f_override = vq::flag_arg(override_, "override");
   int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
   vq::require_reference_objects();
-  vq::closing_run_guard closing;
-  vq::interrupt_scope interruptible;
-  vq::wrap_handles wrapped(f_convert);
+  auto scope = vq::user_call::wrapping_handles(f_convert);
   PyObject* globals = vq::main_dict();
   if (!globals) vq::throw_python_error();
   vq::py_ref assigned = assigned_names(text);

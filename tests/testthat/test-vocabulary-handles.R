@@ -5,6 +5,7 @@ located <- function(x) voc_call("test_r_get_py_object_location", x)
 vq_object <- function(hash = TRUE) structure(new.env(hash = hash), class = "Vantorq_Object")
 
 test_that("the first handle of a fresh process has id 0, the next id 1", {
+  skip_without_test_entries()
   ids <- voc_child(function() {
     library(Vantorq)
     vq_connect()
@@ -78,18 +79,27 @@ test_that("registering before the helper namespace exists fails before anything 
   expect_identical(res$first, 0L)
 })
 
-test_that("removing or rebinding __R__ in Python breaks no registration: it is put back", {
+test_that("removing or rebinding __R__ in Python breaks no registration", {
   probe <- voc_call("Test_py_get_py_obj", "0")
   vq_run("voc_saved_R = __R__")
   on.exit(vq_run("__R__ = voc_saved_R\ndel voc_saved_R"))
-  rebind <- c("del __R__", "class VocNoNamespace: pass\n__R__ = VocNoNamespace()",
-              "__R__ = None", "globals().pop('__R__')")
-  for (i in seq_along(rebind)) {
-    vq_run(rebind[[i]])
+  # Removed: put back.  Rebound: left as user code made it.
+  cases <- list(list("del __R__", "__R__ is voc_saved_R"),
+                list("globals().pop('__R__')", "__R__ is voc_saved_R"),
+                list("class VocNoNamespace: pass\n__R__ = VocNoNamespace()",
+                     "type(__R__).__name__ == 'VocNoNamespace'"),
+                list("__R__ = None", "__R__ is None"))
+  last <- probe$id
+  for (i in seq_along(cases)) {
+    vq_run(cases[[i]][[1]])
     h <- voc_call("Test_py_get_py_obj", "1")
-    expect_identical(h$id, probe$id + i, info = rebind[[i]])
-    expect_identical(voc_py_str(sprintf("%s is voc_saved_R and %s == 1", "__R__", voc_entry(h))),
-                     "True", info = rebind[[i]])
+    expect_identical(h$id, last + 1L, info = cases[[i]][[1]])
+    expect_identical(voc_py_str(sprintf("%s and voc_saved_R.namespace[%d] == 1", cases[[i]][[2]], h$id)),
+                     "True", info = cases[[i]][[1]])
+    # The library's own helper names reach the kept helper.
+    error_class <- voc_call("Test_py_get_py_obj", "__R__.Vantorq_Error")
+    expect_identical(error_class$type, "type", info = cases[[i]][[1]])
+    last <- error_class$id
   }
 })
 

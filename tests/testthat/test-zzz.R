@@ -51,8 +51,8 @@ test_that("clearing or rebinding the globals of __main__ breaks neither conversi
       held = held["k"], held_date = held["when"], call = f(list(1, 2, 3)),
       as_argument = Vantorq::vq_call("len", held),
       set = { vq_set("x", list(a = 1)); vq_eval("x") },
-      helper_back = vq_eval("type(__R__).__name__"))
-    ways <- c("globals().clear()", "del __R__", "__R__ = 1", "__R__.namespace = {}")
+      helper = vq_eval("type(__R__).__name__"))
+    ways <- c("globals().clear()", "del __R__", "__R__.namespace = {}", "__R__ = 1")
     out <- lapply(ways, function(w) { vq_run(w); checks() })
     names(out) <- ways
     out
@@ -67,7 +67,8 @@ test_that("clearing or rebinding the globals of __main__ breaks neither conversi
     expect_identical(r$call, 3L, label = way)
     expect_identical(r$as_argument, 2L, label = way)
     expect_identical(r$set, list(a = 1), label = way)
-    expect_identical(r$helper_back, "Vantorq.helpers", label = way)
+    # Put back when removed; what user code bound stays.
+    expect_identical(r$helper, if (way == "__R__ = 1") "int" else "Vantorq.helpers", label = way)
   }
 })
 

@@ -1,4 +1,6 @@
 // A deliberate fault for the entry-point boundary's internal checks to find.
+// Compiled into the checking build only (-DVANTORQ_CHECKS, make test).
+#ifdef VANTORQ_CHECKS
 #include <Rinternals.h>
 
 #include "../core/entry.h"
@@ -32,3 +34,5 @@ SEXP Test_internal_check_probe(SEXP kind) {
 }
 
 }  // extern "C"
+
+#endif  // VANTORQ_CHECKS
