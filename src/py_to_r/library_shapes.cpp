@@ -10,6 +10,7 @@
 #include "../R_Run_Fun/r_services.h"
 #include "../binding/py_error.h"
 #include "../binding/refs.h"
+#include "../core/entry.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
 #include "../binding/py_call.h"
@@ -64,6 +65,9 @@ SEXP hook_from_to_r(PyObject* obj, const char* null_message, int simplify, const
   }
   vq::py_ref data = vq::p2r::call_method0(obj, g_to_r);
   if (!data) {
+    // The R interface reports no failure as a value.
+    if (vq::conversion_failures_raise())
+      vq::throw_python_error(vq::last_python_error(), to_r_name(obj) + " failed");
     Rprintf("%s", null_message);
     return R_NilValue;
   }
@@ -100,6 +104,8 @@ SEXP py_df_to_r_df(PyObject* obj) {
 }
 
 SEXP py_error_to_r_error(PyObject* obj) {
+  // The R interface reports no failure as a value.
+  if (obj && vq::conversion_failures_raise()) vq::throw_error_object(obj);
   return hook_from_to_r(obj, "py_error_to_r_error is NULL!\n", 0, "error");
 }
 
@@ -124,11 +130,11 @@ SEXP py_matrix_to_r_matrix(PyObject* obj) {
 SEXP py_numpy_matrix_to_r_matrix(PyObject* obj) {
   if (null_object(obj, "py_numpy_matrix_to_r_matrix is NULL!\n")) return R_NilValue;
   if (SEXP fast = vq::numpy_to_r_fast(obj, CONTAINER_NUMPY_MATRIX)) return fast;
+  // A matrix without an R form is an R error carrying the helper's
+  // exception, never a NULL.
   vq::py_ref dict = call_helper("__R__.numpy_matrix_to_dict", obj);
-  if (!dict || !vq::is_exact_dict(dict.get())) {
-    Rprintf("py_numpy_matrix_to_r_matrix couldn't transform to dict!\n");
-    return R_NilValue;
-  }
+  if (!dict) vq::p2r::helper_failed("__R__.numpy_matrix_to_dict");
+  if (!vq::is_exact_dict(dict.get())) vq::p2r::helper_not_dict("__R__.numpy_matrix_to_dict", dict.get());
   return matrix_from_list_byrow(dict_to_r_list(dict, 0));
 }
 

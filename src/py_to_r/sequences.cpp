@@ -42,6 +42,8 @@ SEXPTYPE r_type_of(int code) {
       return REALSXP;
     case TYPE_STRING:
       return STRSXP;
+    case TYPE_COMPLEX:
+      return CPLXSXP;
     default:
       return NILSXP;
   }
@@ -73,11 +75,9 @@ double double_of(PyObject* it, R_xlen_t i) {
   vq::py_ref hold = vq::py_ref::borrow(it);
   double x = PyFloat_AsDouble(it);
   if (x == -1.0 && PyErr_Occurred()) {
-    vq::python_error_info e = vq::take_python_error();
-    throw vq::python_error(e.type, e.message, e.traceback,
-                           vq::format("element %ld of a double sequence is not a number: %s",
-                                      static_cast<long>(i) + 1,
-                                      vq::python_error_headline(e).c_str()));
+    vq::throw_python_error(vq::take_python_error(),
+                           vq::format("element %ld of a double sequence is not a number",
+                                      static_cast<long>(i) + 1));
   }
   return x;
 }
@@ -143,6 +143,19 @@ void fill_vector(SEXP out, int code, R_xlen_t n, const Item& item) {
     case TYPE_STRING:
       fill_strings(out, n, item);
       break;
+    case TYPE_COMPLEX: {
+      Rcomplex* p = COMPLEX(out);
+      for (R_xlen_t i = 0; i < n; ++i) {
+        PyObject* it = fetch(item, i);
+        if (vq::is_none(it)) {
+          p[i].r = NA_REAL;
+          p[i].i = NA_REAL;
+        } else {
+          p[i] = vq::p2r::complex_of(it);
+        }
+      }
+      break;
+    }
   }
 }
 
@@ -320,9 +333,12 @@ SEXP py_numpy_vector_to_r_vector(PyObject* obj) {
   if (SEXP fast = vq::numpy_to_r_fast(obj, CONTAINER_NUMPY_VECTOR)) return fast;
   Py_IncRef(obj);  // the call takes over this reference
   vq::py_ref tlist(Py_call_1_arg("__R__.numpy_vector_to_tlist", obj));
-  if (!tlist) {
-    Rprintf("py_list_to_r_vec is NULL!\n");
-    return R_NilValue;
+  if (!tlist) vq::p2r::helper_failed("__R__.numpy_vector_to_tlist");
+  // Arrays whose R form is not an atomic vector (dates, structured and
+  // object arrays) come back as any convertible value.
+  if (!Py_Type_Check(tlist.get(), "Vantorq.tlist")) {
+    if (vq::is_error_object(tlist.get())) vq::p2r::helper_not_dict("__R__.numpy_vector_to_tlist", tlist.get());
+    return vq::p2r::convert_element(tlist.get(), 1);
   }
   int code = r_type_code(tlist.get());
   if (code == TYPE_NONE) return R_NilValue;

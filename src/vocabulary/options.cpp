@@ -26,7 +26,7 @@ extern "C" {
 
 SEXP get_int_long_flag(void) {
   VQ_BEGIN
-  return c_to_r_integer(GLOPT_INT_TO_LONG);
+  return vq::safe[c_to_r_integer](GLOPT_INT_TO_LONG);
   VQ_END
 }
 SEXP set_int_long_flag(SEXP value) {
@@ -37,7 +37,7 @@ SEXP set_int_long_flag(SEXP value) {
 }
 SEXP get_character_to_py_unicode_flag(void) {
   VQ_BEGIN
-  return c_to_r_integer(GLOPT_CHARACTER_TO_UNICODE);
+  return vq::safe[c_to_r_integer](GLOPT_CHARACTER_TO_UNICODE);
   VQ_END
 }
 SEXP set_character_to_py_unicode_flag(SEXP value) {
@@ -48,7 +48,7 @@ SEXP set_character_to_py_unicode_flag(SEXP value) {
 }
 SEXP get_vec_to_list_flag(void) {
   VQ_BEGIN
-  return c_to_r_integer(GLOPT_VECTOR_TO_LIST);
+  return vq::safe[c_to_r_integer](GLOPT_VECTOR_TO_LIST);
   VQ_END
 }
 SEXP set_vec_to_list_flag(SEXP value) {

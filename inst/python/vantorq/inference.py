@@ -7,7 +7,7 @@ never imported cannot exist).
 
 import sys
 
-from .codes import LOGICAL, LONG, NUMERIC, STRING
+from .codes import COMPLEX, LOGICAL, LONG, NUMERIC, STRING
 
 NoneType = type(None)
 NAN = float("nan")
@@ -24,6 +24,8 @@ def as_list(values):
         return [values]
     if isinstance(values, dict):
         return list(values.values())
+    if not hasattr(values, "__iter__"):
+        return [values]  # one object of another kind (a date, a complex)
     return list(values)
 
 
@@ -69,8 +71,9 @@ def infer(items):
     """(element code, items as plain Python scalars with None for NA).
 
     All missing -> LOGICAL (R's NA is logical); bools -> LOGICAL;
-    integers (with bools) -> LONG; numbers -> NUMERIC; str/bytes ->
-    STRING, where a float NaN counts as missing.  Anything else raises
+    integers (with bools) -> LONG; numbers -> NUMERIC; numbers with a
+    complex one -> COMPLEX; str/bytes -> STRING, where a float NaN counts
+    as missing.  Anything else raises
     TypeError."""
     types = set(map(type, items))
     present = {kind_of(t) for t in types} - {"n"}
@@ -85,8 +88,8 @@ def infer(items):
         if "f" in present and any(x == x for x in items
                                   if kind_of(type(x)) == "f"):
             raise TypeError("cannot mix strings and numbers")
-    elif "c" in present:
-        raise TypeError("complex numbers are not supported")
+    elif present <= {"b", "i", "f", "c"}:
+        code, plain = COMPLEX, {complex}
     else:
         raise TypeError("cannot store values of types %s in an R vector"
                         % ", ".join(sorted(t.__name__ for t in types)))
@@ -98,6 +101,8 @@ def infer(items):
         convert = int
     elif code == NUMERIC:
         convert = float
+    elif code == COMPLEX:
+        convert = complex
     else:
         def convert(x):
             if isinstance(x, float):  # NaN marking a missing string

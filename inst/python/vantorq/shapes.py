@@ -252,3 +252,25 @@ class Error(object):
     def __repr__(self):
         return "Vantorq.error(message=%r, domain=%r, error_type=%r)" % (
             self.message, self.domain, self.error_type)
+
+
+@_named("Vantorq.classed")
+class Classed(dict):
+    """An R value with attributes, for Python values whose R form is a
+    classed vector (POSIXct, Date, difftime, factor): the entries "data"
+    (the values, usually a tlist), "attributes" (attribute name -> value,
+    set in this order) and, optionally, "warning" (a text R shows as a
+    warning once the value is made).  `origin` keeps the numpy or pandas
+    array it was made from (None otherwise), so that a data frame made on
+    the Python side gives that array back to pandas."""
+    __slots__ = ("origin",)
+
+    def __init__(self, data, attributes=None, warning=None, origin=None):
+        dict.__init__(self, data=data, attributes=dict(attributes or {}))
+        if warning is not None:
+            self["warning"] = warning
+        self.origin = origin
+
+    def __repr__(self):
+        return "Vantorq.classed(%r, attributes=%r)" % (
+            self["data"], self["attributes"])
