@@ -234,7 +234,7 @@ SEXP vq_exec_block(SEXP code, SEXP merge, SEXP override_, SEXP simplify, SEXP co
   bindings_snapshot before(globals);
   vq::py_ref result(vq::run_code(text.c_str(), 257, globals, globals));
   if (!result) {
-    vq::python_error_info failure = vq::take_python_error();
+    vq::python_exception failure = vq::take_python_error();
     if (!f_merge) {
       vq::py_ref changed = before.changed(assigned.get());
       before.restore(changed.get(), false);
