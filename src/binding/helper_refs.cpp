@@ -44,6 +44,9 @@ void adopt(PyObject* candidate) {
   g_helper.scope = scope.release();
 }
 
+// The references are used only while the interpreter they belong to runs.
+bool refs_live() { return g_helper.generation == vq::interpreter_generation() && vq::interpreter_running(); }
+
 }  // namespace
 
 namespace vq {
@@ -69,14 +72,11 @@ void restore_helper(PyObject* main) {
 }
 
 PyObject* held_registry() {
+  if (!interpreter_running()) return nullptr;
   main_dict();  // binds the helper on first use
-  if (g_helper.registry && g_helper.generation == interpreter_generation()) return g_helper.registry;
-  return nullptr;
+  return g_helper.registry && refs_live() ? g_helper.registry : nullptr;
 }
 
-PyObject* helper_scope() {
-  if (g_helper.scope && g_helper.generation == interpreter_generation()) return g_helper.scope;
-  return nullptr;
-}
+PyObject* helper_scope() { return g_helper.scope && refs_live() ? g_helper.scope : nullptr; }
 
 }  // namespace vq
