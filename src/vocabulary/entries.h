@@ -9,9 +9,6 @@ VQ_ENTRY(vq_registry_drop, 1)
 VQ_ENTRY(vq_set_handle_wrapper, 1)
 VQ_ENTRY(vq_session_token, 0)
 VQ_ENTRY(vq_check_session, 1)
-#ifdef VANTORQ_CHECKS
-VQ_ENTRY(Test_set_object_counter, 1)
-#endif
 VQ_ENTRY(r_container_type, 1)
 VQ_ENTRY(r_get_type_name, 1)
 VQ_ENTRY(r_get_class_name, 1)
@@ -26,6 +23,7 @@ VQ_ENTRY(test_r_get_py_object_location, 1)
 // Test entries: in the checking build only (-DVANTORQ_CHECKS).
 #ifdef VANTORQ_CHECKS
 VQ_ENTRY(vq_registry_size, 0)
+VQ_ENTRY(Test_set_object_counter, 1)
 VQ_ENTRY(Test_get_class_name, 1)
 VQ_ENTRY(Test_get_class_name_vec, 1)
 VQ_ENTRY(Test_r_type_code, 1)

@@ -406,6 +406,19 @@ SEXP vq_registry_size(void) {
   return vq::safe[c_to_r_integer](static_cast<int>(PyDict_Size(ns.get())));
   VQ_END
 }
+
+// Test entry: sets the id counter (ids then count on from there, as after
+// that many registrations).  Returns the value it had.
+SEXP Test_set_object_counter(SEXP value) {
+  VQ_BEGIN
+  int v = vq::int_arg(value, "value");
+  if (v < 0) vq::stop("the counter cannot be negative");
+  int old = objectCounter;
+  objectCounter = v;
+  g_ids_wrapped = false;
+  return vq::safe[c_to_r_integer](old);
+  VQ_END
+}
 #endif  // VANTORQ_CHECKS
 
 // Removes one registry entry (the finalizer of an R object standing for a
@@ -427,20 +440,5 @@ SEXP vq_registry_drop(SEXP id) {
   return R_NilValue;
   VQ_END
 }
-
-#ifdef VANTORQ_CHECKS
-// Test entry: sets the id counter (ids then count on from there, as after
-// that many registrations).  Returns the value it had.
-SEXP Test_set_object_counter(SEXP value) {
-  VQ_BEGIN
-  int v = vq::int_arg(value, "value");
-  if (v < 0) vq::stop("the counter cannot be negative");
-  int old = objectCounter;
-  objectCounter = v;
-  g_ids_wrapped = false;
-  return c_to_r_integer(old);
-  VQ_END
-}
-#endif
 
 }  // extern "C"
