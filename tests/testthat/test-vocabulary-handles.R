@@ -61,6 +61,7 @@ test_that("a registered object lives as long as its registry entry", {
 })
 
 test_that("registering before the helper namespace exists fails before anything is stored", {
+  skip_without_test_entries()
   res <- expect_child_ok(run_child({
     vq_call("py_set_major_version", 3L)
     vq_call("py_connect", lib, character(0), NULL)
