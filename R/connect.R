@@ -86,15 +86,16 @@ vq_start <- function(py, numpy = TRUE, scipy = TRUE, nltk = TRUE) {
   .Call(C_py_initialize, 0L)
   .Call(C_py_init_redirect_stderrout)
   .vq$connected <- TRUE
+  # What the R objects standing for Python objects carry to show that they
+  # belong to this interpreter.
+  .vq$session <- .Call(C_vq_session_token)
   .vq$python <- py
   .vq$libraries <- c(numpy = isTRUE(numpy), scipy = isTRUE(scipy), nltk = isTRUE(nltk))
   .Call(C_py_init_py_values)
   .Call(C_vq_run_statements, vq_helper_start_code())
   .Call(C_init_Vantorq_External_References, as.integer(isTRUE(numpy)),
         as.integer(isTRUE(scipy)), as.integer(isTRUE(nltk)))
-  # What the R objects standing for Python objects carry to show that they
-  # belong to this interpreter.
-  .vq$session <- .Call(C_vq_session_token)
+  vq_apply_library_defaults()
   invisible(NULL)
 }
 

@@ -69,9 +69,13 @@ std::unique_ptr<kept_text> make_kept(const std::string& utf8) {
 }
 
 // --- R's exit ----------------------------------------------------------------
-// At R's exit Python ends as it does by itself: non-daemon threads are
-// joined, then the exit handlers run, once; the standard streams are
-// flushed.  The interpreter itself is not finalised: extension modules
+// At R's exit Python ends as it does by itself, in the order of its own
+// exit: first threading's shutdown (it runs the callbacks registered with
+// threading, by which process pools such as concurrent.futures' and
+// joblib's stop their workers, and joins the non-daemon threads), then the
+// atexit functions, once (multiprocessing's joins the child processes,
+// which would wait for ever on workers nobody stopped); the standard
+// streams are flushed.  The interpreter itself is not finalised: extension modules
 // cannot be relied on to survive it, and the process ends anyway.
 bool g_exit_registered = false;
 bool g_exited = false;
@@ -81,7 +85,7 @@ const char k_shutdown_code[] =
     "def _vq_shutdown():\n"
     "    import sys\n"
     "    threading = sys.modules.get('threading')\n"
-    "    if threading is not None:\n"
+    "    if threading is not None and hasattr(threading, '_shutdown'):\n"
     "        try:\n"
     "            threading._shutdown()\n"
     "        except BaseException:\n"
