@@ -12,6 +12,7 @@
 #include "binding/r_buffer.h"
 #include "capture/log_catcher.h"
 #include "core/entry.h"
+#include "py_to_r/numpy_altrep.h"
 
 // The prototype of each entry point, with its number of SEXP arguments, so
 // that the declarations here match the definitions (a link-time-optimised
@@ -53,6 +54,7 @@ const R_CallMethodDef k_call_entries[] = {
 extern "C" void R_init_Vantorq(DllInfo* dll) {
   R_registerRoutines(dll, nullptr, k_call_entries, nullptr, nullptr);
   R_useDynamicSymbols(dll, TRUE);
+  vq::init_numpy_altrep(dll);
   // What every entry point does on its way out, in this order: print the
   // output other Python threads wrote, release R vectors whose numpy views
   // died on other threads, settle the last exception, then clear a Python

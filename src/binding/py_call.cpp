@@ -72,15 +72,6 @@ PyObject* compile_text(const char* text, int start) {
 }
 }  // namespace
 
-PyObject* main_dict() {
-  PyObject* m = PyImport_AddModule("__main__");
-  PyObject* globals = m ? PyModule_GetDict(m) : nullptr;
-  // The library's dotted names start at __R__: put it back when user code
-  // removed it.
-  restore_helper(globals);
-  return globals;
-}
-
 PyObject* run_code(const char* text, int start, PyObject* globals, PyObject* locals) {
   if (!Py_CompileString || !PyEval_EvalCode)
     return PyRun_StringFlags(text, start, globals, locals, nullptr);

@@ -50,6 +50,14 @@ bool is_python_name(const std::string& name) {
   return keyword_name != 1;
 }
 
+// Raises an R error unless `name` can name a Python variable or attribute.
+void check_python_name(const std::string& name) {
+  if (!is_python_name(name))
+    vq::stop("'%s' is not a valid Python name (an identifier such as x or my_value, not a "
+             "keyword): only dictionary keys may be other texts",
+             name.c_str());
+}
+
 // The bindings of a dictionary as they were, to be compared with and put
 // back afterwards.
 class bindings_snapshot {
@@ -156,6 +164,7 @@ SEXP get_py_obj(SEXP name, SEXP simplify, SEXP convert) {
   vq::py_ref value = vq::eval_in_main(text.c_str());
   vq::closing_run();
   if (!value) vq::stop("'%s' could not be found!", text.c_str());
+  vq::sole_result fresh(value.get());
   return py_to_r(value.get(), f_simplify, f_convert);
   VQ_END
 }
@@ -170,12 +179,16 @@ SEXP r_set_py(SEXP target, SEXP key, SEXP value) {
   VQ_END
 }
 
-// A global of __main__ assigned for the R interface (vq_set): values
-// convert with the interface's forms (see vq::wrap_handles).
-SEXP vq_set_global(SEXP key, SEXP value) {
+// A global of __main__ assigned for the R interface (vq_set): the name
+// must be one string and a Python name (an R error otherwise); values convert with the interface's forms (see
+// vq::wrap_handles).  0, or -1 when the assignment was refused.
+SEXP vq_set_global(SEXP name, SEXP value) {
   VQ_BEGIN
-  std::string k = vq::string_arg(key, "key");
+  if (TYPEOF(name) != STRSXP || XLENGTH(name) != 1 || STRING_ELT(name, 0) == NA_STRING)
+    vq::stop("'name' must be a single string");
+  std::string k = vq::utf8_of(STRING_ELT(name, 0));
   vq::require_reference_objects();
+  check_python_name(k);
   auto call = vq::user_call::wrapping_handles(false);
   vq::py_ref v(r_to_py(value));
   return c_to_r_integer(py_set_py("__main__", k.c_str(), v.get()));
@@ -203,10 +216,7 @@ SEXP vq_check_name(SEXP name) {
   VQ_BEGIN
   std::string text = vq::string_arg(name, "name");
   vq::require_interpreter();
-  if (!is_python_name(text))
-    vq::stop("'%s' is not a valid Python name (an identifier such as x or my_value, not a "
-             "keyword): only dictionary keys may be other texts",
-             text.c_str());
+  check_python_name(text);
   return R_NilValue;
   VQ_END
 }
