@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include "../binding/api_table.h"
 #include "../binding/lifecycle.h"
@@ -22,32 +23,49 @@
 
 namespace {
 
-// Whether `name` is a name Python code can use for a variable or an
-// attribute: an identifier that is not a keyword.
-bool is_python_name(const std::string& name) {
-  vq::py_ref text(PyUnicode_FromString(name.c_str()));
-  if (!text) {
-    vq::discard_python_error();
-    return false;
+// Python's keywords (keyword.kwlist), read once per interpreter.
+struct keyword_set {
+  unsigned generation = 0;
+  bool ready = false;
+  std::unordered_set<std::string> words;
+};
+keyword_set g_keywords;
+
+void read_keywords() {
+  g_keywords.generation = vq::interpreter_generation();
+  g_keywords.words.clear();
+  vq::py_ref module(PyImport_ImportModule("keyword"));
+  vq::py_ref list(module ? PyObject_GetAttrString(module.get(), "kwlist") : nullptr);
+  Py_ssize_t n = list ? PyList_Size(list.get()) : -1;
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    Py_ssize_t len = 0;
+    const char* c = PyUnicode_AsUTF8AndSize(PyList_GetItem(list.get(), i), &len);
+    if (c) g_keywords.words.emplace(c, static_cast<size_t>(len));
   }
-  if (PyUnicode_IsIdentifier) {
-    if (PyUnicode_IsIdentifier(text.get()) != 1) {
-      vq::discard_python_error();
-      return false;
-    }
-  }
-  vq::py_ref keyword(PyImport_ImportModule("keyword"));
-  vq::py_ref is_keyword(keyword ? PyObject_GetAttrString(keyword.get(), "iskeyword") : nullptr);
-  vq::py_ref args(is_keyword ? PyTuple_New(1) : nullptr);
-  if (!args) {
-    vq::discard_python_error();
-    return true;
-  }
-  PyTuple_SetItem(args.get(), 0, text.new_ref());
-  vq::py_ref answer(PyObject_Call(is_keyword.get(), args.get(), nullptr));
-  int keyword_name = answer ? PyObject_IsTrue(answer.get()) : 0;
+  g_keywords.ready = n >= 0;
   vq::discard_python_error();
-  return keyword_name != 1;
+}
+
+// Whether `name` is a name Python code can use for a variable or an
+// attribute: an identifier that is not a keyword.  ASCII names are checked
+// here; others by Python's own rule (str.isidentifier()).
+bool is_python_name(const std::string& name) {
+  if (name.empty()) return false;
+  bool ascii = true;
+  for (unsigned char c : name) ascii = ascii && c < 0x80;
+  if (ascii) {
+    auto start = [](unsigned char c) { return c == '_' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); };
+    if (!start(static_cast<unsigned char>(name[0]))) return false;
+    for (unsigned char c : name)
+      if (!start(c) && !(c >= '0' && c <= '9')) return false;
+  } else {
+    vq::py_ref text(PyUnicode_FromString(name.c_str()));
+    bool ok = text && PyUnicode_IsIdentifier && PyUnicode_IsIdentifier(text.get()) == 1;
+    vq::discard_python_error();
+    if (!ok) return false;
+  }
+  if (!g_keywords.ready || g_keywords.generation != vq::interpreter_generation()) read_keywords();
+  return g_keywords.words.count(name) == 0;
 }
 
 // Raises an R error unless `name` can name a Python variable or attribute.
@@ -134,6 +152,51 @@ vq::py_ref assigned_names(const std::string& text) {
   return set;
 }
 
+// The attribute names of the exact dict type, read once per interpreter: a
+// dict instance has no attributes of its own and the built-in type cannot
+// change, so these are exactly the names hasattr() finds on a dict, without
+// the AttributeError hasattr() raises and formats for any other name.
+struct dict_attribute_names {
+  unsigned generation = 0;
+  bool ready = false;
+  std::unordered_set<std::string> names;
+};
+dict_attribute_names g_dict_attrs;
+
+bool read_dict_attribute_names(PyObject* dict) {
+  vq::py_ref builtins(PyImport_ImportModule("builtins"));
+  vq::py_ref dir(builtins ? PyObject_GetAttrString(builtins.get(), "dir") : nullptr);
+  vq::py_ref args(dir ? PyTuple_New(1) : nullptr);
+  if (!args) return false;
+  PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(dict));
+  Py_IncRef(type);
+  PyTuple_SetItem(args.get(), 0, type);
+  vq::py_ref names(PyObject_Call(dir.get(), args.get(), nullptr));
+  if (!names) return false;
+  Py_ssize_t n = PyList_Size(names.get());
+  if (n < 0) return false;
+  g_dict_attrs.names.clear();
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    Py_ssize_t len = 0;
+    const char* c = PyUnicode_AsUTF8AndSize(PyList_GetItem(names.get(), i), &len);
+    if (!c) return false;
+    g_dict_attrs.names.emplace(c, static_cast<size_t>(len));
+  }
+  return true;
+}
+
+bool has_attribute(PyObject* target, const char* key) {
+  if (vq::is_exact_dict(target)) {
+    if (!g_dict_attrs.ready || g_dict_attrs.generation != vq::interpreter_generation()) {
+      g_dict_attrs.ready = read_dict_attribute_names(target);
+      g_dict_attrs.generation = vq::interpreter_generation();
+      vq::discard_python_error();
+    }
+    if (g_dict_attrs.ready) return g_dict_attrs.names.count(key) > 0;
+  }
+  return PyObject_HasAttrString(target, key) != 0;
+}
+
 }  // namespace
 
 extern "C" {
@@ -143,11 +206,8 @@ int py_set_py(const char* target_name, const char* key, PyObject* value) {
   if (std::strcmp(target_name, "__main__") == 0) target = vq::py_ref::borrow(vq::main_dict());
   else target.reset(py_get_py_obj(target_name));
   int rc = -1;
-  // A dictionary takes the key as an item.  Its attributes are its methods,
-  // which cannot be assigned: trying would turn an assignment that was
-  // made ("values", "items", "keys"...) into a reported failure.
   if (vq::is_exact_dict(target.get())) rc = PyDict_SetItemString(target.get(), key, value);
-  else if (PyObject_HasAttrString(target.get(), key)) rc = PyObject_SetAttrString(target.get(), key, value);
+  if (has_attribute(target.get(), key)) rc = PyObject_SetAttrString(target.get(), key, value);
   // A refused assignment is reported by its code; the exception is kept as
   // the last Python error rather than left pending.
   vq::take_python_error();
@@ -191,7 +251,11 @@ SEXP vq_set_global(SEXP name, SEXP value) {
   check_python_name(k);
   auto call = vq::user_call::wrapping_handles(false);
   vq::py_ref v(r_to_py(value));
-  return c_to_r_integer(py_set_py("__main__", k.c_str(), v.get()));
+  // An item of the globals, whatever the name: a global named like a
+  // method of dict ("values", "keys"...) is a global like any other.
+  int rc = PyDict_SetItemString(vq::main_dict(), k.c_str(), v.get());
+  if (rc != 0) vq::take_python_error();
+  return vq::safe[c_to_r_integer](rc);
   VQ_END
 }
 

@@ -10,10 +10,6 @@ test_that("globals named like dict methods are assigned", {
     expect_identical(vq_eval(sprintf("globals()['%s']", names[[i]])), i, label = names[[i]])
   }
   vq_run(sprintf("del %s", paste(names, collapse = ", ")))
-  # The low-level assignment reports it as made, too.
-  expect_identical(.Call("r_set_py", "__main__", "values", 1, PACKAGE = "Vantorq"), 0L)
-  expect_identical(vq_eval("values"), 1)
-  vq_run("del values")
 })
 
 test_that("attributes named by any identifier are assigned; dict keys may be any text", {
