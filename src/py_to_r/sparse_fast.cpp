@@ -217,6 +217,23 @@ bool as_doubles(double* out, const array_view& a) {
 
 const char* const k_stm_names[] = {"i", "j", "v", "nrow", "ncol", "dimnames"};
 
+// The names and class of every simple triplet matrix made here, made once
+// and shared (kept from modification: R copies a shared attribute before it
+// changes it).
+SEXP g_stm_names = nullptr;
+SEXP g_stm_class = nullptr;
+
+template <class Make>
+SEXP stm_attribute(SEXP& slot, Make make) {
+  if (!slot) {
+    SEXP value = vq::unwind_protect([&] { return make(); });
+    R_PreserveObject(value);
+    MARK_NOT_MUTABLE(value);
+    slot = value;
+  }
+  return slot;
+}
+
 // A failed look-up leaves nothing pending: the general path starts afresh.
 SEXP none_applies() {
   vq::discard_python_error();
@@ -230,8 +247,8 @@ SEXP stm_fast(PyObject* obj, int container) {
   array_view first, second;  // COO: row, col; CSC and CSR: indptr, indices
   if (!first.open(obj, coo ? "row" : "indptr") || !second.open(obj, coo ? "col" : "indices"))
     return none_applies();
-  py_ref data(PyObject_GetAttrString(obj, "data"));
-  if (!data || numpy_shape_len(data.get()) != 1) return none_applies();
+  array_view data;
+  if (!data.open(obj, "data")) return none_applies();
 
   const Py_ssize_t nnz = second.n;
   if (nnz > k_int_max || (coo && first.n != nnz)) return none_applies();
@@ -243,10 +260,19 @@ SEXP stm_fast(PyObject* obj, int container) {
   else if (csc) ok = walk(first, second, ncol, nrow, false, 1, INTEGER(ri), INTEGER(rj));
   else ok = walk(first, second, nrow, ncol, false, 1, INTEGER(rj), INTEGER(ri));
   if (!ok) return none_applies();
-  SEXP v = vq::numpy_to_r_fast(data.get(), CONTAINER_NUMPY_VECTOR);
-  if (!v) return none_applies();
-  protect(v);
-  if (Rf_xlength(v) != nnz || ATTRIB(v) != R_NilValue) return nullptr;
+  if (data.n != nnz) return none_applies();
+  SEXP v;
+  if (data.k == kind::real && data.view.itemsize == 8) {
+    v = protect(vq::safe[Rf_allocVector](REALSXP, nnz));
+    if (nnz) std::memcpy(REAL(v), data.view.buf, sizeof(double) * static_cast<size_t>(nnz));
+  } else {
+    // Other dtypes as the numpy fast path converts them (null for those it
+    // leaves to the general path).
+    v = vq::numpy_to_r_fast(data.owner.get(), CONTAINER_NUMPY_VECTOR);
+    if (!v) return none_applies();
+    protect(v);
+    if (Rf_xlength(v) != nnz || ATTRIB(v) != R_NilValue) return nullptr;
+  }
 
   SEXP out = protect(vq::safe[Rf_allocVector](VECSXP, 6));
   SET_VECTOR_ELT(out, 0, ri);
@@ -254,10 +280,15 @@ SEXP stm_fast(PyObject* obj, int container) {
   SET_VECTOR_ELT(out, 2, v);
   SET_VECTOR_ELT(out, 3, vq::safe[Rf_ScalarInteger](static_cast<int>(nrow)));
   SET_VECTOR_ELT(out, 4, vq::safe[Rf_ScalarInteger](static_cast<int>(ncol)));
-  SEXP names = protect(vq::safe[Rf_allocVector](STRSXP, 6));
-  for (int k = 0; k < 6; ++k) SET_STRING_ELT(names, k, vq::safe[Rf_mkChar](k_stm_names[k]));
-  vq::safe[Rf_setAttrib](out, R_NamesSymbol, names);
-  vq::safe[Rf_setAttrib](out, R_ClassSymbol, vq::safe[Rf_mkString]("simple_triplet_matrix"));
+  vq::safe[Rf_setAttrib](out, R_NamesSymbol, stm_attribute(g_stm_names, [] {
+    SEXP names = Rf_allocVector(STRSXP, 6);
+    Rf_protect(names);
+    for (int k = 0; k < 6; ++k) SET_STRING_ELT(names, k, Rf_mkChar(k_stm_names[k]));
+    Rf_unprotect(1);
+    return names;
+  }));
+  vq::safe[Rf_setAttrib](out, R_ClassSymbol,
+                         stm_attribute(g_stm_class, [] { return Rf_mkString("simple_triplet_matrix"); }));
   return out;
 }
 

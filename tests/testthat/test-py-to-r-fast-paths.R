@@ -191,6 +191,13 @@ test_that("scipy sparse matrices become the same simple triplet matrices either 
   # Stored entries in stored order, with their duplicates.
   expect_identical(unclass(vq_eval("sp_unsorted"))[1:3],
                    list(i = c(3L, 1L, 2L, 2L), j = c(1L, 1L, 3L, 3L), v = c(1, 2, 3, 4)))
+  # Changing one result's names or class leaves the next result's alone.
+  x <- vq_eval("sp_csc")
+  names(x)[1] <- "row"
+  class(x) <- c("mine", class(x))
+  y <- vq_eval("sp_csr")
+  expect_identical(names(y), c("i", "j", "v", "nrow", "ncol", "dimnames"))
+  expect_identical(class(y), "simple_triplet_matrix")
   # A matrix whose arrays no longer hold one fails alike.
   slow <- tryCatch({ fast_paths(FALSE); vq_eval("sp_bad") }, error = conditionMessage,
                    finally = fast_paths(TRUE))
