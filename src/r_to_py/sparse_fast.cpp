@@ -131,6 +131,10 @@ PyObject* r_matrix_to_scipy_fast(SEXP x) {
   const R_xlen_t nnz = XLENGTH(i);
   if (kind == matrix_kind::real && (TYPEOF(values) != REALSXP || XLENGTH(values) != nnz)) return nullptr;
   if (kind == matrix_kind::logical && (TYPEOF(values) != LGLSXP || XLENGTH(values) != nnz)) return nullptr;
+  // Slots whose data is not in memory (ALTREP sequences) would be expanded
+  // by R while Python objects are held: the hook converts those.
+  for (SEXP slot : {i, p, values})
+    if (slot != R_NilValue && XLENGTH(slot) > 0 && !DATAPTR_OR_NULL(slot)) return nullptr;
   const numpy_calls* np = numpy();
   PyObject* make = np ? csc_matrix() : nullptr;
   if (!make) return nullptr;

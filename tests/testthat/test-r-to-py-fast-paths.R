@@ -252,12 +252,15 @@ test_that("Matrix's C-form sparse matrices become the same scipy matrices either
   lgc_na@x[c(1, 3)] <- NA
   named <- dgc(3, 3, 0.6)
   dimnames(named) <- list(letters[1:3], LETTERS[1:3])
+  sequences <- Matrix::sparseMatrix(i = 1:5, j = 1:5, x = c(1, 2, 3, 4, 5))
+  sequences@p <- 0:5  # slots held as compact sequences
+  sequences@i <- 0:4
   cases <- list(
     double = dgc(20, 15), special_values = special, zero_columns = with_zero_columns,
     explicit_zero = explicit_zero, one_entry = Matrix::sparseMatrix(2L, 3L, x = 4.5, dims = c(3L, 3L)),
     empty_0x0 = dgc(0, 0), empty_4x0 = dgc(4, 0), empty_0x3 = dgc(0, 3), no_entries = dgc(4, 3, 0),
     logical = lgc, logical_na = lgc_na, pattern = methods::as(lgc, "nMatrix"),
-    named = named,
+    named = named, sequences = sequences,
     # Classes the fast path leaves to the hook convert alike too.
     triplet_form = methods::as(dgc(5, 4), "TsparseMatrix"),
     symmetric = Matrix::forceSymmetric(dgc(4, 4, 0.5)))
