@@ -139,6 +139,7 @@ test_that("a failed to_r() of a Python shape is an error at the R interface, NUL
 })
 
 test_that("a jump out of a conversion hook (a restart) leaves the library cleanly", {
+  skip_without_test_entries()
   res <- run_child({
     vq_connect(python = python)
     vq_run("arr = __R__.new_array([1, 2, 3, 4], (2, 2), None, 13)")
