@@ -85,6 +85,16 @@ py_to_r_types <- list(
   Timestamp = py_to_r_datetime
 )
 
+# The R value of a call, after the library returned: lists of dates and
+# date-times that came back from Python become Date or POSIXct vectors when
+# the call simplifies.  Conversions of such values set .vq$made_times
+# (vq_wrap_handle()); every call passes its converted value through here.
+vq_result <- function(value, simplify = TRUE) {
+  if (!.vq$made_times) return(value)
+  .vq$made_times <- FALSE
+  if (isTRUE(simplify)) vq_simplify_times(value) else value
+}
+
 # Lists of dates (or of date-times in one time zone), None among them
 # giving NA, as Date (POSIXct) vectors, in lists within lists too.  Lists
 # with names (Python dicts) stay lists, as other dicts do.

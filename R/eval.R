@@ -35,7 +35,7 @@
 vq_eval <- function(expr, simplify = TRUE, convert = TRUE) {
   if (!isTRUE(.vq$connected)) vq_ensure_connected()
   value <- .Call(C_vq_exec, expr, 258L, 1L, FALSE, FALSE, simplify, convert)
-  if (.vq$made_times) vq_finish(value, simplify) else value
+  vq_result(value, simplify)
 }
 
 #' Run a block of Python statements and get the variables it assigned
@@ -62,7 +62,7 @@ vq_eval <- function(expr, simplify = TRUE, convert = TRUE) {
 vq_exec <- function(code, merge = TRUE, override = TRUE, simplify = TRUE, convert = TRUE) {
   if (!isTRUE(.vq$connected)) vq_ensure_connected()
   value <- .Call(C_vq_exec, code, 257L, 2L, merge, override, simplify, convert)
-  if (.vq$made_times) vq_finish(value, simplify) else value
+  vq_result(value, simplify)
 }
 
 #' Read a Python value
@@ -85,7 +85,7 @@ vq_exec <- function(code, merge = TRUE, override = TRUE, simplify = TRUE, conver
 vq_get <- function(name, simplify = TRUE, convert = TRUE) {
   if (!isTRUE(.vq$connected)) vq_ensure_connected()
   value <- .Call(C_vq_exec, name, 258L, 1L, FALSE, FALSE, simplify, convert)
-  if (.vq$made_times) vq_finish(value, simplify) else value
+  vq_result(value, simplify)
 }
 
 #' Assign an R value in Python
@@ -168,15 +168,15 @@ vq_call <- function(fun, ..., simplify = TRUE, convert = TRUE) {
     if (!inherits(obj, "Vantorq_Object")) stop("'fun' must name a Python callable", call. = FALSE)
     id <- vq_id(obj)
   }
-  value <- .Call(C_vq_obj_call_list, id, list(...), simplify, convert)
-  if (.vq$made_times) value <- vq_finish(value, simplify)
-  # Calls made for their effect (None) print nothing, as in Python.
-  if (is.null(value)) invisible(value) else value
+  vq_call_id(id, list(...), simplify, convert)
 }
 
+# Calls registry entry `id` with `args` (unnamed ones positional, named
+# ones keywords).  Calls made for their effect (None) print nothing, as in
+# Python.
 vq_call_id <- function(id, args, simplify = TRUE, convert = TRUE) {
-  value <- .Call(C_vq_obj_call_list, id, args, simplify, convert)
-  if (.vq$made_times) vq_finish(value, simplify) else value
+  value <- vq_result(.Call(C_vq_obj_call_list, id, args, simplify, convert), simplify)
+  if (is.null(value)) invisible(value) else value
 }
 
 #' Import a Python module
@@ -244,12 +244,5 @@ vq_py <- function(x) {
 vq_to_r <- function(x, simplify = TRUE) {
   if (!inherits(x, "Vantorq_Object")) return(x)
   value <- .Call(C_vq_obj_to_r, vq_id(x), simplify)
-  if (.vq$made_times) vq_finish(value, simplify) else value
-}
-
-vq_code <- function(code) {
-  if (is.character(code) && length(code) == 1L && !is.na(code)) return(code)
-  if (!is.character(code) || !length(code) || anyNA(code))
-    stop("Python code must be given as a character vector", call. = FALSE)
-  paste(code, collapse = "\n")
+  vq_result(value, simplify)
 }

@@ -36,24 +36,11 @@ vq_wrap_handle <- function(handle, convert = TRUE) {
   env
 }
 
-# Lists of dates and date-times that came back from Python become Date or
-# POSIXct vectors when the call simplifies.  Conversions of such values set
-# .vq$made_times; calls look at it after the library returned.
-vq_finish <- function(value, simplify = TRUE) {
-  .vq$made_times <- FALSE
-  if (isTRUE(simplify)) vq_simplify_times(value) else value
-}
-
 vq_make_callable <- function(env) {
   force(env)
   id <- env$.id
   # One .Call: the library splits the arguments into positional and keyword.
-  function(...) {
-    value <- .Call(C_vq_obj_call_list, id, list(...), TRUE, TRUE)
-    if (.vq$made_times) value <- vq_finish(value)
-    # Calls made for their effect (None) print nothing, as in Python.
-    if (is.null(value)) invisible(value) else value
-  }
+  function(...) vq_call_id(id, list(...))
 }
 
 # An item key as Python expects it: whole numbers as integers (R's 0 is a
@@ -140,14 +127,14 @@ NULL
 #' @export
 `$.Vantorq_Object` <- function(x, name) {
   value <- .Call(C_vq_obj_getattr, vq_id(x), name, TRUE, TRUE)
-  if (.vq$made_times) vq_finish(value) else value
+  vq_result(value)
 }
 
 #' @rdname Vantorq_Object
 #' @export
 `[[.Vantorq_Object` <- function(x, i, ...) {
   value <- .Call(C_vq_obj_getattr, vq_id(x), i, TRUE, TRUE)
-  if (.vq$made_times) vq_finish(value) else value
+  vq_result(value)
 }
 
 #' @rdname Vantorq_Object
@@ -155,7 +142,7 @@ NULL
 `[.Vantorq_Object` <- function(x, i, ...) {
   key <- vq_key(i, list(...))
   value <- .Call(C_vq_obj_getitem, vq_id(x), key, TRUE, TRUE)
-  if (.vq$made_times) vq_finish(value) else value
+  vq_result(value)
 }
 
 #' @rdname Vantorq_Object
