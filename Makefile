@@ -9,6 +9,7 @@
 #   make bench   the benchmark suite beside the peer bridge; writes bench/RESULTS.md
 #   make docs    regenerate NAMESPACE and man/ from the roxygen comments in R/
 #   make check   R CMD build, then R CMD check --no-manual of the tarball (in .check/)
+#   make format  reformat src/ by .clang-format
 R_LIB   := $(CURDIR)/.lib
 RSCRIPT := R_LIBS=$(R_LIB) Rscript
 TEST_PYTHON ?= /usr/bin/python3
@@ -20,7 +21,7 @@ CHECK_CPPFLAGS := -DVANTORQ_CHECKS
 
 CHECK_DIR := $(CURDIR)/.check
 
-.PHONY: deps install demo test docs bench check clean check-asan check-valgrind check-gctorture check-long
+.PHONY: deps install demo test docs bench check format clean check-asan check-valgrind check-gctorture check-long
 
 deps:
 	@tools/install-deps.sh
@@ -77,6 +78,9 @@ check-gctorture:
 	@$(MAKE) --no-print-directory install VANTORQ_CPPFLAGS="$(CHECK_CPPFLAGS)"
 	@VANTORQ_GCTORTURE=1 VANTORQ_TEST_FILTER=Vantorq-gctorture VANTORQ_PYTHON=$(TEST_PYTHON) \
 	  $(RSCRIPT) tools/run-tests.R
+
+format:
+	@clang-format -i src/*.cpp src/*/*.cpp src/*/*.h
 
 clean:
 	rm -rf $(R_LIB) $(CHECK_DIR) .lib-asan .build-asan src/*.o src/*/*.o src/*.so src/.build-flags
