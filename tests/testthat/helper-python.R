@@ -120,3 +120,12 @@ use_py_fixture <- function(name) {
   vq_run(fixture$code)
   invisible(TRUE)
 }
+
+# Runs `code` and returns the lines it printed on the console and on the
+# message stream (R errors printed by the library included), so that
+# output a test provokes on purpose stays out of the test log.
+console_of <- function(code) {
+  messages <- character(0)
+  out <- utils::capture.output(messages <- utils::capture.output(code, type = "message"))
+  c(out, messages)
+}

@@ -111,7 +111,7 @@ test_that("r_to_py() converts a classed value through the hook of its first clas
     nested <- structure(list(1L, list(2L, list(3L))), class = "api_tree")
     expect_identical(py_repr(nested), "[1, [2, [3]]]")
     expect_identical(py_repr(structure(c(1L, 1L, 2L), class = "api_obj")), "frozenset({1, 2})")
-    expect_error(utils::capture.output(vq_set("api_conv", structure(1, class = "api_fail"))),
+    expect_error(console_of(vq_set("api_conv", structure(1, class = "api_fail"))),
                  "hook for class 'api_fail' failed: .*no way")
   })
   # Factors have no hook and convert as before.
