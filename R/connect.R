@@ -110,12 +110,26 @@ vq_find_python <- function(python = NULL) {
   python
 }
 
+# The environment of the probe: R's own library directories (and the
+# system's, searched anyway) taken off LD_LIBRARY_PATH.  They come before a
+# Python's run path, so a Python built with a shared library would run with
+# a system libpython of the same name, and the probe would describe that
+# library instead of the one it finds and that is loaded.
+vq_probe_env <- function() {
+  dirs <- strsplit(Sys.getenv("LD_LIBRARY_PATH"), ":", fixed = TRUE)[[1]]
+  multiarch <- c("", paste0("/", R.version$arch, "-linux-gnu"))
+  ours <- c(file.path(R.home(), "lib"), paste0(rep(c("/lib", "/usr/lib"), each = 2), multiarch))
+  keep <- dirs[nzchar(dirs) & !sub("/+$", "", dirs) %in% ours]
+  paste0("LD_LIBRARY_PATH=", shQuote(paste(keep, collapse = ":")))
+}
+
 # Asks the executable for its major version, its shared library and its own
 # path (one short subprocess).
 vq_probe_python <- function(exe) {
   script <- system.file("python", "probe.py", package = "Vantorq")
   out <- suppressWarnings(tryCatch(
-    system2(exe, c("-E", "-S", shQuote(script)), stdout = TRUE, stderr = TRUE),
+    system2(exe, c("-E", "-S", shQuote(script)), stdout = TRUE, stderr = TRUE,
+            env = vq_probe_env()),
     error = function(e) structure(conditionMessage(e), status = 127L)))
   status <- attr(out, "status")
   if (!is.null(status) && status != 0L)

@@ -71,6 +71,7 @@ test_that("POSIXct becomes datetime.datetime in its time zone and comes back wit
 test_that("Matrix sparse matrices become scipy CSC matrices; as_dgCMatrix() brings them back", {
   connect_python()
   skip_if_not_installed("Matrix")
+  skip_without_python_modules(c("numpy", "scipy"))
   m <- Matrix::sparseMatrix(i = c(1, 3, 2), j = c(2, 3, 3), x = c(5, 7, -1.5), dims = c(3, 4))
   for (given in list(m, methods::as(m, "TsparseMatrix"), methods::as(m, "RsparseMatrix"))) {
     vq_set("api_m", given)
