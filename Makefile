@@ -11,6 +11,8 @@
 #   make docs    regenerate NAMESPACE and man/ from the roxygen comments in R/
 #   make vignette  rebuild the vignette (inst/doc) and install it
 #   make check   R CMD build, then R CMD check --no-manual of the tarball (in .check/)
+#   make check-bare  the same against a Python without numpy and the other optional
+#                libraries (BARE_PYTHON; in .check-bare/)
 #   make format  reformat src/ by .clang-format
 R_LIB   := $(CURDIR)/.lib
 RSCRIPT := R_LIBS=$(R_LIB) Rscript
@@ -78,6 +80,17 @@ check: deps
 	  R CMD check --no-manual --run-donttest Vantorq_*.tar.gz
 	@! grep -q "^Status:.*\(ERROR\|WARNING\)" $(CHECK_DIR)/Vantorq.Rcheck/00check.log
 
+# The check against a Python without numpy, pandas, scipy, cvxopt and nltk:
+# BARE_PYTHON, by default the first python3 on the PATH (resolved to its
+# executable), which must not have numpy.
+BARE_PYTHON ?= $(shell python3 -c 'import sys; print(sys.executable)' 2>/dev/null)
+check-bare:
+	@if [ -z "$(BARE_PYTHON)" ]; then echo "no python3 on the PATH: set BARE_PYTHON"; exit 1; fi
+	@if "$(BARE_PYTHON)" -c 'import numpy' 2>/dev/null; then \
+	  echo "$(BARE_PYTHON) has numpy: set BARE_PYTHON to a Python without it"; exit 1; fi
+	@echo "Checking against $(BARE_PYTHON)"
+	@$(MAKE) --no-print-directory check TEST_PYTHON="$(BARE_PYTHON)" CHECK_DIR=$(CURDIR)/.check-bare
+
 check-long:
 	@$(MAKE) --no-print-directory install VANTORQ_CPPFLAGS="$(CHECK_CPPFLAGS)"
 	@VANTORQ_LONG=1 VANTORQ_PYTHON=$(TEST_PYTHON) $(RSCRIPT) tools/run-tests.R
@@ -105,4 +118,4 @@ format:
 	@clang-format -i src/*.cpp src/*/*.cpp src/*/*.h
 
 clean:
-	rm -rf $(R_LIB) $(CHECK_DIR) .lib-asan .build-asan src/*.o src/*/*.o src/*.so src/.build-flags
+	rm -rf $(R_LIB) $(CHECK_DIR) .check-bare inst/doc .lib-asan .build-asan src/*.o src/*/*.o src/*.so src/.build-flags
