@@ -83,12 +83,31 @@ vq_start <- function(py, numpy = TRUE, scipy = TRUE, nltk = TRUE) {
   .vq$python <- py
   .vq$libraries <- c(numpy = isTRUE(numpy), scipy = isTRUE(scipy), nltk = isTRUE(nltk))
   .Call(C_py_init_py_values)
-  helper <- system.file("python", "vantorq.py", package = "Vantorq")
-  code <- paste(readLines(helper, encoding = "UTF-8", warn = FALSE), collapse = "\n")
-  .Call(C_vq_run_statements, code)
+  .Call(C_vq_run_statements, vq_helper_start_code())
   .Call(C_init_Vantorq_External_References, as.integer(isTRUE(numpy)),
         as.integer(isTRUE(scipy)), as.integer(isTRUE(nltk)))
   invisible(NULL)
+}
+
+# The statements that define __R__ in __main__ and nothing else there: the
+# folder holding the package's Python package `vantorq` goes first on
+# sys.path (only that package lives in it, so it shadows nothing), and
+# vantorq.namespace.build() makes the helper namespace.  The folder travels
+# as hex-encoded UTF-8, so no path can change the code.
+vq_helper_start_code <- function() {
+  folder <- system.file("python", package = "Vantorq")
+  hex <- paste(as.character(charToRaw(enc2utf8(folder))), collapse = "")
+  paste(
+    "def __vantorq_start(folder):",
+    "    import sys",
+    "    if folder in sys.path:",
+    "        sys.path.remove(folder)",
+    "    sys.path.insert(0, folder)",
+    "    import vantorq.namespace",
+    "    return vantorq.namespace.build()",
+    sprintf("__R__ = __vantorq_start(bytes.fromhex('%s').decode('utf-8', 'surrogateescape'))", hex),
+    "del __vantorq_start",
+    sep = "\n")
 }
 
 # The Python executable to use.
@@ -126,7 +145,7 @@ vq_probe_env <- function() {
 # Asks the executable for its major version, its shared library and its own
 # path (one short subprocess).
 vq_probe_python <- function(exe) {
-  script <- system.file("python", "probe.py", package = "Vantorq")
+  script <- system.file("python", "vantorq", "probe.py", package = "Vantorq")
   out <- suppressWarnings(tryCatch(
     system2(exe, c("-E", "-S", shQuote(script)), stdout = TRUE, stderr = TRUE,
             env = vq_probe_env()),

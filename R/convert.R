@@ -6,15 +6,16 @@
 
 # --- the Python helpers ---------------------------------------------------
 
-# A function of inst/python/r_interface.py as an R function standing for
-# it.  The file is loaded (once a session) into a namespace of its own, not
-# into __main__.
+# A function of the Python module vantorq.r_interface as an R function
+# standing for it.  The module is imported once a session (its folder is on
+# sys.path from the start-up); its namespace dict is kept, nothing is added
+# to __main__.
 vq_helper <- function(name) {
   f <- .vq$helpers[[name]]
   if (is.null(f)) {
     if (is.null(.vq$helper_ns)) {
-      path <- system.file("python", "r_interface.py", package = "Vantorq")
-      .vq$helper_ns <- vq_call("__import__('runpy').run_path", path, convert = FALSE)
+      .vq$helper_ns <- vq_call("lambda m: vars(__import__('importlib').import_module(m))",
+                               "vantorq.r_interface", convert = FALSE)
     }
     f <- .vq$helper_ns[name]
     .vq$helpers[[name]] <- f

@@ -1,11 +1,29 @@
-// Registers every entry point with R.  Each subsystem lists its own entry
-// points in its entries.h; they stay exported under their own names too, so
-// .Call("name", ..., PACKAGE = "Vantorq") finds them as well.
+// The library's start-up: registers every entry point with R, and the steps
+// the entry-point boundary runs on the Python side.  Each subsystem lists its
+// own entry points in its entries.h; they stay exported under their own names
+// too, so .Call("name", ..., PACKAGE = "Vantorq") finds them as well.
 #include <R.h>
 #include <R_ext/Rdynload.h>
 #include <Rinternals.h>
 
-#define VQ_ENTRY(name, n) extern "C" SEXP name();
+#include "binding/interrupts.h"
+#include "binding/pending_exception.h"
+#include "binding/r_buffer.h"
+#include "capture/log_catcher.h"
+#include "core/entry.h"
+
+// The prototype of each entry point, with its number of SEXP arguments, so
+// that the declarations here match the definitions (a link-time-optimised
+// build compares them).
+#define VQ_ARGS_0 void
+#define VQ_ARGS_1 SEXP
+#define VQ_ARGS_2 SEXP, SEXP
+#define VQ_ARGS_3 SEXP, SEXP, SEXP
+#define VQ_ARGS_4 SEXP, SEXP, SEXP, SEXP
+#define VQ_ARGS_5 SEXP, SEXP, SEXP, SEXP, SEXP
+#define VQ_ARGS_6 SEXP, SEXP, SEXP, SEXP, SEXP, SEXP
+#define VQ_ARGS_7 SEXP, SEXP, SEXP, SEXP, SEXP, SEXP, SEXP
+#define VQ_ENTRY(name, n) extern "C" SEXP name(VQ_ARGS_##n);
 #include "R_Run_Fun/entries.h"
 #include "binding/entries.h"
 #include "capture/entries.h"
@@ -34,4 +52,11 @@ const R_CallMethodDef k_call_entries[] = {
 extern "C" void R_init_Vantorq(DllInfo* dll) {
   R_registerRoutines(dll, nullptr, k_call_entries, nullptr, nullptr);
   R_useDynamicSymbols(dll, TRUE);
+  // What every entry point does on its way out, in this order: print the
+  // output other Python threads wrote, release R vectors whose numpy views
+  // died on other threads, then clear a Python exception left pending.
+  vq::on_entry_exit(vq::capture::flush_thread_output);
+  vq::on_entry_exit(vq::release_pending_r_buffers);
+  vq::set_pending_exception_check(vq::clear_pending_exception);
+  vq::set_interrupt_check(vq::take_interrupt);
 }

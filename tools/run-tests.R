@@ -14,7 +14,9 @@ skipped <- sum(df$skipped)
 passed <- sum(df$nb) - sum(df$failed) - sum(df$skipped)
 # What the entry points' internal checks counted in this process over the
 # whole run (the checking build also counts unbalanced protection).
-checks <- .Call("vq_internal_checks", PACKAGE = "Vantorq")
+# (Only the checking build has the entry point that reads them.)
+checks <- if (is.loaded("vq_internal_checks", PACKAGE = "Vantorq"))
+  .Call("vq_internal_checks", PACKAGE = "Vantorq") else c(pending_exceptions = 0L, protect_imbalances = 0L)
 if (checks[["pending_exceptions"]] > 0 || checks[["protect_imbalances"]] > 0) {
   cat(sprintf("\ninternal checks: %d Python exceptions left pending, %d unbalanced protection stacks (last: %s)\n",
               checks[["pending_exceptions"]], checks[["protect_imbalances"]],

@@ -1,6 +1,8 @@
 // Entry points through which R tests reach the reshaping services, the
 // formatting service and the post-processing hooks, which the library
 // otherwise only calls from C.
+// Compiled into the checking build only (-DVANTORQ_CHECKS, make test).
+#ifdef VANTORQ_CHECKS
 #include <Rinternals.h>
 
 #include <cstring>
@@ -57,3 +59,5 @@ SEXP Test_py_to_r_postprocessing(SEXP x, SEXP name) {
 }
 
 }  // extern "C"
+
+#endif  // VANTORQ_CHECKS

@@ -11,7 +11,11 @@ VQ_ENTRY(py_get_version, 0)
 VQ_ENTRY(isDllVersion, 0)
 VQ_ENTRY(py_close, 0)
 VQ_ENTRY(py_free_dll, 0)
-VQ_ENTRY(Test_api_entries_same, 2)
-VQ_ENTRY(Test_api_entry_is_set, 1)
 VQ_ENTRY(py_init_py_values, 0)
 VQ_ENTRY(init_Vantorq_External_References, 3)
+// Test entries: in the checking build only (-DVANTORQ_CHECKS).
+#ifdef VANTORQ_CHECKS
+VQ_ENTRY(Test_api_entries_same, 2)
+VQ_ENTRY(Test_api_entry_is_set, 1)
+VQ_ENTRY(Test_internal_check_probe, 1)
+#endif

@@ -245,6 +245,8 @@ SEXP py_free_dll(void) {
   VQ_END
 }
 
+// Test entries: compiled into the checking build only (-DVANTORQ_CHECKS).
+#ifdef VANTORQ_CHECKS
 // Test entry: whether two table entries hold the same address.
 SEXP Test_api_entries_same(SEXP a, SEXP b) {
   VQ_BEGIN
@@ -266,5 +268,6 @@ SEXP Test_api_entry_is_set(SEXP name) {
   return c_to_r_boolean(*e != nullptr);
   VQ_END
 }
+#endif  // VANTORQ_CHECKS
 
 }  // extern "C"

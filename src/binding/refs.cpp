@@ -2,7 +2,7 @@
 
 #include "../core/entry.h"
 #include "../core/r_util.h"
-#include "../exec/py_call.h"
+#include "py_call.h"
 #include "api_table.h"
 #include "lifecycle.h"
 #include "py_error.h"

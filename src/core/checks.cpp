@@ -1,14 +1,13 @@
 // What the entry-point boundary's internal checks found, for tests.
 #include <Rinternals.h>
 
-#include "../binding/api_table.h"
-#include "../binding/lifecycle.h"
-#include "../binding/py_ref.h"
 #include "entry.h"
 #include "r_util.h"
 
 extern "C" {
 
+// Test entries: compiled into the checking build only (-DVANTORQ_CHECKS).
+#ifdef VANTORQ_CHECKS
 // c(pending_exceptions, protect_imbalances, checking_build) as integers,
 // with the name of the last entry point that failed a check as attribute
 // "offender".
@@ -31,27 +30,6 @@ SEXP vq_internal_checks(void) {
   return out;
   VQ_END
 }
-
-// Breaks a rule on purpose so that tests can see the checks catch it:
-// 1 leaves a Python exception pending, 2 leaves one value protected.
-// 0 does nothing.
-SEXP Test_internal_check_probe(SEXP kind) {
-  VQ_BEGIN
-  int k = vq::int_arg(kind, "kind");
-  if (k == 1) {
-    vq::require_interpreter();
-    // A built-in exception type, borrowed from the interpreter.
-    vq::py_ref builtins(PyImport_ImportModule("builtins"));
-    vq::py_ref type(builtins ? PyObject_GetAttrString(builtins.get(), "RuntimeError") : nullptr);
-    if (!type) vq::stop("no RuntimeError in this interpreter");
-    PyErr_SetString(type.get(), "left pending on purpose");
-  } else if (k == 2) {
-    Rf_protect(vq::safe[Rf_ScalarInteger](k));
-  } else if (k != 0) {
-    vq::stop("'kind' must be 0, 1 or 2");
-  }
-  return R_NilValue;
-  VQ_END
-}
+#endif  // VANTORQ_CHECKS
 
 }  // extern "C"

@@ -7,11 +7,6 @@
 
 #include <Rinterface.h>
 
-#include "../binding/api_table.h"
-#include "../binding/interrupts.h"
-#include "../binding/r_buffer.h"
-#include "../capture/log_catcher.h"
-
 namespace vq {
 
 namespace {
@@ -51,22 +46,39 @@ int protect_stack_top() {
 
 const internal_check_counts& internal_checks() { return g_checks; }
 
+namespace {
+// Few steps are ever registered; a fixed table needs no allocation.
+constexpr int k_max_exit_steps = 8;
+exit_step g_exit_steps[k_max_exit_steps];
+int g_exit_step_count = 0;
+bool (*g_pending_exception_check)() = nullptr;
+bool (*g_interrupt_check)() = nullptr;
+}  // namespace
+
+void on_entry_exit(exit_step step) {
+  for (int i = 0; i < g_exit_step_count; ++i)
+    if (g_exit_steps[i] == step) return;
+  if (g_exit_step_count < k_max_exit_steps) g_exit_steps[g_exit_step_count++] = step;
+}
+
+void set_pending_exception_check(bool (*check)()) { g_pending_exception_check = check; }
+
+void set_interrupt_check(bool (*check)()) { g_interrupt_check = check; }
+
 entry_guard::entry_guard(const char* name) : name_(name), protect_depth_(protect_stack_top()) {}
 
 entry_guard::~entry_guard() {
-  // Output that other Python threads wrote while this call ran.
-  capture::flush_thread_output();
-  // R vectors whose numpy views died on other Python threads.
-  release_pending_r_buffers();
+  // Output that other Python threads wrote while this call ran, R vectors
+  // whose numpy views died on other Python threads.
+  for (int i = 0; i < g_exit_step_count; ++i) g_exit_steps[i]();
   // Nothing may leave an exception pending in the interpreter: one left
   // behind would surface in an unrelated later call.
-  if (PyErr_Occurred && PyErr_Clear && Py_IsInitialized && Py_IsInitialized() && PyErr_Occurred()) {
+  if (g_pending_exception_check && g_pending_exception_check()) {
     ++g_checks.pending_exceptions;
     g_checks.last_offender = name_;
 #ifdef VANTORQ_CHECKS
     REprintf("Vantorq internal check: %s left a Python exception pending\n", name_);
 #endif
-    PyErr_Clear();
   }
 #ifdef VANTORQ_CHECKS
   // Every path out of an entry point, error paths included, leaves the
@@ -128,7 +140,7 @@ SEXP raise_stashed() {
     }
     case stashed::python: {
       // Ctrl-C pressed while Python ran: an R interrupt, not an error.
-      if (g_py_type == "KeyboardInterrupt" && vq::take_interrupt()) {
+      if (g_py_type == "KeyboardInterrupt" && g_interrupt_check && g_interrupt_check()) {
         g_message.clear();
         g_py_message.clear();
         g_py_traceback.clear();

@@ -42,6 +42,20 @@ class entry_guard {
   int protect_depth_;
 };
 
+// What the boundary does on the Python side.  Core knows nothing of Python
+// or of the layers above it: the library's start-up (R_init_Vantorq)
+// registers these.
+//
+// Steps every entry point runs on exit, in the order they were added.
+using exit_step = void (*)();
+void on_entry_exit(exit_step step);
+// Clears a Python exception left pending; true when there was one.  Runs
+// after the exit steps.
+void set_pending_exception_check(bool (*check)());
+// True when a KeyboardInterrupt that reaches the boundary came from Ctrl-C
+// pressed while Python ran (it is then an R interrupt, not an error).
+void set_interrupt_check(bool (*check)());
+
 // What the entry-point boundary found wrong since the library was loaded.
 struct internal_check_counts {
   int pending_exceptions = 0;  // Python exceptions left pending (every build)

@@ -8,13 +8,14 @@
 #include "../binding/api_table.h"
 #include "../binding/interrupts.h"
 #include "../binding/lifecycle.h"
+#include "../binding/py_call.h"
 #include "../binding/py_error.h"
 #include "../binding/py_ref.h"
 #include "../binding/refs.h"
 #include "../core/entry.h"
 #include "../core/r_util.h"
 #include "../py_to_r/py_to_r.h"
-#include "py_call.h"
+#include "user_call.h"
 
 namespace {
 const char k_domain[] = "PyRunString;Vantorq_Run_String";
@@ -47,8 +48,7 @@ SEXP Vantorq_Run_String(SEXP code, SEXP start, SEXP convert, SEXP merge, SEXP ov
     vq::stop("the start symbol must be 256 (single statement), 257 (statements) or 258 "
              "(expression), not %d", start_symbol);
   vq::require_reference_objects();
-  vq::closing_run_guard closing;
-  vq::interrupt_scope interruptible;
+  auto scope = vq::user_call::plain_handles();
   PyObject* globals = vq::main_dict();
   vq::py_ref locals(PyDict_New());
   if (!locals) vq::throw_python_error();
@@ -103,11 +103,14 @@ SEXP vq_last_python_error(void) {
   VQ_END
 }
 
+// Test entries: compiled into the checking build only (-DVANTORQ_CHECKS).
+#ifdef VANTORQ_CHECKS
 SEXP vq_forget_last_python_error(void) {
   VQ_BEGIN
   vq::forget_last_python_error();
   return R_NilValue;
   VQ_END
 }
+#endif  // VANTORQ_CHECKS
 
 }  // extern "C"

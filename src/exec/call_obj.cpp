@@ -6,6 +6,7 @@
 #include "../binding/api_table.h"
 #include "../binding/interrupts.h"
 #include "../binding/lifecycle.h"
+#include "../binding/py_call.h"
 #include "../binding/py_error.h"
 #include "../binding/py_ref.h"
 #include "../binding/refs.h"
@@ -13,7 +14,7 @@
 #include "../core/r_util.h"
 #include "../py_to_r/py_to_r.h"
 #include "../r_to_py/r_to_py.h"
-#include "py_call.h"
+#include "user_call.h"
 
 namespace {
 
@@ -47,8 +48,7 @@ SEXP py_call_obj(SEXP name, SEXP args, SEXP kwargs, SEXP simplify, SEXP convert)
   int f_simplify = vq::flag_arg(simplify, "simplify");
   int f_convert = vq::flag_arg(convert, "convert");
   vq::require_reference_objects();
-  vq::closing_run_guard closing;
-  vq::interrupt_scope interruptible;
+  auto scope = vq::user_call::plain_handles();
   vq::py_ref callee = vq::eval_in_main(text.c_str());
   vq::closing_run();
   if (!callee) vq::stop("'%s' could not be found!", text.c_str());
@@ -66,8 +66,7 @@ SEXP Test_Py_call_1_arg(SEXP name, SEXP value) {
   VQ_BEGIN
   std::string text = vq::string_arg(name, "name");
   vq::require_reference_objects();
-  vq::closing_run_guard closing;
-  vq::interrupt_scope interruptible;
+  auto scope = vq::user_call::plain_handles();
   vq::py_ref arg(r_to_py(value));
   vq::py_ref result(Py_call_1_arg(text.c_str(), arg.release()));
   if (!result) vq::stop("error occured while calling '%s'", text.c_str());

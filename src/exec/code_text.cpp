@@ -6,7 +6,7 @@
 
 #include "../core/errors.h"
 #include "../core/r_util.h"
-#include "py_call.h"
+#include "code_text.h"
 
 namespace vq {
 

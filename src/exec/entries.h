@@ -5,7 +5,6 @@ VQ_ENTRY(vq_run_statements, 1)
 VQ_ENTRY(Vantorq_Run_String, 7)
 VQ_ENTRY(Test_Python_error, 1)
 VQ_ENTRY(vq_last_python_error, 0)
-VQ_ENTRY(vq_forget_last_python_error, 0)
 VQ_ENTRY(py_call_obj, 5)
 VQ_ENTRY(Test_Py_call_1_arg, 2)
 VQ_ENTRY(get_py_obj, 3)
@@ -25,6 +24,10 @@ VQ_ENTRY(vq_obj_len, 1)
 VQ_ENTRY(vq_obj_info, 1)
 VQ_ENTRY(vq_py_register, 1)
 VQ_ENTRY(vq_exec, 7)
+// Test entries: in the checking build only (-DVANTORQ_CHECKS).
+#ifdef VANTORQ_CHECKS
+VQ_ENTRY(vq_forget_last_python_error, 0)
 VQ_ENTRY(Test_py_get_py_obj, 1)
 VQ_ENTRY(Test_python_call, 3)
 VQ_ENTRY(Test_Py_call_N, 3)
+#endif

@@ -10,6 +10,7 @@
 #include "../binding/api_table.h"
 #include "../binding/interrupts.h"
 #include "../binding/lifecycle.h"
+#include "../binding/py_call.h"
 #include "../binding/py_error.h"
 #include "../binding/py_ref.h"
 #include "../binding/refs.h"
@@ -18,42 +19,21 @@
 #include "../py_to_r/py_to_r.h"
 #include "../r_to_py/r_to_py.h"
 #include "../vocabulary/handles.h"
-#include "py_call.h"
+#include "code_text.h"
+#include "user_call.h"
 
 namespace {
-
-// Interned key objects for the registry lookup, made once per interpreter.
-struct registry_keys {
-  unsigned generation = 0;
-  PyObject* helper = nullptr;     // "__R__"
-  PyObject* namespace_ = nullptr;  // "namespace"
-};
-registry_keys g_keys;
-
-void ensure_keys() {
-  if (g_keys.helper && g_keys.generation == vq::interpreter_generation()) return;
-  // Objects of an earlier interpreter are gone with it: nothing to release.
-  g_keys.helper = PyUnicode_FromString("__R__");
-  g_keys.namespace_ = PyUnicode_FromString("namespace");
-  if (!g_keys.helper || !g_keys.namespace_) {
-    if (g_keys.helper) Py_DecRef(g_keys.helper);
-    if (g_keys.namespace_) Py_DecRef(g_keys.namespace_);
-    g_keys.helper = g_keys.namespace_ = nullptr;
-    vq::throw_python_error();
-  }
-  g_keys.generation = vq::interpreter_generation();
-}
 
 // A new reference to the registered object `id`.
 vq::py_ref registered(SEXP id) {
   int key_id = vq::int_arg(id, "id");
   vq::require_reference_objects();
-  ensure_keys();
-  PyObject* main = vq::main_dict();
-  PyObject* helper = main ? PyDict_GetItem(main, g_keys.helper) : nullptr;  // borrowed
-  if (!helper) vq::stop("Couldn't find the object '__R__'\n");
-  vq::py_ref ns(PyObject_GetAttr(helper, g_keys.namespace_));
-  if (!ns) vq::throw_python_error();
+  const char* missing = nullptr;
+  vq::py_ref ns = vq::find_registry(missing);
+  if (!ns) {
+    if (PyErr_Occurred()) vq::throw_python_error();
+    vq::stop("Couldn't find the object '__R__'\n");
+  }
   vq::py_ref key(PyLong_FromLong(key_id));
   PyObject* obj = key ? PyDict_GetItem(ns.get(), key.get()) : nullptr;  // borrowed
   if (!obj) {
@@ -77,8 +57,7 @@ SEXP utf8_scalar(PyObject* text_obj) {
 
 // repr() or str() of a registered object as a UTF-8 string.
 SEXP text_of(SEXP id, PyObject* (*describe)(PyObject*)) {
-  vq::closing_run_guard closing;
-  vq::interrupt_scope interruptible;
+  auto scope = vq::user_call::plain_handles();
   vq::py_ref obj = registered(id);
   vq::py_ref text = checked(describe(obj.get()));
   return utf8_scalar(text.get());
@@ -93,9 +72,7 @@ SEXP vq_obj_getattr(SEXP id, SEXP name, SEXP simplify, SEXP convert) {
   VQ_BEGIN
   std::string attr = vq::string_arg(name, "name");
   int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
-  vq::closing_run_guard closing;
-  vq::interrupt_scope interruptible;
-  vq::wrap_handles wrapped(f_convert);
+  auto scope = vq::user_call::wrapping_handles(f_convert);
   vq::py_ref obj = registered(id);
   vq::py_ref value = checked(PyObject_GetAttrString(obj.get(), attr.c_str()));
   return py_to_r(value.get(), f_simplify, f_convert);
@@ -106,9 +83,7 @@ SEXP vq_obj_getattr(SEXP id, SEXP name, SEXP simplify, SEXP convert) {
 SEXP vq_obj_setattr(SEXP id, SEXP name, SEXP value) {
   VQ_BEGIN
   std::string attr = vq::string_arg(name, "name");
-  vq::closing_run_guard closing;
-  vq::interrupt_scope interruptible;
-  vq::wrap_handles wrapped;
+  auto scope = vq::user_call::wrapping_handles();
   vq::py_ref obj = registered(id);
   vq::py_ref v(r_to_py(value));
   if (PyObject_SetAttrString(obj.get(), attr.c_str(), v.get()) != 0) vq::throw_python_error();
@@ -120,9 +95,7 @@ SEXP vq_obj_setattr(SEXP id, SEXP name, SEXP value) {
 SEXP vq_obj_getitem(SEXP id, SEXP key, SEXP simplify, SEXP convert) {
   VQ_BEGIN
   int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
-  vq::closing_run_guard closing;
-  vq::interrupt_scope interruptible;
-  vq::wrap_handles wrapped(f_convert);
+  auto scope = vq::user_call::wrapping_handles(f_convert);
   vq::py_ref obj = registered(id);
   vq::py_ref k(r_to_py(key));
   vq::py_ref value = checked(PyObject_GetItem(obj.get(), k.get()));
@@ -133,9 +106,7 @@ SEXP vq_obj_getitem(SEXP id, SEXP key, SEXP simplify, SEXP convert) {
 // obj[key] = value.
 SEXP vq_obj_setitem(SEXP id, SEXP key, SEXP value) {
   VQ_BEGIN
-  vq::closing_run_guard closing;
-  vq::interrupt_scope interruptible;
-  vq::wrap_handles wrapped;
+  auto scope = vq::user_call::wrapping_handles();
   vq::py_ref obj = registered(id);
   vq::py_ref k(r_to_py(key));
   vq::py_ref v(r_to_py(value));
@@ -148,9 +119,7 @@ SEXP vq_obj_setitem(SEXP id, SEXP key, SEXP value) {
 SEXP vq_obj_call(SEXP id, SEXP args, SEXP kwargs, SEXP simplify, SEXP convert) {
   VQ_BEGIN
   int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
-  vq::closing_run_guard closing;
-  vq::interrupt_scope interruptible;
-  vq::wrap_handles wrapped(f_convert);
+  auto scope = vq::user_call::wrapping_handles(f_convert);
   vq::py_ref obj = registered(id);
   vq::py_ref a(args == R_NilValue || Rf_xlength(args) == 0 ? PyTuple_New(0) : r_to_py_tuple(args));
   vq::py_ref kw;
@@ -168,9 +137,7 @@ SEXP vq_obj_call_list(SEXP id, SEXP args, SEXP simplify, SEXP convert) {
   VQ_BEGIN
   int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
   if (args != R_NilValue && TYPEOF(args) != VECSXP) vq::stop("the arguments must be a list");
-  vq::closing_run_guard closing;
-  vq::interrupt_scope interruptible;
-  vq::wrap_handles wrapped(f_convert);
+  auto scope = vq::user_call::wrapping_handles(f_convert);
   vq::py_ref obj = registered(id);
   R_xlen_t n = args == R_NilValue ? 0 : XLENGTH(args);
   SEXP names = n ? Rf_getAttrib(args, R_NamesSymbol) : R_NilValue;
@@ -211,9 +178,7 @@ SEXP vq_obj_call_list(SEXP id, SEXP args, SEXP simplify, SEXP convert) {
 SEXP vq_obj_to_r(SEXP id, SEXP simplify) {
   VQ_BEGIN
   int f_simplify = vq::flag_arg(simplify, "simplify");
-  vq::closing_run_guard closing;
-  vq::interrupt_scope interruptible;
-  vq::wrap_handles wrapped;
+  auto scope = vq::user_call::wrapping_handles();
   vq::py_ref obj = registered(id);
   return py_to_r(obj.get(), f_simplify, 1);
   VQ_END
@@ -222,9 +187,7 @@ SEXP vq_obj_to_r(SEXP id, SEXP simplify) {
 // The names dir() lists.
 SEXP vq_obj_dir(SEXP id) {
   VQ_BEGIN
-  vq::closing_run_guard closing;
-  vq::interrupt_scope interruptible;
-  vq::wrap_handles wrapped;
+  auto scope = vq::user_call::wrapping_handles();
   vq::py_ref obj = registered(id);
   vq::py_ref builtins = checked(PyImport_ImportModule("builtins"));
   vq::py_ref dir = checked(PyObject_GetAttrString(builtins.get(), "dir"));
@@ -258,9 +221,7 @@ SEXP vq_obj_str(SEXP id) {
 
 SEXP vq_obj_len(SEXP id) {
   VQ_BEGIN
-  vq::closing_run_guard closing;
-  vq::interrupt_scope interruptible;
-  vq::wrap_handles wrapped;
+  auto scope = vq::user_call::wrapping_handles();
   vq::py_ref obj = registered(id);
   Py_ssize_t n = PyObject_Size(obj.get());
   if (n < 0) vq::throw_python_error();
@@ -284,9 +245,7 @@ SEXP vq_obj_info(SEXP id) {
 SEXP vq_py_register(SEXP x) {
   VQ_BEGIN
   vq::require_reference_objects();
-  vq::closing_run_guard closing;
-  vq::interrupt_scope interruptible;
-  vq::wrap_handles wrapped(false);  // the object itself, whatever its type
+  auto scope = vq::user_call::wrapping_handles(false);  // the object itself, whatever its type
   vq::py_ref obj(r_to_py(x));
   return py_class(obj.get());
   VQ_END
@@ -308,9 +267,7 @@ SEXP vq_exec(SEXP code, SEXP start, SEXP return_mode, SEXP merge, SEXP override_
       start_symbol != Py_eval_input)
     vq::stop("the start symbol must be 256, 257 or 258, not %d", start_symbol);
   vq::require_reference_objects();
-  vq::closing_run_guard closing;
-  vq::interrupt_scope interruptible;
-  vq::wrap_handles wrapped(f_convert);
+  auto scope = vq::user_call::wrapping_handles(f_convert);
   PyObject* globals = vq::main_dict();
   vq::py_ref locals;
   if (mode > 1) locals.reset(PyDict_New());

@@ -5,11 +5,13 @@
 #include "../binding/api_table.h"
 #include "../binding/interrupts.h"
 #include "../binding/lifecycle.h"
+#include "../binding/py_call.h"
 #include "../binding/py_error.h"
 #include "../binding/py_ref.h"
 #include "../core/entry.h"
 #include "../core/r_util.h"
-#include "py_call.h"
+#include "code_text.h"
+#include "user_call.h"
 
 extern "C" {
 
@@ -43,15 +45,10 @@ SEXP vq_run_statements(SEXP code) {
   std::string text = vq::code_text(code, "'code' must be a character vector");
   vq::source_scope source(text);
   vq::require_interpreter();
-  vq::interrupt_scope interruptible;
+  auto scope = vq::user_call::plain_handles();
   PyObject* globals = vq::main_dict();
   vq::py_ref result(vq::run_code(text.c_str(), Py_file_input, globals, globals));
-  if (!result) {
-    vq::python_error_info info = vq::take_python_error();
-    vq::closing_run();
-    vq::throw_python_error(info);
-  }
-  vq::closing_run();
+  if (!result) vq::throw_python_error(vq::take_python_error());
   return R_NilValue;
   VQ_END
 }

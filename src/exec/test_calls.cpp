@@ -2,12 +2,15 @@
 // Arguments are given as Python expression texts, evaluated in __main__;
 // results come back as handles, so the objects themselves can be inspected
 // from Python through the registry (__R__.namespace[id]).
+// Compiled into the checking build only (-DVANTORQ_CHECKS, make test).
+#ifdef VANTORQ_CHECKS
 #include <Rinternals.h>
 
 #include <string>
 #include <vector>
 
 #include "../binding/lifecycle.h"
+#include "../binding/py_call.h"
 #include "../binding/py_error.h"
 #include "../binding/py_ref.h"
 #include "../binding/refs.h"
@@ -15,7 +18,6 @@
 #include "../core/errors.h"
 #include "../core/r_util.h"
 #include "../vocabulary/handles.h"
-#include "py_call.h"
 
 namespace {
 
@@ -98,3 +100,5 @@ SEXP Test_Py_call_N(SEXP name, SEXP n, SEXP args) {
 }
 
 }  // extern "C"
+
+#endif  // VANTORQ_CHECKS

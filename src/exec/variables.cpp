@@ -7,6 +7,7 @@
 
 #include "../binding/api_table.h"
 #include "../binding/lifecycle.h"
+#include "../binding/py_call.h"
 #include "../binding/py_error.h"
 #include "../binding/py_ref.h"
 #include "../binding/refs.h"
@@ -14,7 +15,8 @@
 #include "../core/r_util.h"
 #include "../py_to_r/py_to_r.h"
 #include "../r_to_py/r_to_py.h"
-#include "py_call.h"
+#include "user_call.h"
+#include "variables.h"
 
 extern "C" {
 
@@ -37,7 +39,7 @@ SEXP get_py_obj(SEXP name, SEXP simplify, SEXP convert) {
   int f_simplify = vq::flag_arg(simplify, "simplify");
   int f_convert = vq::flag_arg(convert, "convert");
   vq::require_reference_objects();
-  vq::closing_run_guard closing;
+  auto scope = vq::user_call::uninterruptible();
   vq::py_ref value = vq::eval_in_main(text.c_str());
   vq::closing_run();
   if (!value) vq::stop("'%s' could not be found!", text.c_str());

@@ -9,7 +9,7 @@
 #include "../binding/refs.h"
 #include "../core/entry.h"
 #include "../core/r_util.h"
-#include "../exec/py_call.h"
+#include "../binding/py_call.h"
 #include "../vocabulary/codes.h"
 #include "internal.h"
 #include "py_to_r.h"

@@ -1,5 +1,8 @@
 // Entry points of py_to_r: VQ_ENTRY(name, number of arguments).
 VQ_ENTRY(test_get_container_type, 1)
+// Test entries: in the checking build only (-DVANTORQ_CHECKS).
+#ifdef VANTORQ_CHECKS
 VQ_ENTRY(Test_py_to_r, 3)
 VQ_ENTRY(Test_py_to_r__, 3)
 VQ_ENTRY(Test_py_converter, 3)
+#endif

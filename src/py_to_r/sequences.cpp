@@ -11,7 +11,7 @@
 #include "../binding/refs.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
-#include "../exec/py_call.h"
+#include "../binding/py_call.h"
 #include "../vocabulary/codes.h"
 #include "internal.h"
 #include "list_fast.h"

@@ -8,7 +8,7 @@
 #include "../binding/refs.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
-#include "../exec/py_call.h"
+#include "../binding/py_call.h"
 #include "internal.h"
 #include "py_to_r.h"
 

@@ -1,6 +1,8 @@
 // Entry points through which R exercises the Python-to-R converters: a
 // Python expression is evaluated in __main__ and its value handed to one
 // converter.  A failed evaluation raises the Python exception in R.
+// Compiled into the checking build only (-DVANTORQ_CHECKS, make test).
+#ifdef VANTORQ_CHECKS
 #include <cstring>
 #include <string>
 
@@ -10,7 +12,7 @@
 #include "../core/entry.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
-#include "../exec/py_call.h"
+#include "../binding/py_call.h"
 #include "py_to_r.h"
 
 namespace {
@@ -177,3 +179,5 @@ SEXP Test_py_converter(SEXP expr, SEXP name, SEXP arg) {
 }
 
 }  // extern "C"
+
+#endif  // VANTORQ_CHECKS

@@ -10,7 +10,7 @@
 #include "../R_Run_Fun/r_services.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
-#include "../exec/py_call.h"
+#include "../binding/py_call.h"
 #include "../vocabulary/codes.h"
 #include "../vocabulary/handles.h"
 #include "../vocabulary/hints.h"

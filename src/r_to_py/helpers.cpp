@@ -5,7 +5,7 @@
 #include "../binding/api_table.h"
 #include "../binding/py_error.h"
 #include "../core/errors.h"
-#include "../exec/py_call.h"
+#include "../binding/py_call.h"
 
 namespace vq {
 namespace r2p {

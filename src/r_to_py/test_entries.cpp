@@ -1,5 +1,7 @@
 // Entry points that run one converter on an R value and store the result as
 // a global of __main__, so that tests can inspect it from Python.
+// Compiled into the checking build only (-DVANTORQ_CHECKS, make test).
+#ifdef VANTORQ_CHECKS
 #include <Rinternals.h>
 
 #include <cstring>
@@ -11,7 +13,7 @@
 #include "../core/entry.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
-#include "../exec/py_call.h"
+#include "../binding/py_call.h"
 #include "r_to_py.h"
 
 namespace {
@@ -124,3 +126,5 @@ SEXP Test_Py_Tlist(SEXP x, SEXP code, SEXP name) {
 }
 
 }  // extern "C"
+
+#endif  // VANTORQ_CHECKS

@@ -14,6 +14,8 @@ bool fast_paths_enabled() { return g_fast_paths; }
 
 extern "C" {
 
+// Test entries: compiled into the checking build only (-DVANTORQ_CHECKS).
+#ifdef VANTORQ_CHECKS
 SEXP vq_set_fast_paths(SEXP flag) {
   VQ_BEGIN
   bool old = g_fast_paths;
@@ -27,5 +29,6 @@ SEXP vq_r_buffers_alive(void) {
   return c_to_r_integer(static_cast<int>(vq::r_buffers_alive()));
   VQ_END
 }
+#endif  // VANTORQ_CHECKS
 
 }  // extern "C"

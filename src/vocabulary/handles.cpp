@@ -11,7 +11,8 @@
 #include "../core/entry.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
-#include "../exec/py_call.h"
+#include "../binding/py_call.h"
+#include "registry.h"
 
 extern "C" {
 int objectCounter = 0;
@@ -41,16 +42,11 @@ SEXP wrap(SEXP handle) {
 
 // The registry dictionary __R__.namespace (a new reference).
 vq::py_ref registry() {
-  PyObject* main = vq::main_dict();
-  PyObject* helper = main ? PyDict_GetItemString(main, "__R__") : nullptr;  // borrowed
-  if (!helper) {
-    vq::discard_python_error();
-    vq::stop("Couldn't find the object '__R__'\n");
-  }
-  vq::py_ref ns(PyObject_GetAttrString(helper, "namespace"));
+  const char* missing = nullptr;
+  vq::py_ref ns = vq::find_registry(missing);
   if (!ns) {
     vq::discard_python_error();
-    vq::stop("Couldn't find the object 'namespace'\n");
+    vq::stop("Couldn't find the object '%s'\n", missing);
   }
   return ns;
 }
@@ -149,6 +145,8 @@ SEXP vq_set_handle_wrapper(SEXP fun) {
   VQ_END
 }
 
+// Test entries: compiled into the checking build only (-DVANTORQ_CHECKS).
+#ifdef VANTORQ_CHECKS
 // Number of entries in the registry (for tests and leak checks).
 SEXP vq_registry_size(void) {
   VQ_BEGIN
@@ -157,6 +155,7 @@ SEXP vq_registry_size(void) {
   return c_to_r_integer(static_cast<int>(PyDict_Size(ns.get())));
   VQ_END
 }
+#endif  // VANTORQ_CHECKS
 
 // Removes one registry entry (the finalizer of an R object standing for a
 // registered Python object).  Quietly does nothing once the interpreter is

@@ -219,6 +219,8 @@ SEXP test_r_get_py_object_location(SEXP x) {
   VQ_END
 }
 
+// Test entries: compiled into the checking build only (-DVANTORQ_CHECKS).
+#ifdef VANTORQ_CHECKS
 // The kind names of get_class_name and get_class_name_vec, NA for no name.
 SEXP Test_get_class_name(SEXP x) {
   VQ_BEGIN
@@ -238,5 +240,6 @@ SEXP Test_r_type_code(SEXP x) {
   return c_to_r_integer(r_GetR_Type(x));
   VQ_END
 }
+#endif  // VANTORQ_CHECKS
 
 }  // extern "C"

@@ -1,7 +1,8 @@
-"""Tests of inst/python/vantorq.py, the Python half of the Vantorq bridge.
+"""Tests of the Python package vantorq (inst/python/vantorq), the Python
+half of the Vantorq bridge.
 
-The file is executed into a fresh dict standing in for __main__, the way the
-R package runs it in the embedded interpreter.  Run with
+The package's folder is put first on sys.path, as the R package does in
+the embedded interpreter.  Run with
 
     python3 -m unittest discover -s tests/python
 """
@@ -15,26 +16,41 @@ import textwrap
 import unittest
 import warnings
 
+FOLDER = os.path.normpath(os.path.join(
+    os.path.dirname(os.path.abspath(__file__)), "..", "..", "inst", "python"))
+if FOLDER not in sys.path:
+    sys.path.insert(0, FOLDER)
+
 import numpy as np
 import pandas as pd
 import scipy.sparse as sparse
 import cvxopt
 from nltk.tree import Tree
 
-SOURCE = os.path.normpath(os.path.join(
-    os.path.dirname(os.path.abspath(__file__)), "..", "..", "inst", "python",
-    "vantorq.py"))
+import vantorq.namespace
 
 OPTIONAL = ("numpy", "pandas", "scipy", "cvxopt", "nltk")
 PLAIN = (bool, int, float, str, bytes, type(None))
 nan = float("nan")
 
 
+# What the start-up runs in __main__ (R/connect.R), with the folder given.
+START = textwrap.dedent("""
+    def __vantorq_start(folder):
+        import sys
+        if folder in sys.path:
+            sys.path.remove(folder)
+        sys.path.insert(0, folder)
+        import vantorq.namespace
+        return vantorq.namespace.build()
+    __R__ = __vantorq_start(%r)
+    del __vantorq_start
+""") % FOLDER
+
+
 def load():
-    with open(SOURCE) as f:
-        text = f.read()
     main = {"__name__": "__main__"}
-    exec(compile(text, SOURCE, "exec"), main)
+    exec(compile(START, "<start-up>", "exec"), main)
     return main
 
 
@@ -103,9 +119,10 @@ class TestLoading(Helpers):
         code = textwrap.dedent("""
             import sys
             main = {"__name__": "__main__"}
-            exec(open(%r).read(), main)
+            exec(%r, main)
+            import vantorq.namespace, vantorq.r_interface, vantorq.probe
             print(",".join(m for m in %r if m in sys.modules))
-        """ % (SOURCE, OPTIONAL))
+        """ % (START, OPTIONAL))
         out = subprocess.run([sys.executable, "-c", code], check=True,
                              capture_output=True, text=True).stdout
         self.assertEqual(out.strip(), "")
@@ -785,7 +802,7 @@ class TestWithoutOptionalLibraries(unittest.TestCase):
         for name in %(blocked)r:
             sys.modules[name] = None
         main = {"__name__": "__main__"}
-        exec(open(%(source)r).read(), main)
+        exec(%(start)r, main)
         R = main["__R__"]
 
         assert list(R.tlist_float([1.0, None])) == [1.0, None]
@@ -832,7 +849,7 @@ class TestWithoutOptionalLibraries(unittest.TestCase):
 
     def test_everything_else_works(self):
         blocked = OPTIONAL + ("scipy.sparse", "nltk.tree")
-        script = self.SCRIPT % {"blocked": blocked, "source": SOURCE}
+        script = self.SCRIPT % {"blocked": blocked, "start": START}
         run = subprocess.run([sys.executable, "-c", script],
                              capture_output=True, text=True)
         self.assertEqual(run.returncode, 0, run.stderr)

@@ -1,8 +1,8 @@
 # Helpers of the fast-path tests: each case converts the same value with
 # the fast paths on and off and compares the two results.
 
-fast_paths <- function(on) invisible(.Call("vq_set_fast_paths", on, PACKAGE = "Vantorq"))
-buffers_alive <- function() .Call("vq_r_buffers_alive", PACKAGE = "Vantorq")
+fast_paths <- function(on) invisible(call_entry("vq_set_fast_paths", on, PACKAGE = "Vantorq"))
+buffers_alive <- function() call_entry("vq_r_buffers_alive", PACKAGE = "Vantorq")
 
 # Both conversions of an R value to Python, kept as fp_fast and fp_slow.
 to_py_both <- function(x) {

@@ -1,11 +1,11 @@
 # Calls into the Python-to-R converters: each evaluates a Python expression
 # in __main__ and converts its value.
 py_r <- function(expr, simplify = TRUE, convert = TRUE)
-  .Call("Test_py_to_r", expr, simplify, convert, PACKAGE = "Vantorq")
+  call_entry("Test_py_to_r", expr, simplify, convert, PACKAGE = "Vantorq")
 py_r__ <- function(expr, simplify = TRUE, convert = TRUE)
-  .Call("Test_py_to_r__", expr, simplify, convert, PACKAGE = "Vantorq")
+  call_entry("Test_py_to_r__", expr, simplify, convert, PACKAGE = "Vantorq")
 py_conv <- function(expr, name, arg = 0L)
-  .Call("Test_py_converter", expr, name, arg, PACKAGE = "Vantorq")
+  call_entry("Test_py_converter", expr, name, arg, PACKAGE = "Vantorq")
 py_container <- function(expr)
   .Call("test_get_container_type", expr, PACKAGE = "Vantorq")
 

@@ -2,9 +2,9 @@
 # its result as a global of __main__, and look at it from Python.
 
 # Converts x with r_to_py (or the converter named) into the global `name`.
-r2py <- function(x, name = "r") invisible(.Call("Test_r_to_py", x, name, PACKAGE = "Vantorq"))
+r2py <- function(x, name = "r") invisible(call_entry("Test_r_to_py", x, name, PACKAGE = "Vantorq"))
 r2py_with <- function(converter, x, name = "r") {
-  invisible(.Call("Test_r_to_py_with", converter, x, name, PACKAGE = "Vantorq"))
+  invisible(call_entry("Test_r_to_py_with", converter, x, name, PACKAGE = "Vantorq"))
 }
 
 # What Python prints for an expression, as one string.
@@ -53,11 +53,11 @@ record_helpers <- function(names, code) {
 with_helper <- function(name, replacement, code) {
   # A replaced helper is seen on the element-by-element path only: the fast
   # paths (numpy) do not call the helpers they stand in for.
-  fast <- .Call("vq_set_fast_paths", FALSE, PACKAGE = "Vantorq")
+  fast <- call_entry("vq_set_fast_paths", FALSE, PACKAGE = "Vantorq")
   vq_run(sprintf("_orig_%s = __R__.%s", name, name))
   on.exit({
     vq_run(sprintf("__R__.%s = _orig_%s", name, name))
-    .Call("vq_set_fast_paths", fast, PACKAGE = "Vantorq")
+    call_entry("vq_set_fast_paths", fast, PACKAGE = "Vantorq")
   })
   if (is.null(replacement)) vq_run(sprintf("delattr(__R__, '%s')", name))
   else vq_run(sprintf("__R__.%s = %s", name, replacement))

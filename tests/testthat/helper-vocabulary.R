@@ -1,7 +1,7 @@
 # Helpers of the vocabulary tests.
 
 # An entry point of the package's library.
-voc_call <- function(name, ...) .Call(name, ..., PACKAGE = "Vantorq")
+voc_call <- function(name, ...) call_entry(name, ...)
 
 # str() of a Python expression evaluated in __main__, read back through the
 # console (Python output reaches R's console).

@@ -118,7 +118,7 @@ test_that("calls, evaluation with errors and the handle registry work under gcto
     d["b"] <- list(1, "z")
     list(err = err, rec = rec, call = vq_call("sorted", list(3, 1, 2), reverse = TRUE),
          exec = vq_exec("tx = 1\nty = [tx, 'b']"), item = d["b"], names = names(d), len = length(d),
-         checks = .Call("vq_internal_checks", PACKAGE = "Vantorq"))
+         checks = call_entry("vq_internal_checks", PACKAGE = "Vantorq"))
   })
   expect_identical(res$tortured, res$plain)
 })

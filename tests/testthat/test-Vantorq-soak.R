@@ -14,7 +14,7 @@ soak_sample <- function() {
   gc(verbose = FALSE)  # finalizers of the first pass release more
   py <- vq_eval("(__import__('gc').collect(), len(__import__('gc').get_objects()), __import__('sys').getallocatedblocks())[1:]")
   statm <- scan("/proc/self/statm", quiet = TRUE)
-  c(objects = py[[1]], blocks = py[[2]], registry = .Call("vq_registry_size", PACKAGE = "Vantorq"),
+  c(objects = py[[1]], blocks = py[[2]], registry = call_entry("vq_registry_size", PACKAGE = "Vantorq"),
     rss_mb = statm[[2]] * 4096 / 2^20)
 }
 

@@ -6,6 +6,7 @@
 # whether each pair in `pairs` holds one address and whether each entry in
 # `entries` is set.
 table_state <- function(lib, version, pairs = list(), entries = character()) {
+  skip_without_test_entries()
   child <- run_child({
     warnings <- fill_table(lib, version)
     list(warnings = warnings,
@@ -128,6 +129,7 @@ test_that("fallback lookups take the first symbol of their chain that the librar
 })
 
 test_that("the test entries refuse names that are not table entries", {
+  skip_without_test_entries()
   child <- run_child(list(same = error_of(same("Py_Initialize", "Py_NoSuchThing")),
                           set = error_of(is_set("NoSuchEntry"))))
   res <- expect_child_ok(child)

@@ -115,6 +115,7 @@ test_that("py_connect reports what it cannot load", {
 })
 
 test_that("alteredSearchPath NULL, FALSE and TRUE all load the real library", {
+  skip_without_test_entries()
   for (altered in list(NULL, FALSE, TRUE)) {
     child <- run_child({
       vq_call("py_set_major_version", 3L)
@@ -175,6 +176,8 @@ test_that("bad arguments to the entry points give an R error or a value, never a
     vq_run_statements = list("pass"),
     Test_api_entries_same = list("Py_Initialize", "Py_Finalize"),
     Test_api_entry_is_set = list("Py_Initialize"))
+  # A release build has no test entries.
+  if (!has_test_entries()) entries <- entries[!startsWith(names(entries), "Test_")]
   # Those without arguments are given one.
   no_args <- c("py_get_process_addresses", "py_is_connected", "py_get_info", "py_get_version",
                "isDllVersion", "py_close", "py_free_dll")

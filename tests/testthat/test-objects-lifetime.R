@@ -1,6 +1,6 @@
 # The lifetime of Python objects held by R, closing, and R's exit.
 
-registry_size <- function() .Call("vq_registry_size", PACKAGE = "Vantorq")
+registry_size <- function() call_entry("vq_registry_size", PACKAGE = "Vantorq")
 
 test_that("collecting the R object removes its registry entry, for objects and callables", {
   connect_python()

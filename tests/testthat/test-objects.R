@@ -1,7 +1,7 @@
 # Python objects in R: "Vantorq_Object" objects, their methods, callables as
 # R functions, vq_import(), vq_py() and vq_to_r().
 
-registry_size <- function() .Call("vq_registry_size", PACKAGE = "Vantorq")
+registry_size <- function() call_entry("vq_registry_size", PACKAGE = "Vantorq")
 
 test_that("modules and values without an R form are objects naming their registry entry", {
   connect_python()

@@ -146,6 +146,7 @@ test_that("post-processing hooks: present, missing, failing", {
 test_that("deeply nested values end in an R error, not a crash", {
   use_py_fixture("py_to_r_dispatch")
   skip_if_not_installed("callr")
+  skip_without_test_entries()
   res <- callr::r(function() {
     library(Vantorq)
     vq_connect()

@@ -1,11 +1,11 @@
 # Runs code with __R__.<name> replaced by the Python expression `value`.
 # The fast paths (numpy) call no helper, so they are off meanwhile.
 with_helper <- function(name, value, code) {
-  fast <- .Call("vq_set_fast_paths", FALSE, PACKAGE = "Vantorq")
+  fast <- call_entry("vq_set_fast_paths", FALSE, PACKAGE = "Vantorq")
   vq_run(sprintf("_saved_%s = patch('%s', %s)", name, name, value))
   on.exit({
     vq_run(sprintf("patch('%s', _saved_%s)", name, name))
-    .Call("vq_set_fast_paths", fast, PACKAGE = "Vantorq")
+    call_entry("vq_set_fast_paths", fast, PACKAGE = "Vantorq")
   })
   force(code)
 }

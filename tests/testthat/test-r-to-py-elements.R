@@ -99,9 +99,9 @@ test_that("a string that is not valid UTF-8 raises an error naming the element",
   attempts <- list(
     function() r2py(c("a", bad_utf8)),
     function() r2py(bad_utf8),
-    function() .Call("Test_r_to_py_tuple", c("a", "b", bad_utf8), "r", PACKAGE = "Vantorq"),
-    function() .Call("Test_r_to_py_dict", c("k", "l"), list(1, bad_utf8), "r", PACKAGE = "Vantorq"),
-    function() .Call("Test_r_to_py_dict", c("k", bad_utf8), c(1, 2), "r", PACKAGE = "Vantorq"),
+    function() call_entry("Test_r_to_py_tuple", c("a", "b", bad_utf8), "r", PACKAGE = "Vantorq"),
+    function() call_entry("Test_r_to_py_dict", c("k", "l"), list(1, bad_utf8), "r", PACKAGE = "Vantorq"),
+    function() call_entry("Test_r_to_py_dict", c("k", bad_utf8), c(1, 2), "r", PACKAGE = "Vantorq"),
     function() r2py(list(x = 1, y = list(bad_utf8, 2))))
   for (attempt in attempts) {
     e <- error_of(attempt())
@@ -120,9 +120,9 @@ test_that("a string that is not valid UTF-8 raises an error naming the element",
 test_that("a builder without a helper for the element code returns the values list", {
   tlist_helpers <- paste0("tlist_", c("bool", "int", "long", "float", "string", "unicode"))
   record_helpers(tlist_helpers, {
-    .Call("Test_Py_Tlist", c(1, 2), 2L, "r", PACKAGE = "Vantorq")
+    call_entry("Test_Py_Tlist", c(1, 2), 2L, "r", PACKAGE = "Vantorq")
     expect_py("type(r) is list and r == [1.0, 2.0]")
-    .Call("Test_Py_Tlist", c(1, 2), 14L, "r", PACKAGE = "Vantorq")
+    call_entry("Test_Py_Tlist", c(1, 2), 14L, "r", PACKAGE = "Vantorq")
     expect_py("type(r).__name__ == 'Vantorq.tlist'")
   })
   expect_identical(py_repr("[n for n, a in _calls]"), "['tlist_float']")

@@ -1,8 +1,8 @@
-tuple_of <- function(x, name = "r") invisible(.Call("Test_r_to_py_tuple", x, name, PACKAGE = "Vantorq"))
+tuple_of <- function(x, name = "r") invisible(call_entry("Test_r_to_py_tuple", x, name, PACKAGE = "Vantorq"))
 dict_of <- function(keys, values, name = "r") {
-  invisible(.Call("Test_r_to_py_dict", keys, values, name, PACKAGE = "Vantorq"))
+  invisible(call_entry("Test_r_to_py_dict", keys, values, name, PACKAGE = "Vantorq"))
 }
-plain_list_of <- function(x, name = "r") invisible(.Call("Test_r_to_py_list", x, name, PACKAGE = "Vantorq"))
+plain_list_of <- function(x, name = "r") invisible(call_entry("Test_r_to_py_list", x, name, PACKAGE = "Vantorq"))
 
 test_that("r_to_py_tuple converts atomic elements itself and list elements by the dispatcher", {
   cases <- list(

@@ -1,5 +1,5 @@
 hinted <- function(x, ...) structure(x, comment = c(...))
-rows_of <- function(x, name = "r") invisible(.Call("Test_r_matrix_to_py_list", x, name, PACKAGE = "Vantorq"))
+rows_of <- function(x, name = "r") invisible(call_entry("Test_r_matrix_to_py_list", x, name, PACKAGE = "Vantorq"))
 # (helper name, values, dim, dimnames) of the one matrix helper call `code` makes.
 matrix_call <- function(code) {
   helpers <- c(paste0("matrix_", c("bool", "int", "long", "float", "string", "unicode")), "matrix_list")

@@ -5,6 +5,7 @@ located <- function(x) voc_call("test_r_get_py_object_location", x)
 vq_object <- function(hash = TRUE) structure(new.env(hash = hash), class = "Vantorq_Object")
 
 test_that("the first handle of a fresh process has id 0, the next id 1", {
+  skip_without_test_entries()
   ids <- voc_child(function() {
     library(Vantorq)
     vq_connect()

@@ -31,6 +31,7 @@ test_that("the shape classes carry their exact type names at the C level", {
 })
 
 test_that("__R__ works without numpy, pandas, scipy, cvxopt and nltk", {
+  skip_without_test_entries()
   hidden <- tempfile("voc_hidden_")
   dir.create(file.path(hidden, "scipy"), recursive = TRUE)
   stub <- "raise ImportError('hidden for this test')"

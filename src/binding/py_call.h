@@ -1,12 +1,14 @@
-// Finding Python objects by a name written in Python (any expression,
-// evaluated in the namespace of __main__) and calling them.
+// Reaching __main__ from the library: finding Python objects by a name
+// written in Python (any expression, evaluated in the namespace of __main__)
+// and calling them, running code there with its compile cache, and the small
+// object tests that go with it.
 #pragma once
 #include <Rinternals.h>
 
 #include <string>
 
-#include "../binding/py_ref.h"
-#include "../binding/py_types.h"
+#include "py_ref.h"
+#include "py_types.h"
 
 extern "C" {
 // New reference to the value of `name` evaluated in __main__.  Never null:
@@ -26,10 +28,6 @@ PyObject* Py_call_4_args(const char* name, PyObject* a1, PyObject* a2, PyObject*
 // A new error object of the helper namespace (__R__.Vantorq_Error()) with
 // the attributes message, domain and error_type set.
 PyObject* Python_error(const char* message, const char* domain, const char* error_type);
-
-// Assigns `value` (borrowed) to the item or attribute `key` of the object
-// `target` names ("__main__": the globals of __main__).  0 or -1.
-int py_set_py(const char* target, const char* key, PyObject* value);
 }
 
 namespace vq {
@@ -40,11 +38,6 @@ PyObject* main_dict();
 // the code compiled once per text and start symbol and evaluated afresh
 // each time.  A new reference, or null with the exception pending.
 PyObject* run_code(const char* text, int start, PyObject* globals, PyObject* locals);
-
-// Python source given from R: the elements of a character vector joined by
-// newlines, as UTF-8.  Raises the R error `message` for anything else, for
-// an empty vector and for NA.
-std::string code_text(SEXP x, const char* message);
 
 // Evaluates `text` as an expression in __main__ (compiled once and cached,
 // evaluated afresh each time, so a redefined name is seen).  Returns null

@@ -3,11 +3,11 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "../binding/api_table.h"
-#include "../binding/lifecycle.h"
-#include "../binding/py_error.h"
 #include "../core/errors.h"
+#include "api_table.h"
+#include "lifecycle.h"
 #include "py_call.h"
+#include "py_error.h"
 
 namespace vq {
 

@@ -1,7 +1,7 @@
-# Python side of the package's R interface: conversions of dates, times and
-# sparse matrices that the R code asks for, and the runner of knitr chunks.
-# The R code loads this file once (runpy.run_path) and keeps the functions it
-# needs; nothing here is defined in __main__.
+# Helpers of the R interface: conversions of dates, times and sparse
+# matrices that the R code asks for, and the runner of knitr chunks.  The R
+# code imports this module (vantorq.r_interface) once and keeps the
+# functions it needs; nothing here is defined in __main__.
 import datetime as _dt
 import math as _math
 import sys as _sys

@@ -1,0 +1,15 @@
+"""Python half of the Vantorq bridge.
+
+The R package puts the folder holding this package on sys.path and binds
+vantorq.namespace.build() to __R__ in __main__, the only name it adds
+there.  Importing the package and its modules is cheap and imports none of
+the optional libraries (numpy, pandas, scipy, cvxopt, nltk): the helpers
+that need one import it when called.
+
+Modules: codes (the shared codes), inference (element types of untyped
+values), shapes (the shape classes), builders (shape objects from R
+values), numpy_arrays, cvxopt_matrices, sparse_matrices, pandas_frames,
+nltk_trees (conversions for those libraries), classification (container
+codes and the typecast to R), namespace (__R__), r_interface (helpers of
+the R interface) and probe (run as a script to describe a Python).
+"""

@@ -1,0 +1,48 @@
+"""nltk trees from Vantorq.Tree values, and back.
+
+nltk trees are recognised without importing nltk; nltk itself is imported
+only to build one.
+"""
+
+from .shapes import Tree
+
+_tree_type_cache = {}
+
+
+def is_nltk_tree_type(t):
+    """Whether t derives from a class named Tree defined in an nltk module
+    (Tree, ParentedTree, ...)."""
+    found = _tree_type_cache.get(t)
+    if found is None:
+        found = any(base.__name__ == "Tree"
+                    and (base.__module__ or "").startswith("nltk")
+                    for base in t.__mro__)
+        _tree_type_cache[t] = found
+    return found
+
+
+def tree_to_nltk(tree):
+    """The nltk.tree.Tree for a Vantorq.Tree."""
+    from nltk.tree import Tree as NltkTree
+    children = [tree_to_nltk(child) if isinstance(child, Tree) else child
+                for child in tree["children"]]
+    return NltkTree(tree["value"], children)
+
+
+def _leaf(child):
+    return child if isinstance(child, str) else str(child)
+
+
+def tree_from_nltk(tree):
+    """The Vantorq.Tree for an nltk tree: labels and leaves as str."""
+    node = Tree()
+    node["value"] = str(tree.label())
+    node["children"] = [tree_from_nltk(c)
+                        if is_nltk_tree_type(type(c)) else _leaf(c)
+                        for c in tree]
+    return node
+
+
+def nltk_tree_to_dict(tree):
+    node = tree_from_nltk(tree)
+    return {"value": node["value"], "children": node["children"]}

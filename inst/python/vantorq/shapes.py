@@ -1,0 +1,254 @@
+"""The shape classes: R values as the C library and Python code see them.
+
+The C library recognises these classes by their type's tp_name, which is
+the class's __name__, so each class is named with its whole dotted type name
+("Vantorq.vector", ...).  The same text is its __qualname__, and the class
+`Vantorq` below holds every shape class under the last part of that name, so
+pickle and copy find a shape class from its module and qualified name:
+values sent from R can be pickled, deep-copied and sent to other processes.
+
+Work that needs an optional library is done by the modules for that
+library, imported when a method needs them.
+"""
+
+from .codes import LIST, NONE, INT, UNICODE, STRING, label
+from .inference import str_list
+
+
+class Vantorq(object):
+    """Holds the shape classes by the last part of their type names."""
+
+
+def _named(name):
+    def register(cls):
+        cls.__name__ = name
+        cls.__qualname__ = name
+        setattr(Vantorq, name.split(".", 1)[1], cls)
+        return cls
+    return register
+
+
+def _r_type(self):
+    return STRING if self.code == UNICODE else self.code
+
+
+@_named("Vantorq.tlist")
+class TList(list):
+    """A list whose items share one element type (plain scalars or None),
+    so the C side can turn it into an atomic R vector."""
+    __slots__ = ("code",)
+
+    def __init__(self, values=(), code=NONE):
+        list.__init__(self, values)
+        self.code = code
+
+    _r_type = _r_type
+
+    def __repr__(self):
+        return "Vantorq.tlist<%s>(%s)" % (label(self.code),
+                                         list.__repr__(self))
+
+
+@_named("Vantorq.ttuple")
+class TTuple(tuple):
+    """Tuple counterpart of Vantorq.tlist."""
+
+    def __new__(cls, values=(), code=NONE):
+        self = tuple.__new__(cls, values)
+        self.code = code
+        return self
+
+    _r_type = _r_type
+
+    def __repr__(self):
+        return "Vantorq.ttuple<%s>(%s)" % (label(self.code),
+                                          tuple.__repr__(self))
+
+
+@_named("Vantorq.vector")
+class Vector(list):
+    """An R atomic vector: typed values plus optional names."""
+    __slots__ = ("names", "code")
+
+    def __init__(self, values=(), code=NONE, names=None):
+        list.__init__(self, values)
+        self.code = code
+        self.names = names
+
+    _r_type = _r_type
+
+    def _has_names(self):
+        return self.names is not None and len(self.names) > 0
+
+    def __repr__(self):
+        text = "Vantorq.vector<%s>(%s" % (label(self.code),
+                                         list.__repr__(self))
+        if self._has_names():
+            text += ", names=%r" % (list(self.names),)
+        return text + ")"
+
+
+@_named("Vantorq.matrix")
+class Matrix(list):
+    """An R matrix: the values in column-major order plus its shape."""
+    __slots__ = ("nrow", "ncol", "dimnames", "dimnames_names", "code")
+
+    def __init__(self, values, nrow, ncol, dimnames=None,
+                 dimnames_names=None, code=NONE):
+        list.__init__(self, values)
+        if len(self) != nrow * ncol:
+            raise ValueError("a %d x %d matrix needs %d values, got %d"
+                             % (nrow, ncol, nrow * ncol, len(self)))
+        self.nrow = nrow
+        self.ncol = ncol
+        self.dimnames = dimnames
+        self.dimnames_names = dimnames_names
+        self.code = code
+
+    def to_r(self):
+        # Converted without simplification on the R side, so the data
+        # must be a tlist (atomic vector) unless this is a list matrix.
+        data = list(self) if self.code == LIST else TList(self, self.code)
+        return {"data": data, "nrow": self.nrow, "ncol": self.ncol,
+                "dimnames": None if self.dimnames is None
+                else list(self.dimnames)}
+
+    def to_list_of_list(self):
+        nrow = self.nrow
+        if nrow == 0:
+            return []
+        # Row r of a column-major matrix is every nrow-th value from r.
+        return [self[r::nrow] for r in range(nrow)]
+
+    def __repr__(self):
+        return "Vantorq.matrix<%s>(%d x %d, %s, dimnames=%r)" % (
+            label(self.code), self.nrow, self.ncol, list.__repr__(self),
+            self.dimnames)
+
+
+@_named("Vantorq.array")
+class Array(list):
+    """An R array of any rank: values in row-major (C) order and dims."""
+    __slots__ = ("dim", "dimnames", "code")
+
+    def __init__(self, values, dim, dimnames=None, code=NONE):
+        list.__init__(self, values)
+        size = 1
+        for extent in dim:
+            size *= extent
+        if len(self) != size:
+            raise ValueError("an array of dim %r needs %d values, got %d"
+                             % (dim, size, len(self)))
+        self.dim = dim
+        self.dimnames = dimnames
+        self.code = code
+
+    def to_numpy(self):
+        from .numpy_arrays import values_to_numpy
+        return values_to_numpy(self, self.code).reshape(self.dim)
+
+    def to_r(self):
+        values = list(self) if self.code == LIST else TList(self, self.code)
+        return {"values": values, "dim": TList(self.dim, INT)}
+
+    def __repr__(self):
+        return "Vantorq.array<%s>(dim=%r, %s)" % (
+            label(self.code), self.dim, list.__repr__(self))
+
+
+def _sparse_format(fmt):
+    def convert(self):
+        from .sparse_matrices import triplets_to_scipy
+        return triplets_to_scipy(self, fmt)
+    convert.__name__ = "to_" + fmt
+    return convert
+
+
+@_named("Vantorq.simple_triplet_matrix")
+class SimpleTripletMatrix(dict):
+    """A sparse matrix in triplet form: keys i, j (1-based tlists), v
+    (tlist), nrow, ncol, dimnames."""
+    __slots__ = ()
+
+    def to_r(self):
+        dimnames = self["dimnames"]
+        return {"i": self["i"], "j": self["j"], "v": self["v"],
+                "nrow": self["nrow"], "ncol": self["ncol"],
+                "dimnames": None if dimnames is None else list(dimnames)}
+
+    to_bsr = _sparse_format("bsr")
+    to_coo = _sparse_format("coo")
+    to_csc = _sparse_format("csc")
+    to_csr = _sparse_format("csr")
+    to_dia = _sparse_format("dia")
+    to_dok = _sparse_format("dok")
+    to_lil = _sparse_format("lil")
+
+    def to_cvxopt_sparse_matrix(self):
+        from .cvxopt_matrices import triplets_to_cvxopt
+        return triplets_to_cvxopt(self)
+
+    def __repr__(self):
+        return "Vantorq.simple_triplet_matrix(%d x %d, %d entries)" % (
+            self["nrow"], self["ncol"], len(self["v"]))
+
+
+@_named("Vantorq.data_frame")
+class DataFrame(dict):
+    """An R data frame: maps a unique key per column to its values
+    (tlist, or a plain list for list columns).  `colnames` holds the
+    column names as R shows them, `rownames` None for automatic row
+    names, `dim` (nrow, ncol)."""
+    __slots__ = ("rownames", "colnames", "dim")
+
+    def to_pandas(self):
+        from .pandas_frames import frame_to_pandas
+        return frame_to_pandas(self)
+
+    def to_r(self):
+        rownames = None
+        if self.rownames is not None:
+            rownames = TList(str_list(self.rownames), UNICODE)
+        return {"data": dict(self), "rownames": rownames,
+                "colnames": TList(str_list(self.colnames), UNICODE)}
+
+    def __repr__(self):
+        return "Vantorq.data_frame(%d x %d, colnames=%r)" % (
+            self.dim[0], self.dim[1], list(self.colnames))
+
+
+@_named("Vantorq.Tree")
+class Tree(dict):
+    """A labelled tree: exactly the keys "value" and "children"; children
+    are str leaves or nested Vantorq.Tree."""
+    __slots__ = ()
+
+    def to_nltk_tree(self):
+        from .nltk_trees import tree_to_nltk
+        return tree_to_nltk(self)
+
+    def __repr__(self):
+        return "Vantorq.Tree(%r, %r)" % (self["value"], self["children"])
+
+
+@_named("Vantorq.error")
+class Error(object):
+    """An error raised on the Python side, to be signalled in R."""
+
+    def __init__(self, message="", domain="", error_type=""):
+        self.message = message
+        self.domain = domain
+        self.error_type = error_type
+
+    def to_r(self):
+        def text(x):
+            return "" if x is None else str(x)
+        return {"message": text(self.message), "domain": text(self.domain),
+                "error_type": text(self.error_type)}
+
+    def __str__(self):
+        return "" if self.message is None else str(self.message)
+
+    def __repr__(self):
+        return "Vantorq.error(message=%r, domain=%r, error_type=%r)" % (
+            self.message, self.domain, self.error_type)

@@ -1,0 +1,38 @@
+// A deliberate fault for the entry-point boundary's internal checks to find.
+// Compiled into the checking build only (-DVANTORQ_CHECKS, make test).
+#ifdef VANTORQ_CHECKS
+#include <Rinternals.h>
+
+#include "../core/entry.h"
+#include "../core/r_util.h"
+#include "api_table.h"
+#include "lifecycle.h"
+#include "py_ref.h"
+
+extern "C" {
+
+// Breaks a rule on purpose so that tests can see the checks catch it:
+// 1 leaves a Python exception pending, 2 leaves one value protected.
+// 0 does nothing.
+SEXP Test_internal_check_probe(SEXP kind) {
+  VQ_BEGIN
+  int k = vq::int_arg(kind, "kind");
+  if (k == 1) {
+    vq::require_interpreter();
+    // A built-in exception type, borrowed from the interpreter.
+    vq::py_ref builtins(PyImport_ImportModule("builtins"));
+    vq::py_ref type(builtins ? PyObject_GetAttrString(builtins.get(), "RuntimeError") : nullptr);
+    if (!type) vq::stop("no RuntimeError in this interpreter");
+    PyErr_SetString(type.get(), "left pending on purpose");
+  } else if (k == 2) {
+    Rf_protect(vq::safe[Rf_ScalarInteger](k));
+  } else if (k != 0) {
+    vq::stop("'kind' must be 0, 1 or 2");
+  }
+  return R_NilValue;
+  VQ_END
+}
+
+}  // extern "C"
+
+#endif  // VANTORQ_CHECKS

@@ -1,0 +1,96 @@
+"""The vantorq package as a package: every module imports on its own
+without the optional libraries, and its codes are the native library's."""
+
+import glob
+import os
+import re
+import subprocess
+import sys
+import unittest
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+ROOT = os.path.normpath(os.path.join(HERE, "..", ".."))
+FOLDER = os.path.join(ROOT, "inst", "python")
+PACKAGE = os.path.join(FOLDER, "vantorq")
+if FOLDER not in sys.path:
+    sys.path.insert(0, FOLDER)
+
+from vantorq import codes  # noqa: E402
+
+OPTIONAL = ("numpy", "pandas", "scipy", "cvxopt", "nltk")
+
+
+def module_names():
+    return sorted(os.path.splitext(f)[0]
+                  for f in os.listdir(PACKAGE)
+                  if f.endswith(".py") and f != "__init__.py")
+
+
+class TestModules(unittest.TestCase):
+    def test_each_module_imports_alone_without_optional_libraries(self):
+        for name in module_names():
+            with self.subTest(module=name):
+                code = ("import sys; sys.path.insert(0, %r); "
+                        "import vantorq.%s; "
+                        "print(','.join(m for m in %r if m in sys.modules))"
+                        % (FOLDER, name, OPTIONAL))
+                run = subprocess.run([sys.executable, "-c", code],
+                                     capture_output=True, text=True)
+                self.assertEqual(run.returncode, 0, run.stderr)
+                self.assertEqual(run.stdout.strip(), "")
+
+    def test_the_folder_holds_only_the_package(self):
+        # Anything else there could shadow a module of the same name.
+        self.assertEqual(sorted(os.listdir(FOLDER)), ["vantorq"])
+
+
+def native_codes():
+    """NAME -> value for the TYPE_* and CONTAINER_* enumerators of the
+    native library's codes.h, wherever under src/ it lives."""
+    found = glob.glob(os.path.join(ROOT, "src", "**", "codes.h"),
+                      recursive=True)
+    if len(found) != 1:
+        raise AssertionError("expected one codes.h under src/, found %r"
+                             % (found,))
+    with open(found[0]) as f:
+        text = f.read()
+    return {name: int(value) for name, value in
+            re.findall(r"\b((?:TYPE|CONTAINER)_\w+)\s*=\s*(-?\d+)", text)}
+
+
+# Python names that differ from the native ones past their prefix.
+RENAMED = {"PLAIN_LIST": "CONTAINER_LIST", "PLAIN_TUPLE": "CONTAINER_TUPLE",
+           "PLAIN_DICT": "CONTAINER_DICT"}
+ELEMENT = ("NONE", "LIST", "LOGICAL", "FACTOR", "INT", "LONG", "NUMERIC",
+           "STRING", "UNICODE")
+
+
+class TestCodes(unittest.TestCase):
+    def test_every_code_is_the_native_one(self):
+        native = native_codes()
+        python = {name: value for name, value in vars(codes).items()
+                  if name.isupper() and isinstance(value, int)}
+        self.assertGreater(len(python), 30)
+        for name, value in python.items():
+            if name in RENAMED:
+                c_name = RENAMED[name]
+            elif name in ELEMENT:
+                c_name = "TYPE_" + name
+            else:
+                c_name = "CONTAINER_" + name
+            with self.subTest(name=name):
+                self.assertIn(c_name, native)
+                self.assertEqual(value, native[c_name])
+
+    def test_sparse_formats_and_suffixes(self):
+        native = native_codes()
+        for fmt, value in codes.SPARSE_FORMATS.items():
+            self.assertEqual(value, native["CONTAINER_SCIPY_" + fmt.upper()])
+        self.assertEqual([code for _, code in codes.SUFFIXES],
+                         [native["TYPE_" + n] for n in
+                          ("LOGICAL", "INT", "LONG", "NUMERIC", "STRING",
+                           "UNICODE")])
+
+
+if __name__ == "__main__":
+    unittest.main()

@@ -1,0 +1,19 @@
+# Test entry points: the library's checking build (compiled with
+# -DVANTORQ_CHECKS, as `make test` builds it) has entry points that reach
+# converters and internal state directly.  A release build (R CMD INSTALL,
+# R CMD check) registers only the public ones, and the tests that need the
+# others skip there.
+
+has_test_entries <- function() is.loaded("vq_internal_checks", PACKAGE = "Vantorq")
+
+skip_without_test_entries <- function() {
+  skip_if_not(has_test_entries(), "the test entry points are in the checking build only (make test)")
+}
+
+# .Call of an entry point of the package.  When the build lacks it because it
+# is a release build, the test skips; in the checking build a missing name
+# stays an error.
+call_entry <- function(name, ..., PACKAGE = "Vantorq") {
+  if (!is.loaded(name, PACKAGE = PACKAGE)) skip_without_test_entries()
+  .Call(name, ..., PACKAGE = PACKAGE)
+}
