@@ -101,6 +101,9 @@ python_has_module <- local({
   }
 })
 
+# The libraries whose objects convert when the test Python has them.
+python_optional_modules <- c("numpy", "pandas", "scipy", "cvxopt", "nltk")
+
 # Skips the test, naming the first of `modules` the test Python lacks.
 skip_without_python_modules <- function(modules) {
   for (m in modules)
