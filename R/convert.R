@@ -1,5 +1,6 @@
 # Conversions the R interface adds to the library's own: dates and
-# date-times both ways, and Matrix's sparse matrices to scipy.  R values go
+# date-times both ways, Matrix's matrices to scipy and numpy, and complex
+# vectors to Python.  R values go
 # through the pre-processing hooks (R/hooks.R), Python objects without an R
 # form through the converters by type name below, applied in
 # vq_wrap_handle() before a handle would become a "Vantorq_Object".
@@ -57,16 +58,105 @@ hook_POSIXct <- function(x) {
 
 hook_POSIXlt <- function(x) as.POSIXct(x)
 
-# Matrix's compressed sparse column matrix: a scipy CSC matrix.
-hook_dgCMatrix <- function(x) {
-  vq_helper_call("csc_from_parts", x@x, x@i, x@p, x@Dim, convert = FALSE)
+# The Matrix package's matrices, every class (one hook for all of them: the
+# library looks up an S4 object without a hook of its own under its class's
+# package).  Sparse ones (general, symmetric, triangular, diagonal,
+# permutation; C, R and T forms; double, logical or pattern) become scipy
+# CSC matrices with the dtype of their kind (float64, bool; pattern
+# matrices True where an entry is stored; logical ones holding NA float64
+# with NaN).  Symmetric and triangular matrices are
+# expanded to the entries they stand for.  Dense ones convert as the base
+# matrix as.matrix() gives, type hints included.
+hook_Matrix <- function(x) {
+  if (methods::is(x, "sparseVector")) return(keep_hints(as.vector(x), x))
+  if (!methods::is(x, "sparseMatrix")) return(keep_hints(as.matrix(x), x))
+  x <- methods::as(methods::as(x, "CsparseMatrix"), "generalMatrix")
+  kind <- if (methods::is(x, "nMatrix")) "n" else if (methods::is(x, "lMatrix")) "l" else "d"
+  values <- if (kind == "n") rep(TRUE, length(x@i)) else x@x
+  dtype <- if (kind == "d") "float64" else "bool"
+  if (kind == "l" && anyNA(values)) {
+    # numpy's bool has no NA: such a matrix goes as float64, NA as NaN.
+    values <- as.double(values)
+    dtype <- "float64"
+  }
+  vq_helper_call("sparse_from_parts", "csc", as.vector(values), x@i, x@p, x@Dim, dtype,
+                 convert = FALSE)
 }
 
-# Other sparse matrices of Matrix: as a dgCMatrix.
+# x with the type hints of `from`.
+keep_hints <- function(x, from) {
+  hints <- attr(from, "comment", exact = TRUE)
+  if (is.character(hints)) attr(x, "comment") <- hints
+  x
+}
+
+# Other sparse matrices of Matrix as a dgCMatrix (for as_dgCMatrix()).
 hook_sparse_Matrix <- function(x) {
   x <- methods::as(x, "CsparseMatrix")
   x <- methods::as(x, "generalMatrix")
   methods::as(x, "dMatrix")
+}
+
+# Complex vectors, for the R interface (vq_set, vq_call, vq_py...): one
+# complex number for a vector of length one, a list of them otherwise (NA
+# giving None); with the "numpy" hint, or with dimensions, a numpy
+# complex128 array of the vector's shape.
+hook_complex <- function(x) {
+  dim <- dim(x)
+  hints <- attr(x, "comment", exact = TRUE)
+  numpy <- !is.null(dim) || "numpy" %in% hints
+  as_list <- length(x) != 1L || vq_vectors_as_lists() || any(c("vector", "list", "tlist") %in% hints)
+  vq_helper_call("complex_from_parts", as.vector(Re(x)), as.vector(Im(x)), as.vector(is.na(x)),
+                 if (is.null(dim)) length(x) else dim, numpy, as_list, convert = FALSE)
+}
+
+# Data frames bound for pandas (the "pandas" hint, as_pandas()): matrix and
+# data frame columns are spread over columns as as.data.frame() does
+# ("m.1", "m.2"; "inner.a", "inner.b"); factor columns become pandas
+# Categoricals (levels in order, ordered kept), Date and POSIXct columns
+# datetime64 (POSIXct with its time zone; without one, naive local times).
+# Other data frames are left as they are.
+hook_data_frame <- function(x) {
+  hints <- attr(x, "comment", exact = TRUE)
+  if (!("pandas" %in% hints)) return(x)
+  cols <- unclass(x)
+  if (!any(vapply(cols, function(col) is.object(col) || is.matrix(col), NA))) return(x)
+  out <- list()
+  out_names <- character()
+  add <- function(col, name) {
+    if (is.data.frame(col)) {
+      for (k in seq_along(col)) add(col[[k]], paste0(name, ".", names(col)[[k]]))
+    } else if (is.matrix(col)) {
+      cn <- colnames(col)
+      if (is.null(cn)) cn <- seq_len(ncol(col))
+      for (k in seq_len(ncol(col))) add(col[, k], paste0(name, ".", cn[[k]]))
+    } else {
+      out[[length(out) + 1L]] <<- pandas_column(col)
+      out_names[[length(out_names) + 1L]] <<- name
+    }
+  }
+  for (k in seq_along(cols)) add(cols[[k]], names(cols)[[k]])
+  structure(out, names = out_names, row.names = .row_names_info(x, 0L), class = class(x),
+            comment = hints)
+}
+
+# One column of a data frame bound for pandas, as a Python array where
+# pandas has a type for it.
+pandas_column <- function(col) {
+  if (is.factor(col)) {
+    return(vq_helper_call("categorical_from_codes", as.vector(unclass(col), "integer"),
+                          levels(col), is.ordered(col), convert = FALSE))
+  }
+  if (inherits(col, "Date"))
+    return(vq_helper_call("datetime64_from_days", as.vector(unclass(col), "double"), convert = FALSE))
+  if (inherits(col, "POSIXlt")) col <- as.POSIXct(col)
+  if (inherits(col, "POSIXct")) {
+    tz <- attr(col, "tzone", exact = TRUE)
+    tz <- if (is.character(tz) && length(tz) && !is.na(tz[[1L]])) tz[[1L]] else ""
+    return(vq_helper_call("datetime64_from_seconds", as.vector(unclass(col), "double"), tz,
+                          convert = FALSE))
+  }
+  col
 }
 
 # --- Python to R ------------------------------------------------------------

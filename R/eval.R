@@ -4,11 +4,17 @@
 #' R: `None` is `NULL`; `bool`, `int`, `float` and `str` are vectors of
 #' length one; lists and tuples are R lists, or vectors when their elements
 #' share one type and `simplify` is `TRUE` (`None` among them is `NA`);
-#' dicts are named lists; numpy arrays are vectors, matrices and arrays;
-#' pandas data frames are data frames; scipy and cvxopt sparse matrices are
-#' slam's simple triplet matrices (see [as_dgCMatrix()]); `datetime.date`
-#' and `datetime.datetime` are `Date` and `POSIXct` (time zone kept; a list
-#' of them is a `Date` or `POSIXct` vector when `simplify` is `TRUE`).
+#' dicts are named lists, named tuples (such as the results of scipy.stats
+#' tests) too; complex numbers are complex; numpy arrays are vectors,
+#' matrices and arrays (datetime64 as `POSIXct`, timedelta64 as `difftime`,
+#' integers beyond R's range as doubles, structured arrays as data frames,
+#' object arrays as lists); pandas data frames are data frames (categoricals
+#' as factors, date-times as `POSIXct` in their time zone, nullable types
+#' with `NA`; repeated row names made unique); scipy and cvxopt sparse
+#' matrices are slam's simple triplet matrices (see [as_dgCMatrix()]);
+#' `datetime.date` and `datetime.datetime` are `Date` and `POSIXct` (time
+#' zone kept; a list of them is a `Date` or `POSIXct` vector when
+#' `simplify` is `TRUE`).
 #' Anything else comes back as a [Vantorq_Object] standing for the Python
 #' object.  A Python exception becomes an R error of class
 #' [vantorq_python_error].
@@ -98,9 +104,14 @@ vq_get <- function(name, simplify = TRUE, convert = TRUE) {
 #' other lists lists; matrices, arrays and data frames keep their shape;
 #' `Date` and `POSIXct` become `datetime.date` and `datetime.datetime` (a
 #' list of them for a vector of another length than one, `NA` giving
-#' `None`); a Matrix `dgCMatrix` becomes a scipy CSC matrix; a
-#' [Vantorq_Object] is the object it stands for.  Type hints choose other
-#' forms: see [vq_hint()] and [vq_options()].
+#' `None`); complex vectors complex numbers (numpy complex128 arrays with
+#' the "numpy" hint); the Matrix package's sparse matrices scipy CSC
+#' matrices (its dense ones convert as base matrices); data frames given
+#' to pandas ([as_pandas()]) get Categorical and datetime64 columns; a
+#' [Vantorq_Object] is the object it stands for.  An R value without a
+#' Python form (an environment, a formula, a call, a function...) is an
+#' error.  Type hints choose other forms: see [vq_hint()] and
+#' [vq_options()].
 #'
 #' @param name The name to assign (a string).
 #' @param value Any R value.
@@ -122,7 +133,7 @@ vq_set <- function(name, value, target = NULL) {
   if (!is.character(name) || length(name) != 1L || is.na(name))
     stop("'name' must be a single string", call. = FALSE)
   if (is.null(target)) {
-    rc <- .Call(C_r_set_py, "__main__", name, value)
+    rc <- .Call(C_vq_set_global, name, value)
     if (rc != 0L) stop(sprintf("could not assign the Python global '%s'", name), call. = FALSE)
     return(invisible(value))
   }

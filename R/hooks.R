@@ -87,16 +87,17 @@ py_to_r_postprocessing <- list(
 )
 
 # Functions of R/convert.R.  Date and date-time vectors become datetime
-# objects; Matrix's sparse matrices scipy CSC matrices.
+# objects; the Matrix package's matrices scipy sparse matrices (or convert
+# as base matrices); complex vectors (for the R interface only) complex
+# numbers; data frames bound for pandas get pandas' column types.
+# "Matrix" is the hook of every class of that package.
 r_to_py_preprocessing <- list(
   Date = hook_Date,
   POSIXct = hook_POSIXct,
   POSIXlt = hook_POSIXlt,
-  dgCMatrix = hook_dgCMatrix,
-  dgTMatrix = hook_sparse_Matrix,
-  dgRMatrix = hook_sparse_Matrix,
-  dsCMatrix = hook_sparse_Matrix,
-  dtCMatrix = hook_sparse_Matrix,
-  lgCMatrix = hook_sparse_Matrix,
-  ngCMatrix = hook_sparse_Matrix
+  data.frame = hook_data_frame,
+  tbl_df = hook_data_frame,
+  data.table = hook_data_frame,
+  Matrix = hook_Matrix,
+  complex = hook_complex
 )

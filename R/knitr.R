@@ -35,7 +35,7 @@ vq_knitr_engine <- function(options) {
   code <- options$code
   if (!isTRUE(options$eval)) return(knitr::engine_output(options, code, character(0)))
   text <- paste(code, collapse = "\n")
-  pieces <- vq_with_source(vq_helper_call("run_chunk", text, isTRUE(options$error)), text)
+  pieces <- vq_helper_call("run_chunk", text, isTRUE(options$error))
   # Statements without output share one block of source with the next.
   out <- list()
   src <- character(0)

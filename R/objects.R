@@ -176,8 +176,10 @@ names.Vantorq_Object <- function(x) .Call(C_vq_obj_dir, vq_id(x))
 #' @rdname Vantorq_Object
 #' @export
 length.Vantorq_Object <- function(x) {
-  # Objects without a length count as one object, as R sees other scalars.
-  tryCatch(.Call(C_vq_obj_len, vq_id(x)), vantorq_python_error = function(e) 1L)
+  # Objects without a length count as one object, as R sees other scalars
+  # (the library answers -1 for them, without raising).
+  n <- tryCatch(.Call(C_vq_obj_len, vq_id(x)), vantorq_python_error = function(e) -1)
+  if (n < 0) 1L else n
 }
 
 #' @rdname Vantorq_Object

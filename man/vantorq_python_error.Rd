@@ -2,6 +2,7 @@
 % Please edit documentation in R/errors.R
 \name{vantorq_python_error}
 \alias{vantorq_python_error}
+\alias{vantorq_conversion_error}
 \alias{vq_last_error}
 \alias{format.vantorq_python_error}
 \alias{print.vantorq_python_error}
@@ -34,15 +35,27 @@ exception's parts:
 \details{
 \itemize{
 \item \code{message}: the message shown;
-\item \code{type}: the exception's class name, e.g. \code{"ZeroDivisionError"};
+\item \code{type}: the exception's class with its module, as Python shows it,
+e.g. \code{"numpy.linalg.LinAlgError"}; built-in exceptions and classes
+defined in \verb{__main__} have no module, e.g. \code{"ZeroDivisionError"};
 \item \code{value}: \code{str()} of the exception, e.g. \code{"division by zero"};
 \item \code{traceback}: the whole formatted traceback, as Python prints it.
 }
+
+A \code{ModuleNotFoundError} also says which Python is in use and how to
+choose another: the environment variable \code{VANTORQ_PYTHON} or
+\code{vq_connect(python = ...)}, in a new R session.
 
 Catch it with \code{tryCatch(..., vantorq_python_error = function(e) ...)}.
 \code{vq_last_error()} returns the last one again; \code{print()} shows its
 headline and whole traceback.  Ctrl-C while Python runs is not an error:
 Python sees \code{KeyboardInterrupt}, R an interrupt.
+
+A value that cannot be converted is an R error of class
+\code{c("vantorq_conversion_error", "vantorq_error", "error", "condition")}
+(never a value standing for the failure): its message says what could
+not be converted and why, \code{type} names the kind of failure (for a failed
+R step of a conversion, \code{"RError"}) and \code{domain} where it arose.
 }
 \examples{
 \donttest{

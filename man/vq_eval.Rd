@@ -24,11 +24,17 @@ Evaluates \code{expr} with the globals of \verb{__main__} and converts its value
 R: \code{None} is \code{NULL}; \code{bool}, \code{int}, \code{float} and \code{str} are vectors of
 length one; lists and tuples are R lists, or vectors when their elements
 share one type and \code{simplify} is \code{TRUE} (\code{None} among them is \code{NA});
-dicts are named lists; numpy arrays are vectors, matrices and arrays;
-pandas data frames are data frames; scipy and cvxopt sparse matrices are
-slam's simple triplet matrices (see \code{\link[=as_dgCMatrix]{as_dgCMatrix()}}); \code{datetime.date}
-and \code{datetime.datetime} are \code{Date} and \code{POSIXct} (time zone kept; a list
-of them is a \code{Date} or \code{POSIXct} vector when \code{simplify} is \code{TRUE}).
+dicts are named lists, named tuples (such as the results of scipy.stats
+tests) too; complex numbers are complex; numpy arrays are vectors,
+matrices and arrays (datetime64 as \code{POSIXct}, timedelta64 as \code{difftime},
+integers beyond R's range as doubles, structured arrays as data frames,
+object arrays as lists); pandas data frames are data frames (categoricals
+as factors, date-times as \code{POSIXct} in their time zone, nullable types
+with \code{NA}; repeated row names made unique); scipy and cvxopt sparse
+matrices are slam's simple triplet matrices (see \code{\link[=as_dgCMatrix]{as_dgCMatrix()}});
+\code{datetime.date} and \code{datetime.datetime} are \code{Date} and \code{POSIXct} (time
+zone kept; a list of them is a \code{Date} or \code{POSIXct} vector when
+\code{simplify} is \code{TRUE}).
 Anything else comes back as a \link{Vantorq_Object} standing for the Python
 object.  A Python exception becomes an R error of class
 \link{vantorq_python_error}.

@@ -26,9 +26,14 @@ are lists (of the package's typed list class); named lists are dicts,
 other lists lists; matrices, arrays and data frames keep their shape;
 \code{Date} and \code{POSIXct} become \code{datetime.date} and \code{datetime.datetime} (a
 list of them for a vector of another length than one, \code{NA} giving
-\code{None}); a Matrix \code{dgCMatrix} becomes a scipy CSC matrix; a
-\link{Vantorq_Object} is the object it stands for.  Type hints choose other
-forms: see \code{\link[=vq_hint]{vq_hint()}} and \code{\link[=vq_options]{vq_options()}}.
+\code{None}); complex vectors complex numbers (numpy complex128 arrays with
+the "numpy" hint); the Matrix package's sparse matrices scipy CSC
+matrices (its dense ones convert as base matrices); data frames given
+to pandas (\code{\link[=as_pandas]{as_pandas()}}) get Categorical and datetime64 columns; a
+\link{Vantorq_Object} is the object it stands for.  An R value without a
+Python form (an environment, a formula, a call, a function...) is an
+error.  Type hints choose other forms: see \code{\link[=vq_hint]{vq_hint()}} and
+\code{\link[=vq_options]{vq_options()}}.
 }
 \examples{
 \donttest{

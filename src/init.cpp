@@ -8,6 +8,7 @@
 
 #include "binding/interrupts.h"
 #include "binding/pending_exception.h"
+#include "binding/py_error.h"
 #include "binding/r_buffer.h"
 #include "capture/log_catcher.h"
 #include "core/entry.h"
@@ -54,9 +55,14 @@ extern "C" void R_init_Vantorq(DllInfo* dll) {
   R_useDynamicSymbols(dll, TRUE);
   // What every entry point does on its way out, in this order: print the
   // output other Python threads wrote, release R vectors whose numpy views
-  // died on other threads, then clear a Python exception left pending.
+  // died on other threads, settle the last exception, then clear a Python
+  // exception left pending.
   vq::on_entry_exit(vq::capture::flush_thread_output);
   vq::on_entry_exit(vq::release_pending_r_buffers);
+  // The last Python exception lets go of the frames of the call that
+  // failed.
+  vq::on_entry_exit(vq::settle_last_python_error);
+  vq::set_after_catch_step(vq::settle_caught_python_error);
   vq::set_pending_exception_check(vq::clear_pending_exception);
   vq::set_interrupt_check(vq::take_interrupt);
 }

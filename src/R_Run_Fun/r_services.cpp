@@ -46,17 +46,47 @@ class parse_cache {
 
 parse_cache g_parsed;
 
+// `expr` evaluated in the global environment; null when it raised.  For
+// the R interface (vq::conversion_failures_raise()) the error is caught
+// with nothing printed and its message kept in *message; otherwise R prints
+// it, as for any evaluation at top level.
+SEXP try_eval(SEXP expr, std::string* message) {
+  if (vq::conversion_failures_raise()) return vq::eval_catching_errors(expr, R_GlobalEnv, message);
+  int err = 0;
+  SEXP value = R_tryEval(expr, R_GlobalEnv, &err);
+  if (!err) return value;
+  if (message) {
+    *message = R_curErrorBuf();
+    while (!message->empty() && message->back() == '\n') message->pop_back();
+  }
+  return nullptr;
+}
+
 // fun(x = x) evaluated in the global environment; null when it raised.
-SEXP apply_tagged(SEXP fun, SEXP x, bool* failed) {
+SEXP apply_tagged(SEXP fun, SEXP x, bool* failed, std::string* message = nullptr) {
   vq::protect_scope protect;
   protect(fun);
   SEXP call = protect(vq::safe[Rf_lang2](fun, x));
   SET_TAG(CDR(call), vq::safe[Rf_install]("x"));
-  int err = 0;
-  SEXP value = R_tryEval(call, R_GlobalEnv, &err);
-  *failed = err != 0;
-  return err ? nullptr : value;
+  SEXP value = try_eval(call, message);
+  *failed = value == nullptr;
+  return value;
 }
+
+const char k_service_domain[] = "R_Run_Fun;R_eval_1_arg";
+
+// What a failed R step of a conversion is reported as at the R interface.
+[[noreturn]] void service_failed(const char* what, const std::string& why, const char* domain) {
+  throw vq::conversion_error(vq::format("%s: %s", what, why.c_str()), "RError", domain);
+}
+
+// The value of the first expression of `text`; for the R interface a
+// failure is raised as a conversion error describing `what`.
+SEXP eval_text(const char* text, const char* what);
+
+// fun(x = x) for the function text `fun`: the value, or the error record.
+// For the R interface a failure is raised, saying `what` failed and why.
+SEXP apply_service(const char* fun, SEXP x, const char* what);
 
 SEXP mk_string_native(const char* s) { return vq::safe[Rf_mkString](s); }
 
@@ -129,6 +159,37 @@ bool is_error_record(SEXP x) {
 
 }  // namespace vq
 
+namespace {
+
+SEXP eval_text(const char* text, const char* what) {
+  SEXP expr = g_parsed.get(text);
+  std::string why = "the text does not parse to an R expression";
+  // Text that does not parse, or holds no expression, is not evaluated.
+  SEXP value = expr ? try_eval(expr, &why) : nullptr;
+  if (value) return value;
+  if (vq::conversion_failures_raise())
+    service_failed(what ? what : vq::format("R could not evaluate '%s'", text).c_str(), why,
+                   k_service_domain);
+  Rprintf(k_eval_failed);
+  return R_NilValue;
+}
+
+SEXP apply_service(const char* fun, SEXP x, const char* what) {
+  vq::protect_scope protect;
+  protect(x);
+  SEXP f = protect(eval_text(fun, what));
+  bool failed = false;
+  std::string why;
+  SEXP value = apply_tagged(f, x, &failed, &why);
+  if (!failed) return value;
+  if (vq::conversion_failures_raise())
+    service_failed(what ? what : vq::format("the R function '%s' failed", fun).c_str(), why,
+                   k_service_domain);
+  return R_error(fun, k_service_domain, "SyntaxError");
+}
+
+}  // namespace
+
 extern "C" {
 
 SEXP R_error(const char* message, const char* domain, const char* error_type) {
@@ -138,29 +199,15 @@ SEXP R_error(const char* message, const char* domain, const char* error_type) {
   SET_VECTOR_ELT(rec, 1, mk_string_native(domain));
   SET_VECTOR_ELT(rec, 2, mk_string_native(error_type));
   SEXP names = protect(vq::safe[Rf_allocVector](STRSXP, 3));
-  SET_STRING_ELT(names, 0, Rf_mkChar("message"));
-  SET_STRING_ELT(names, 1, Rf_mkChar("domain"));
-  SET_STRING_ELT(names, 2, Rf_mkChar("error_type"));
+  SET_STRING_ELT(names, 0, vq::safe[Rf_mkChar]("message"));
+  SET_STRING_ELT(names, 1, vq::safe[Rf_mkChar]("domain"));
+  SET_STRING_ELT(names, 2, vq::safe[Rf_mkChar]("error_type"));
   vq::safe[Rf_setAttrib](rec, R_NamesSymbol, names);
   vq::safe[Rf_setAttrib](rec, R_ClassSymbol, mk_string_native("ERROR_MESSAGE"));
   return rec;
 }
 
-SEXP r_eval_string(const char* text) {
-  SEXP expr = g_parsed.get(text);
-  if (!expr) {
-    // Text that does not parse, or holds no expression, is not evaluated.
-    Rprintf(k_eval_failed);
-    return R_NilValue;
-  }
-  int err = 0;
-  SEXP value = R_tryEval(expr, R_GlobalEnv, &err);
-  if (err) {
-    Rprintf(k_eval_failed);
-    return R_NilValue;
-  }
-  return value;
-}
+SEXP r_eval_string(const char* text) { return eval_text(text, nullptr); }
 
 SEXP r_eval_sexp_string(SEXP text) {
   VQ_BEGIN
@@ -169,15 +216,7 @@ SEXP r_eval_sexp_string(SEXP text) {
   VQ_END
 }
 
-SEXP R_eval_1_arg(const char* fun, SEXP x) {
-  vq::protect_scope protect;
-  protect(x);
-  SEXP f = protect(r_eval_string(fun));
-  bool failed = false;
-  SEXP value = apply_tagged(f, x, &failed);
-  if (failed) return R_error(fun, "R_Run_Fun;R_eval_1_arg", "SyntaxError");
-  return value;
-}
+SEXP R_eval_1_arg(const char* fun, SEXP x) { return apply_service(fun, x, nullptr); }
 
 SEXP Test_R_eval_1_arg(SEXP fun, SEXP x) {
   VQ_BEGIN
@@ -186,7 +225,9 @@ SEXP Test_R_eval_1_arg(SEXP fun, SEXP x) {
   VQ_END
 }
 
-SEXP permute_array_to_numpy(SEXP x) { return R_eval_1_arg(k_permute_to_numpy, x); }
+SEXP permute_array_to_numpy(SEXP x) {
+  return apply_service(k_permute_to_numpy, x, "could not reorder the axes of an R array for numpy");
+}
 
 SEXP Test_permute_array_to_numpy(SEXP x) {
   VQ_BEGIN
@@ -194,11 +235,21 @@ SEXP Test_permute_array_to_numpy(SEXP x) {
   VQ_END
 }
 
-SEXP permute_array_from_numpy(SEXP x) { return R_eval_1_arg(k_permute_from_numpy, x); }
-SEXP matrix_from_list_byrow(SEXP x) { return R_eval_1_arg(k_matrix_byrow, x); }
-SEXP matrix_from_list_bycol(SEXP x) { return R_eval_1_arg(k_matrix_bycol, x); }
-SEXP data_frame_from_list(SEXP x) { return R_eval_1_arg(k_df_from_list, x); }
-SEXP data_frame_from_list2(SEXP x) { return R_eval_1_arg(k_df_from_list2, x); }
+SEXP permute_array_from_numpy(SEXP x) {
+  return apply_service(k_permute_from_numpy, x, "could not build an R array from a numpy array");
+}
+SEXP matrix_from_list_byrow(SEXP x) {
+  return apply_service(k_matrix_byrow, x, "could not build an R matrix from a Python matrix");
+}
+SEXP matrix_from_list_bycol(SEXP x) {
+  return apply_service(k_matrix_bycol, x, "could not build an R matrix from a Python matrix");
+}
+SEXP data_frame_from_list(SEXP x) {
+  return apply_service(k_df_from_list, x, "could not build an R data frame from a Python data frame");
+}
+SEXP data_frame_from_list2(SEXP x) {
+  return apply_service(k_df_from_list2, x, "could not build an R data frame from a Python data frame");
+}
 
 SEXP r_call_function(SEXP fun, SEXP args) {
   VQ_BEGIN
@@ -229,9 +280,10 @@ SEXP Vantorq_sprintf(const char* fmt, SEXP x) {
   SEXP format = protect(vq::safe[Rf_mkString](fmt));
   SEXP call = protect(vq::safe[Rf_lang3](f, format, x));
   SET_TAG(CDR(call), vq::safe[Rf_install]("fmt"));
-  int err = 0;
-  SEXP value = R_tryEval(call, R_GlobalEnv, &err);
-  if (err) {
+  std::string why;
+  SEXP value = try_eval(call, &why);
+  if (!value) {
+    if (vq::conversion_failures_raise()) service_failed("R's sprintf() failed", why, "R_Run_Fun;Vantorq_sprintf");
     Rprintf(k_eval_failed);
     return R_NilValue;
   }
@@ -244,8 +296,13 @@ SEXP py_to_r_postprocessing(SEXP x, const char* name) {
   SEXP hook = protect(vq::find_hook("py_to_r_postprocessing", name));
   if (hook == R_NilValue) return x;
   bool failed = false;
-  SEXP value = apply_tagged(hook, x, &failed);
+  std::string why;
+  SEXP value = apply_tagged(hook, x, &failed, &why);
   if (failed) {
+    if (vq::conversion_failures_raise())
+      throw vq::conversion_error(
+          vq::format("the R hook '%s' that finishes the conversion failed: %s", name, why.c_str()),
+          "RError", "R_Run_Fun;py_to_r_postprocessing");
     Rprintf("an error occurred in py_to_r_postprocessing\n");
     return x;
   }
@@ -258,12 +315,14 @@ SEXP r_to_py_preprocessing_class(SEXP x, const char* name) {
   SEXP hook = protect(vq::find_hook("r_to_py_preprocessing", name));
   if (hook == R_NilValue) return x;
   bool failed = false;
-  SEXP value = apply_tagged(hook, x, &failed);
+  std::string why;
+  SEXP value = apply_tagged(hook, x, &failed, &why);
   if (failed) {
+    std::string msg = vq::format("the conversion hook for class '%s' failed: %s", name, why.c_str());
+    if (vq::conversion_failures_raise())
+      throw vq::conversion_error(msg, "RError", "R_Run_Fun;r_to_py_preprocessing");
     Rprintf("an error occurred in r_to_py_preprocessing\n");
-    std::string msg = R_curErrorBuf();
-    while (!msg.empty() && msg.back() == '\n') msg.pop_back();
-    vq::stop("the conversion hook for class '%s' failed: %s", name, msg.c_str());
+    throw vq::r_error(msg);
   }
   return value;
 }
@@ -279,7 +338,8 @@ SEXP r_to_py_preprocessing(SEXP x) {
 
 SEXP Test_r_to_py_data_frame(SEXP x) {
   VQ_BEGIN
-  return Rf_getAttrib(x, R_RowNamesSymbol);
+  // Compact row names are expanded: an allocation.
+  return vq::safe[Rf_getAttrib](x, R_RowNamesSymbol);
   VQ_END
 }
 

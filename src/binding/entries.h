@@ -18,4 +18,5 @@ VQ_ENTRY(init_Vantorq_External_References, 3)
 VQ_ENTRY(Test_api_entries_same, 2)
 VQ_ENTRY(Test_api_entry_is_set, 1)
 VQ_ENTRY(Test_internal_check_probe, 1)
+VQ_ENTRY(Test_traceback_format_count, 0)
 #endif

@@ -193,7 +193,7 @@ SEXP py_initialize(SEXP initsigs) {
 
 SEXP py_is_connected(void) {
   VQ_BEGIN
-  return c_to_r_integer(Py_IsInitialized ? Py_IsInitialized() : 0);
+  return vq::safe[c_to_r_integer](Py_IsInitialized ? Py_IsInitialized() : 0);
   VQ_END
 }
 
@@ -220,7 +220,7 @@ SEXP py_get_version(void) {
 
 SEXP isDllVersion(void) {
   VQ_BEGIN
-  return c_to_r_integer(1);
+  return vq::safe[c_to_r_integer](1);
   VQ_END
 }
 
@@ -228,6 +228,9 @@ SEXP py_close(void) {
   VQ_BEGIN
   VQ_REQUIRE(Py_Finalize);
   if (!vq::interpreter_running()) vq::stop("the Python interpreter is not running");
+  // The last exception goes while the interpreter can still run its
+  // finalisers.
+  vq::forget_last_python_error();
   Py_Finalize();
   vq::loader::unload(py_hdll);
   py_hdll = nullptr;
@@ -255,7 +258,7 @@ SEXP Test_api_entries_same(SEXP a, SEXP b) {
   void** eb = vq::api_entry(nb.c_str());
   if (!ea) vq::stop("'%s' is not an entry of the Python API table", na.c_str());
   if (!eb) vq::stop("'%s' is not an entry of the Python API table", nb.c_str());
-  return c_to_r_boolean(*ea == *eb);
+  return vq::safe[c_to_r_boolean](*ea == *eb);
   VQ_END
 }
 
@@ -265,7 +268,7 @@ SEXP Test_api_entry_is_set(SEXP name) {
   std::string n = vq::string_arg(name, "name");
   void** e = vq::api_entry(n.c_str());
   if (!e) vq::stop("'%s' is not an entry of the Python API table", n.c_str());
-  return c_to_r_boolean(*e != nullptr);
+  return vq::safe[c_to_r_boolean](*e != nullptr);
   VQ_END
 }
 #endif  // VANTORQ_CHECKS

@@ -8,6 +8,7 @@
 #include "lifecycle.h"
 #include "py_call.h"
 #include "py_error.h"
+#include "refs.h"
 
 namespace vq {
 
@@ -104,6 +105,29 @@ py_ref call_object(PyObject* callee, PyObject* args, PyObject* kwargs) {
 }
 
 bool is_error_object(PyObject* o) { return o && std::strcmp(type_name(o), "Vantorq.error") == 0; }
+
+namespace {
+// str() of attribute `name` as UTF-8, "" when it is missing or None.
+std::string attr_text(PyObject* o, const char* name) {
+  py_ref v(PyObject_GetAttrString(o, name));
+  py_ref s(v && v.get() != R_PyNone ? PyObject_Str(v.get()) : nullptr);
+  const char* c = s && PyUnicode_AsUTF8AndSize ? PyUnicode_AsUTF8AndSize(s.get(), nullptr) : nullptr;
+  std::string text = c ? c : "";
+  discard_python_error();
+  return text;
+}
+}  // namespace
+
+void throw_error_object(PyObject* o) {
+  std::string message = attr_text(o, "message");
+  std::string domain = attr_text(o, "domain");
+  std::string type = attr_text(o, "error_type");
+  std::string shown = type.empty() ? message : message.empty() ? type : type + ": " + message;
+  if (shown.empty()) shown = "no details given";
+  std::string where = domain.empty() ? std::string("a Python step of the conversion failed")
+                                     : "a Python step of the conversion failed in " + domain;
+  throw conversion_error(where + ": " + shown, type, domain);
+}
 
 }  // namespace vq
 

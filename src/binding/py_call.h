@@ -52,6 +52,10 @@ py_ref call_object(PyObject* callee, PyObject* args, PyObject* kwargs);
 // True when `o` is an instance of the helper namespace's error class.
 bool is_error_object(PyObject* o);
 
+// Raises an error object as the conversion error it stands for:
+// "<domain>: <error_type>: <message>", with its type and domain.
+[[noreturn]] void throw_error_object(PyObject* o);
+
 // Type name of an object, as its type states it.
 inline const char* type_name(PyObject* o) { return Py_TYPE(o)->tp_name; }
 }  // namespace vq

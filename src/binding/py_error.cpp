@@ -3,17 +3,70 @@
 #include <R_ext/Print.h>
 
 #include <cstdlib>
+#include <cstring>
+#include <exception>
 #include <vector>
 
 #include "../core/errors.h"
 #include "api_table.h"
+#include "lifecycle.h"
 #include "py_ref.h"
+#include "refs.h"
 
 namespace vq {
 
+// The exception object and what has been formatted of it so far.
+// The exception object and what has been formatted of it so far.  Shared
+// by every copy of the python_exception and by the python_error thrown for
+// it, whose details it is.
+struct python_exception::state : python_error::details,
+                                 std::enable_shared_from_this<python_exception::state> {
+  PyObject* type = nullptr;  // owned references
+  PyObject* value = nullptr;
+  PyObject* tb = nullptr;
+  // Once the entry point that took it returned: what formatting needs,
+  // without the frames and the exception object (settle_last_python_error).
+  PyObject* summary = nullptr;
+  unsigned generation = 0;    // the interpreter they belong to
+  mutable std::string source;  // code run from text, for "<string>" frames
+  bool has_source = false;
+  bool settled = false;
+
+  // What has been formatted so far.
+  mutable bool named = false;  // type_name and message are set
+  mutable std::string type_name, message;
+  mutable bool formatted = false;  // traceback is set
+  mutable std::string traceback;
+
+  state() = default;
+  state(const state&) = delete;
+  state& operator=(const state&) = delete;
+  ~state() override {
+    drop(&type);
+    drop(&value);
+    drop(&tb);
+    drop(&summary);
+  }
+  void drop(PyObject** o) {
+    // Objects of an interpreter that has been finalised went with it.
+    if (*o && generation == interpreter_generation() && Py_DecRef && Py_IsInitialized &&
+        Py_IsInitialized())
+      Py_DecRef(*o);
+    *o = nullptr;
+  }
+
+  const std::string& class_name() const override;
+  std::string headline() const override;
+  python_condition_texts condition(const std::string& context) const override;
+  const std::string& text() const;
+  const std::string& formatted_traceback() const;
+};
+
 namespace {
-python_error_info g_last;
+// Never destroyed: at the process's exit the interpreter may be half gone.
+python_exception& g_last = *new python_exception();
 const std::string* g_source = nullptr;  // the code being run, if known
+long g_format_count = 0;
 
 // Python cannot show the lines of code compiled from text.  The first frame
 // after each "Traceback (most recent call last):" line is the code's own
@@ -84,8 +137,32 @@ std::string utf8_text(PyObject* o) {
   return std::string(c);
 }
 
+// The text of attribute `name` of `o`, or "" when it has none.
+std::string attr_text(PyObject* o, const char* name) {
+  py_ref a(PyObject_GetAttrString(o, name));
+  if (!a) {
+    PyErr_Clear();
+    return std::string();
+  }
+  return utf8_text(a.get());
+}
+
+// The class name as Python's traceback prints it: module and qualified
+// name, the module left out for builtins and __main__.
+std::string qualified_name(PyObject* type) {
+  if (!type) return std::string("Exception");
+  std::string name = attr_text(type, "__qualname__");
+  if (name.empty()) name = attr_text(type, "__name__");
+  if (name.empty()) return std::string("Exception");
+  std::string module = attr_text(type, "__module__");
+  if (module.empty() || module == "builtins" || module == "__main__" || module == "exceptions")
+    return name;
+  return module + "." + name;
+}
+
 // traceback.format_exception(type, value, tb) joined into one text.
 std::string format_traceback(PyObject* type, PyObject* value, PyObject* tb) {
+  ++g_format_count;
   py_ref mod(PyImport_ImportModule("traceback"));
   if (!mod) {
     PyErr_Clear();
@@ -101,7 +178,7 @@ std::string format_traceback(PyObject* type, PyObject* value, PyObject* tb) {
     PyErr_Clear();
     return std::string();
   }
-  PyObject* items[3] = {type, value ? value : nullptr, tb};
+  PyObject* items[3] = {type, value, tb};
   for (int i = 0; i < 3; ++i) {
     PyObject* it = items[i];
     if (!it) it = Py_BuildValue("");  // None
@@ -119,14 +196,9 @@ std::string format_traceback(PyObject* type, PyObject* value, PyObject* tb) {
   return out;
 }
 
-std::string type_name_of(PyObject* type) {
-  if (!type) return std::string();
-  py_ref name(PyObject_GetAttrString(type, "__name__"));
-  if (!name) {
-    PyErr_Clear();
-    return std::string("Exception");
-  }
-  return utf8_text(name.get());
+// Whether the interpreter that made the exception still runs.
+bool alive(const unsigned generation) {
+  return generation == interpreter_generation() && Py_IsInitialized && Py_IsInitialized();
 }
 
 // The last `keep` lines of a traceback text (the frames nearest the error).
@@ -142,30 +214,178 @@ std::string last_lines(const std::string& tb, int keep) {
   }
   return tb;
 }
+
+const std::string& empty_text() {
+  static const std::string empty;
+  return empty;
+}
+// A summary keeps str() of each exception of the chain; for an exception
+// made from one string that is the string itself, a value of the user's.
+// Each becomes a copy of its own.
+void unalias_texts(PyObject* te) {
+  std::vector<py_ref> todo;
+  todo.push_back(py_ref::borrow(te));
+  for (int seen = 0; !todo.empty() && seen < 64; ++seen) {
+    py_ref t = std::move(todo.back());
+    todo.pop_back();
+    py_ref s(PyObject_GetAttrString(t.get(), "_str"));
+    if (!s) PyErr_Clear();
+    Py_ssize_t n = 0;
+    const char* c = s && PyUnicode_AsUTF8AndSize ? PyUnicode_AsUTF8AndSize(s.get(), &n) : nullptr;
+    py_ref copy(c && PyUnicode_FromStringAndSize ? PyUnicode_FromStringAndSize(c, n) : nullptr);
+    if (copy && PyObject_SetAttrString(t.get(), "_str", copy.get()) != 0) PyErr_Clear();
+    if (PyErr_Occurred && PyErr_Occurred()) PyErr_Clear();
+    for (const char* link : {"__cause__", "__context__"}) {
+      py_ref next(PyObject_GetAttrString(t.get(), link));
+      if (!next) PyErr_Clear();
+      if (next && next.get() != R_PyNone) todo.push_back(std::move(next));
+    }
+  }
+  if (PyErr_Occurred && PyErr_Occurred()) PyErr_Clear();
+}
+
+// traceback.TracebackException(type, value, tb, lookup_lines=False): the
+// frames' file names, line numbers and names and the exception's texts,
+// taken without reading any source file.  Null when unavailable.
+PyObject* exception_summary(PyObject* type, PyObject* value, PyObject* tb) {
+  py_ref mod(PyImport_ImportModule("traceback"));
+  py_ref cls(mod ? PyObject_GetAttrString(mod.get(), "TracebackException") : nullptr);
+  py_ref args(cls ? PyTuple_New(3) : nullptr);
+  py_ref kwargs(args ? PyDict_New() : nullptr);
+  py_ref no(PyBool_FromLong(0));
+  if (!kwargs || !no || PyDict_SetItemString(kwargs.get(), "lookup_lines", no.get()) != 0) {
+    PyErr_Clear();
+    return nullptr;
+  }
+  PyObject* items[3] = {type, value, tb};
+  for (int i = 0; i < 3; ++i) {
+    PyObject* it = items[i] ? items[i] : R_PyNone;
+    Py_IncRef(it);
+    PyTuple_SetItem(args.get(), i, it);
+  }
+  PyObject* te = PyObject_Call(cls.get(), args.get(), kwargs.get());
+  if (!te) PyErr_Clear();
+  else unalias_texts(te);
+  return te;
+}
+
+// "".join(summary.format())
+std::string format_summary(PyObject* summary) {
+  ++g_format_count;
+  py_ref lines(PyObject_CallMethod(summary, "format", nullptr));
+  py_ref empty(lines ? PyUnicode_FromString("") : nullptr);
+  py_ref text(empty ? PyObject_CallMethod(empty.get(), "join", "(O)", lines.get()) : nullptr);
+  if (!text) {
+    PyErr_Clear();
+    return std::string();
+  }
+  return utf8_text(text.get());
+}
 }  // namespace
 
-python_error_info take_python_error() {
-  python_error_info info;
-  if (!PyErr_Occurred || !PyErr_Occurred()) return info;
+python_exception::python_exception(std::string type, std::string message)
+    : s_(std::make_shared<state>()) {
+  s_->named = true;
+  s_->type_name = std::move(type);
+  s_->message = std::move(message);
+  s_->formatted = true;
+}
+
+const std::string& python_exception::state::class_name() const {
+  if (!named) {
+    if (!alive(generation)) return empty_text();
+    type_name = qualified_name(type);
+    message = utf8_text(value);
+    named = true;
+  }
+  return type_name;
+}
+
+const std::string& python_exception::state::text() const {
+  class_name();
+  return message;
+}
+
+std::string python_exception::state::headline() const {
+  const std::string& t = class_name();
+  const std::string& m = text();
+  if (m.empty()) return t;
+  return t + ": " + m;
+}
+
+const std::string& python_exception::state::formatted_traceback() const {
+  if (!formatted) {
+    if (!alive(generation)) return empty_text();
+    traceback = summary ? format_summary(summary) : format_traceback(type, value, tb);
+    if (has_source) {
+      traceback = with_source_lines(traceback, source);
+      std::string().swap(source);
+    }
+    if (PyErr_Occurred && PyErr_Occurred()) PyErr_Clear();
+    formatted = true;
+  }
+  return traceback;
+}
+
+python_condition_texts python_exception::state::condition(const std::string& context) const {
+  python_exception e;
+  e.s_ = std::const_pointer_cast<state>(shared_from_this());
+  return python_condition(e, context);
+}
+
+const std::string& python_exception::type() const { return s_ ? s_->class_name() : empty_text(); }
+const std::string& python_exception::message() const { return s_ ? s_->text() : empty_text(); }
+std::string python_exception::headline() const { return s_ ? s_->headline() : std::string(); }
+const std::string& python_exception::traceback() const {
+  return s_ ? s_->formatted_traceback() : empty_text();
+}
+
+bool python_exception::is_builtin(const char* name) const {
+  if (!s_) return false;
+  if (!s_->type) return s_->type_name == name;
+  if (!alive(s_->generation) || !PyErr_GivenExceptionMatches) return false;
+  py_ref builtins(PyImport_ImportModule(PYTHON_MAJOR_VERSION > 2 ? "builtins" : "exceptions"));
+  py_ref cls(builtins ? PyObject_GetAttrString(builtins.get(), name) : nullptr);
+  bool matches = cls && PyErr_GivenExceptionMatches(s_->type, cls.get()) > 0;
+  if (PyErr_Occurred && PyErr_Occurred()) PyErr_Clear();
+  return matches;
+}
+
+python_exception take_python_error() {
+  python_exception e = fetch_python_error();
+  if (e.present()) g_last = e;
+  return e;
+}
+
+void keep_as_last_python_error(const python_exception& e) { g_last = e; }
+
+python_exception fetch_python_error() {
+  python_exception e;
+  if (!PyErr_Occurred || !PyErr_Occurred()) return e;
   PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
   PyErr_Fetch(&type, &value, &tb);
   PyErr_NormalizeException(&type, &value, &tb);
-  py_ref t(type), v(value), b(tb);
-  if (v && tb && PyException_SetTraceback) PyException_SetTraceback(v.get(), tb);
-  info.present = true;
-  info.type = type_name_of(t.get());
-  info.message = utf8_text(v.get());
-  info.traceback = format_traceback(t.get(), v.get(), b.get());
-  if (g_source) info.traceback = with_source_lines(info.traceback, *g_source);
+  e.s_ = std::make_shared<python_exception::state>();
+  python_exception::state& s = *e.s_;
+  s.type = type;
+  s.value = value;
+  s.tb = tb;
+  s.generation = interpreter_generation();
+  // The traceback travels with the exception object, as in a raise.
+  if (value && tb && PyException_SetTraceback) PyException_SetTraceback(value, tb);
+  if (g_source) {
+    s.source = *g_source;
+    s.has_source = true;
+  }
   if (PyErr_Occurred()) PyErr_Clear();
-  g_last = info;
-  return info;
+  return e;
 }
 
 void print_python_error() {
-  python_error_info info = take_python_error();
-  if (!info.present) return;
-  std::string text = info.traceback.empty() ? python_error_headline(info) + "\n" : info.traceback;
+  python_exception e = take_python_error();
+  if (!e.present()) return;
+  const std::string& tb = e.traceback();
+  std::string text = tb.empty() ? e.headline() + "\n" : tb;
   // The interpreter writes tracebacks to sys.stderr, which is the console.
   Rprintf("%s", text.c_str());
 }
@@ -174,38 +394,66 @@ void discard_python_error() {
   if (PyErr_Occurred && PyErr_Occurred()) PyErr_Clear();
 }
 
-const python_error_info& last_python_error() { return g_last; }
+const python_exception& last_python_error() { return g_last; }
+
+void forget_last_python_error() { g_last = python_exception(); }
+
+
+void settle_last_python_error() {
+  // Unwinding: the boundary is about to show the exception.
+  if (std::uncaught_exceptions() > 0) return;
+  settle_caught_python_error();
+}
+
+void settle_caught_python_error() {
+  python_exception::state* s = g_last.s_.get();
+  if (!s || s->settled || !s->value || !alive(s->generation)) return;
+  s->settled = true;
+  g_last.type();  // the name and message, while the exception object lives
+  if (!s->formatted) {
+    s->summary = exception_summary(s->type, s->value, s->tb);
+    // Without one (an old Python), the traceback is formatted now.
+    if (!s->summary) g_last.traceback();
+  }
+  // The class stays (is_builtin() asks it); the exception object and its
+  // frames go.
+  s->drop(&s->value);
+  s->drop(&s->tb);
+}
+
 
 source_scope::source_scope(const std::string& code) : saved_(g_source) { g_source = &code; }
 source_scope::~source_scope() { g_source = saved_; }
 
-void forget_last_python_error() { g_last = python_error_info(); }
-
-std::string python_error_headline(const python_error_info& e) {
-  if (e.message.empty()) return e.type;
-  return e.type + ": " + e.message;
-}
-
 void throw_python_error() { throw_python_error(take_python_error()); }
 
-void throw_python_error(const python_error_info& info) {
-  if (!info.present) throw r_error("a Python call failed without setting an exception");
-  std::string headline = python_error_headline(info);
-  std::string tail = last_lines(info.traceback, 6);
-  // The traceback ends with the headline itself; show it once, first.
+void throw_python_error(const python_exception& e, std::string context) {
+  if (!e.present()) {
+    if (context.empty()) throw r_error("a Python call failed without setting an exception");
+    throw r_error(context + ": the call failed without a Python exception");
+  }
+  throw python_error(e.s_, std::move(context));
+}
+
+python_condition_texts python_condition(const python_exception& e, const std::string& context) {
+  python_condition_texts t;
+  t.type = e.type();
+  t.value = e.message();
+  t.traceback = e.traceback();
+  std::string headline = e.headline();
+  std::string tail = last_lines(t.traceback, 6);
+  // The traceback ends with the headline itself; it is shown once, first.
   while (!tail.empty() && tail.back() == '\n') tail.pop_back();
   if (tail.size() >= headline.size() &&
       tail.compare(tail.size() - headline.size(), headline.size(), headline) == 0) {
     tail.erase(tail.size() - headline.size());
     while (!tail.empty() && tail.back() == '\n') tail.pop_back();
   }
-  std::string msg = headline;
-  if (!tail.empty()) {
-    // The traceback ends with the headline already; show the frames.
-    msg += "\n" + tail;
-    if (!msg.empty() && msg.back() == '\n') msg.pop_back();
-  }
-  throw python_error(info.type, info.message, info.traceback, msg);
+  t.message = context.empty() ? headline : context + ": " + headline;
+  if (!tail.empty()) t.message += "\n" + tail;
+  return t;
 }
+
+long traceback_format_count() { return g_format_count; }
 
 }  // namespace vq

@@ -63,7 +63,10 @@ void set_buffer_error(const char* message) {
   if (g_type.buffer_error && PyErr_SetString) PyErr_SetString(g_type.buffer_error, message);
 }
 
-extern "C" int r_buffer_getbuffer(PyObject* self, Py_buffer* view, int flags) {
+// The type's slots, called by Python: noexcept (binding/py_callback.h).
+// Nothing in them throws but the release of a buffer from another thread
+// (a lock, a vector that grows), which is caught.
+extern "C" int r_buffer_getbuffer(PyObject* self, Py_buffer* view, int flags) noexcept {
   auto* b = reinterpret_cast<r_buffer_object*>(self);
   view->obj = nullptr;
   if (!b->sexp) {
@@ -103,12 +106,17 @@ extern "C" int r_buffer_getbuffer(PyObject* self, Py_buffer* view, int flags) {
   return 0;
 }
 
-extern "C" void r_buffer_releasebuffer(PyObject*, Py_buffer*) {}
+extern "C" void r_buffer_releasebuffer(PyObject*, Py_buffer*) noexcept {}
 
-extern "C" void r_buffer_dealloc(PyObject* self) {
+extern "C" void r_buffer_dealloc(PyObject* self) noexcept {
   auto* b = reinterpret_cast<r_buffer_object*>(self);
   PyTypeObject* type = Py_TYPE(self);
-  if (b->sexp) release_sexp(b->sexp);
+  // A deallocator cannot fail: should the release not be queued, the
+  // vector stays preserved (a leak, not a crash).
+  try {
+    if (b->sexp) release_sexp(b->sexp);
+  } catch (...) {
+  }
   std::free(b->shape);
   PyObject_Free(self);
   // Instances of heap types hold a reference to their type.

@@ -7,6 +7,7 @@
 #include "../core/r_util.h"
 #include "api_table.h"
 #include "lifecycle.h"
+#include "py_error.h"
 #include "py_ref.h"
 
 extern "C" {
@@ -32,6 +33,17 @@ SEXP Test_internal_check_probe(SEXP kind) {
   return R_NilValue;
   VQ_END
 }
+
+#ifdef VANTORQ_CHECKS
+// How many tracebacks the library has formatted since it was loaded, as a
+// double.  Only in the checking build: tests count with it that failures
+// which are handled, not shown, cost no formatting.
+SEXP Test_traceback_format_count(void) {
+  VQ_BEGIN
+  return vq::safe[Rf_ScalarReal](static_cast<double>(vq::traceback_format_count()));
+  VQ_END
+}
+#endif
 
 }  // extern "C"
 

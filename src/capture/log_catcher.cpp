@@ -10,6 +10,7 @@
 
 #include "../binding/api_table.h"
 #include "../binding/lifecycle.h"
+#include "../binding/py_callback.h"
 #include "../binding/py_error.h"
 #include "../binding/py_ref.h"
 #include "../core/entry.h"
@@ -75,12 +76,20 @@ void install_streams(PyObject* module) {
   PySys_SetObject("stderr", module);
 }
 
-PyObject* log_catcher_init(void) {
-  PyObject* m = PyModule_Create2(&g_module, PYTHON_API_VERSION);
-  if (!m) return nullptr;
-  install_streams(m);
-  add_stream_protocol(m);
-  return m;
+// Called by the interpreter when the module is first imported.
+PyObject* log_catcher_init(void) noexcept {
+  PyObject* m = nullptr;
+  try {
+    m = PyModule_Create2(&g_module, PYTHON_API_VERSION);
+    if (!m) return nullptr;
+    install_streams(m);
+    add_stream_protocol(m);
+    return m;
+  } catch (...) {
+    vq::python_callback_failed();
+    if (m) Py_DecRef(m);
+    return nullptr;
+  }
 }
 
 }  // namespace
@@ -106,36 +115,46 @@ void flush_thread_output() {
 
 extern "C" {
 
-PyObject* log_write(PyObject* self, PyObject* args) {
+PyObject* log_write(PyObject* self, PyObject* args) noexcept {
   (void)self;
-  const char* text = nullptr;
-  if (!PyArg_ParseTuple(args, "s", &text)) return nullptr;
-  if (on_main_thread()) {
-    vq::capture::flush_thread_output();
-    // Printed exactly as given: print("a", "b") arrives in four pieces.
-    Rprintf("%s", text);
-  } else {
-    std::lock_guard<std::mutex> lock(g_pending_mutex);
-    g_pending.append(text);
-    g_has_pending.store(true, std::memory_order_release);
+  try {
+    const char* text = nullptr;
+    if (!PyArg_ParseTuple(args, "s", &text)) return nullptr;
+    if (on_main_thread()) {
+      vq::capture::flush_thread_output();
+      // Printed exactly as given: print("a", "b") arrives in four pieces.
+      Rprintf("%s", text);
+    } else {
+      std::lock_guard<std::mutex> lock(g_pending_mutex);
+      g_pending.append(text);
+      g_has_pending.store(true, std::memory_order_release);
+    }
+    return Py_BuildValue("");
+  } catch (...) {
+    vq::python_callback_failed();
+    return nullptr;
   }
-  return Py_BuildValue("");
 }
 
-PyObject* log_flush(PyObject* self, PyObject* args) {
+PyObject* log_flush(PyObject* self, PyObject* args) noexcept {
   (void)self;
   (void)args;
-  if (on_main_thread()) vq::capture::flush_thread_output();
-  return Py_BuildValue("");
+  try {
+    if (on_main_thread()) vq::capture::flush_thread_output();
+    return Py_BuildValue("");
+  } catch (...) {
+    vq::python_callback_failed();
+    return nullptr;
+  }
 }
 
 SEXP py_import_append_logCatcher(void) {
   VQ_BEGIN
-  if (PYTHON_MAJOR_VERSION <= 2) return c_to_r_integer(-1);
+  if (PYTHON_MAJOR_VERSION <= 2) return vq::safe[c_to_r_integer](-1);
   VQ_REQUIRE(PyImport_AppendInittab3K);
   vq::capture::set_main_thread();
   PyImport_AppendInittab3K("logCatcher", log_catcher_init);
-  return c_to_r_integer(0);
+  return vq::safe[c_to_r_integer](0);
   VQ_END
 }
 

@@ -10,8 +10,9 @@
 extern "C" {
 SEXP py_import_append_logCatcher(void);
 SEXP py_init_redirect_stderrout(void);
-PyObject* log_write(PyObject* self, PyObject* args);
-PyObject* log_flush(PyObject* self, PyObject* args);
+// Methods of the module, called by Python (noexcept: see binding/py_callback.h).
+PyObject* log_write(PyObject* self, PyObject* args) noexcept;
+PyObject* log_flush(PyObject* self, PyObject* args) noexcept;
 }
 
 namespace vq {

@@ -12,11 +12,14 @@ namespace vq {
 namespace {
 // What an exception left for the boundary to raise.  Only ever set between
 // the catch and raise_stashed() of one entry point, with nothing in between.
-enum class stashed { none, unwind, message, python };
+enum class stashed { none, unwind, message, python, interrupt, conversion };
 stashed g_kind = stashed::none;
 SEXP g_token = R_NilValue;
 std::string g_message;
-std::string g_py_type, g_py_message, g_py_traceback;
+python_condition_texts g_python;
+std::string g_conv_type, g_conv_domain;
+
+bool g_raise_conversions = false;
 
 SEXP mk_utf8(const std::string& s) {
   SEXP out = Rf_protect(Rf_allocVector(STRSXP, 1));
@@ -24,7 +27,47 @@ SEXP mk_utf8(const std::string& s) {
   Rf_unprotect(1);
   return out;
 }
+
+void clear_texts() {
+  std::string().swap(g_message);
+  g_python = python_condition_texts();
+  std::string().swap(g_conv_type);
+  std::string().swap(g_conv_domain);
+}
+
+// stop(cond) through the package's R function that completes the
+// condition (Vantorq:::vq_stop_python), or base::stop() when the package's
+// namespace is not loaded.
+void raise_python_condition(SEXP cond) {
+  bool loaded = Rf_findVarInFrame(R_NamespaceRegistry, Rf_install("Vantorq")) != R_UnboundValue;
+  SEXP fun = loaded ? Rf_lang3(Rf_install(":::"), Rf_install("Vantorq"), Rf_install("vq_stop_python"))
+                    : Rf_install("stop");
+  Rf_protect(fun);
+  SEXP call = Rf_protect(Rf_lang2(fun, cond));
+  Rf_eval(call, R_BaseEnv);
+  Rf_unprotect(2);
+}
 }  // namespace
+
+SEXP make_python_condition(const python_condition_texts& t) {
+  SEXP cond = Rf_protect(Rf_allocVector(VECSXP, 5));
+  SET_VECTOR_ELT(cond, 0, mk_utf8(t.message));
+  SET_VECTOR_ELT(cond, 1, R_NilValue);
+  SET_VECTOR_ELT(cond, 2, mk_utf8(t.type));
+  SET_VECTOR_ELT(cond, 3, mk_utf8(t.value));
+  SET_VECTOR_ELT(cond, 4, mk_utf8(t.traceback));
+  SEXP names = Rf_protect(Rf_allocVector(STRSXP, 5));
+  const char* nm[] = {"message", "call", "type", "value", "traceback"};
+  for (int i = 0; i < 5; ++i) SET_STRING_ELT(names, i, Rf_mkChar(nm[i]));
+  Rf_setAttrib(cond, R_NamesSymbol, names);
+  SEXP cls = Rf_protect(Rf_allocVector(STRSXP, 3));
+  SET_STRING_ELT(cls, 0, Rf_mkChar("vantorq_python_error"));
+  SET_STRING_ELT(cls, 1, Rf_mkChar("error"));
+  SET_STRING_ELT(cls, 2, Rf_mkChar("condition"));
+  Rf_setAttrib(cond, R_ClassSymbol, cls);
+  Rf_unprotect(3);
+  return cond;
+}
 
 #ifdef VANTORQ_CHECKS
 // The top of R's protection stack.  Not part of R's API, but libR exports
@@ -53,6 +96,7 @@ exit_step g_exit_steps[k_max_exit_steps];
 int g_exit_step_count = 0;
 bool (*g_pending_exception_check)() = nullptr;
 bool (*g_interrupt_check)() = nullptr;
+exit_step g_after_catch = nullptr;
 }  // namespace
 
 void on_entry_exit(exit_step step) {
@@ -65,9 +109,15 @@ void set_pending_exception_check(bool (*check)()) { g_pending_exception_check = 
 
 void set_interrupt_check(bool (*check)()) { g_interrupt_check = check; }
 
-entry_guard::entry_guard(const char* name) : name_(name), protect_depth_(protect_stack_top()) {}
+void set_after_catch_step(exit_step step) { g_after_catch = step; }
+
+entry_guard::entry_guard(const char* name)
+    : name_(name), protect_depth_(protect_stack_top()), saved_raise_(g_raise_conversions) {
+  g_raise_conversions = false;
+}
 
 entry_guard::~entry_guard() {
+  g_raise_conversions = saved_raise_;
   // Output that other Python threads wrote while this call ran, R vectors
   // whose numpy views died on other Python threads.
   for (int i = 0; i < g_exit_step_count; ++i) g_exit_steps[i]();
@@ -96,6 +146,12 @@ entry_guard::~entry_guard() {
 #endif
 }
 
+raise_conversion_failures::raise_conversion_failures() : saved_(g_raise_conversions) {
+  g_raise_conversions = true;
+}
+raise_conversion_failures::~raise_conversion_failures() { g_raise_conversions = saved_; }
+bool conversion_failures_raise() { return g_raise_conversions; }
+
 namespace detail {
 
 void stash_unwind(SEXP token) noexcept {
@@ -113,21 +169,39 @@ void stash_message(const char* msg) noexcept {
 }
 
 void stash_python(const python_error& e) noexcept {
+  // The exception is formatted here, where it is shown, and only here.
   try {
-    g_py_type = e.type();
-    g_py_message = e.what();
-    g_py_traceback = e.traceback();
-    g_message = e.message();
+    // Ctrl-C pressed while Python ran: an R interrupt, not an error.
+    if (e.exception().class_name() == "KeyboardInterrupt" && g_interrupt_check &&
+        g_interrupt_check()) {
+      g_kind = stashed::interrupt;
+      return;
+    }
+    g_python = e.exception().condition(e.context());
+    g_kind = stashed::python;
   } catch (...) {
+    stash_message("a Python exception that could not be formatted");
   }
-  g_kind = stashed::python;
+}
+
+void stash_conversion(const conversion_error& e) noexcept {
+  try {
+    g_message = e.what();
+    g_conv_type = e.type();
+    g_conv_domain = e.domain();
+    g_kind = stashed::conversion;
+  } catch (...) {
+    stash_message(e.what());
+  }
 }
 
 SEXP raise_stashed() {
   stashed kind = g_kind;
   g_kind = stashed::none;
+  if (kind != stashed::none && g_after_catch) g_after_catch();
   switch (kind) {
     case stashed::unwind:
+      clear_texts();
       R_ContinueUnwind(g_token);
       break;
     case stashed::message: {
@@ -135,37 +209,37 @@ SEXP raise_stashed() {
       // across the longjmp.
       char* buf = R_alloc(g_message.size() + 1, 1);
       std::memcpy(buf, g_message.c_str(), g_message.size() + 1);
-      g_message.clear();
+      clear_texts();
       Rf_errorcall(R_NilValue, "%s", buf);
     }
+    case stashed::interrupt:
+      clear_texts();
+      Rf_onintr();
+      break;
     case stashed::python: {
-      // Ctrl-C pressed while Python ran: an R interrupt, not an error.
-      if (g_py_type == "KeyboardInterrupt" && g_interrupt_check && g_interrupt_check()) {
-        g_message.clear();
-        g_py_message.clear();
-        g_py_traceback.clear();
-        Rf_onintr();
-      }
-      // stop(structure(class = c("vantorq_python_error", "error",
-      //   "condition"), list(message, call, type, value, traceback)))
-      SEXP cond = Rf_protect(Rf_allocVector(VECSXP, 5));
-      SET_VECTOR_ELT(cond, 0, mk_utf8(g_py_message));
+      SEXP cond = Rf_protect(make_python_condition(g_python));
+      clear_texts();
+      raise_python_condition(cond);
+      Rf_unprotect(1);
+      break;
+    }
+    case stashed::conversion: {
+      // stop(structure(class = c("vantorq_conversion_error", "vantorq_error",
+      //   "error", "condition"), list(message, call, type, domain)))
+      SEXP cond = Rf_protect(Rf_allocVector(VECSXP, 4));
+      SET_VECTOR_ELT(cond, 0, mk_utf8(g_message));
       SET_VECTOR_ELT(cond, 1, R_NilValue);
-      SET_VECTOR_ELT(cond, 2, mk_utf8(g_py_type));
-      SET_VECTOR_ELT(cond, 3, mk_utf8(g_message));
-      SET_VECTOR_ELT(cond, 4, mk_utf8(g_py_traceback));
-      SEXP names = Rf_protect(Rf_allocVector(STRSXP, 5));
-      const char* nm[] = {"message", "call", "type", "value", "traceback"};
-      for (int i = 0; i < 5; ++i) SET_STRING_ELT(names, i, Rf_mkChar(nm[i]));
+      SET_VECTOR_ELT(cond, 2, mk_utf8(g_conv_type));
+      SET_VECTOR_ELT(cond, 3, mk_utf8(g_conv_domain));
+      SEXP names = Rf_protect(Rf_allocVector(STRSXP, 4));
+      const char* nm[] = {"message", "call", "type", "domain"};
+      for (int i = 0; i < 4; ++i) SET_STRING_ELT(names, i, Rf_mkChar(nm[i]));
       Rf_setAttrib(cond, R_NamesSymbol, names);
-      SEXP cls = Rf_protect(Rf_allocVector(STRSXP, 3));
-      SET_STRING_ELT(cls, 0, Rf_mkChar("vantorq_python_error"));
-      SET_STRING_ELT(cls, 1, Rf_mkChar("error"));
-      SET_STRING_ELT(cls, 2, Rf_mkChar("condition"));
+      SEXP cls = Rf_protect(Rf_allocVector(STRSXP, 4));
+      const char* cl[] = {"vantorq_conversion_error", "vantorq_error", "error", "condition"};
+      for (int i = 0; i < 4; ++i) SET_STRING_ELT(cls, i, Rf_mkChar(cl[i]));
       Rf_setAttrib(cond, R_ClassSymbol, cls);
-      g_message.clear();
-      g_py_message.clear();
-      g_py_traceback.clear();
+      clear_texts();
       SEXP call = Rf_protect(Rf_lang2(Rf_install("stop"), cond));
       Rf_eval(call, R_BaseEnv);
       Rf_unprotect(4);

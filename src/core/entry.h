@@ -23,13 +23,14 @@
 
 namespace vq {
 
-// Lives for the duration of one entry point.  On exit it prints output that
-// Python threads other than R's main thread wrote meanwhile and clears a
-// Python exception that was left pending.  The checking build (compiled
-// with -DVANTORQ_CHECKS) also verifies that the entry point left R's
-// protection stack as it found it; every violation is counted, reported on
-// the console with the entry point's name, and readable from R through
-// vq_internal_checks().
+// Lives for the duration of one entry point.  On exit it runs the exit
+// steps registered at start-up (printing output that Python threads other
+// than R's main thread wrote meanwhile, ...) and clears a Python exception
+// that was left pending.  The checking build (compiled with
+// -DVANTORQ_CHECKS) also verifies that the entry point left R's protection
+// stack as it found it; every violation is counted, reported on the console
+// with the entry point's name, and readable from R through the checking
+// build's vq_internal_checks().
 class entry_guard {
  public:
   explicit entry_guard(const char* name);
@@ -40,7 +41,34 @@ class entry_guard {
  private:
   const char* name_;
   int protect_depth_;
+  bool saved_raise_;
 };
+
+// Made by the entry points of the R interface (vq_exec and the vq_obj_*
+// family).  While one is alive, a failed conversion is raised as a
+// condition of class "vantorq_conversion_error" instead of being handed back
+// as an error record (class "ERROR_MESSAGE"), and R errors that the
+// library's R services catch print nothing.  Every entry point starts
+// without one, so the low-level entry points keep their records and
+// messages even when a hook's R code calls them.
+class raise_conversion_failures {
+ public:
+  raise_conversion_failures();
+  ~raise_conversion_failures();
+  raise_conversion_failures(const raise_conversion_failures&) = delete;
+  raise_conversion_failures& operator=(const raise_conversion_failures&) = delete;
+
+ private:
+  bool saved_;
+};
+// Whether a raise_conversion_failures is in force.
+bool conversion_failures_raise();
+
+// The R condition for a Python exception: list(message, call = NULL, type,
+// value, traceback) of class c("vantorq_python_error", "error",
+// "condition").  Calls R's allocator directly: run it under unwind
+// protection, or where no C++ object lives.
+SEXP make_python_condition(const python_condition_texts& t);
 
 // What the boundary does on the Python side.  Core knows nothing of Python
 // or of the layers above it: the library's start-up (R_init_Vantorq)
@@ -55,6 +83,9 @@ void set_pending_exception_check(bool (*check)());
 // True when a KeyboardInterrupt that reaches the boundary came from Ctrl-C
 // pressed while Python ran (it is then an R interrupt, not an error).
 void set_interrupt_check(bool (*check)());
+// A step run once the boundary has caught an exception and taken from it
+// what it shows, before the R error is raised.
+void set_after_catch_step(exit_step step);
 
 // What the entry-point boundary found wrong since the library was loaded.
 struct internal_check_counts {
@@ -74,6 +105,7 @@ namespace detail {
 void stash_unwind(SEXP token) noexcept;
 void stash_message(const char* msg) noexcept;
 void stash_python(const python_error& e) noexcept;
+void stash_conversion(const conversion_error& e) noexcept;
 // Raises what was stashed (never returns when something was).
 SEXP raise_stashed();
 }  // namespace detail
@@ -91,6 +123,9 @@ SEXP raise_stashed();
   }                                              \
   catch (::vq::python_error & e) {               \
     ::vq::detail::stash_python(e);               \
+  }                                              \
+  catch (::vq::conversion_error & e) {           \
+    ::vq::detail::stash_conversion(e);           \
   }                                              \
   catch (std::exception & e) {                   \
     ::vq::detail::stash_message(e.what());       \

@@ -27,6 +27,19 @@ std::string format(const char* fmt, ...) {
   return s;
 }
 
+const char* python_error::what() const noexcept {
+  try {
+    if (what_.empty()) {
+      std::string headline = d_ ? d_->headline() : std::string();
+      what_ = context_.empty() ? headline : context_ + ": " + headline;
+      if (what_.empty()) what_ = "a Python exception";
+    }
+    return what_.c_str();
+  } catch (...) {
+    return "a Python exception";
+  }
+}
+
 void stop(const char* fmt, ...) {
   va_list ap;
   va_start(ap, fmt);

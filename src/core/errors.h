@@ -2,6 +2,7 @@
 // at the entry-point boundary (core/entry.h), after every destructor ran,
 // so no R longjmp ever crosses a C++ frame that owns something.
 #pragma once
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -13,22 +14,57 @@ class r_error : public std::runtime_error {
   explicit r_error(const std::string& msg) : std::runtime_error(msg) {}
 };
 
-// A Python exception raised by code run for the user; reported to R as a
-// condition of class "vantorq_python_error" carrying type, message and
-// traceback.
-class python_error : public std::runtime_error {
+// The texts of the R condition for a Python exception: its class name,
+// str() of it, the whole traceback, and the message shown.
+struct python_condition_texts {
+  std::string type, value, traceback, message;
+};
+
+// A Python exception on its way to the entry-point boundary, which raises
+// it as an R condition of class "vantorq_python_error".  Core knows
+// nothing of Python: the exception is held by the binding layer
+// (binding/py_error.h) behind `details`, which formats it only when the
+// boundary shows it.  `context` says what the library was doing
+// ("__R__.to_r failed"); the message then starts "<context>: ".
+class python_error : public std::exception {
  public:
-  python_error(std::string type, std::string message, std::string traceback, std::string headline)
-      : std::runtime_error(headline),
-        type_(std::move(type)),
-        message_(std::move(message)),
-        traceback_(std::move(traceback)) {}
-  const std::string& type() const { return type_; }
-  const std::string& message() const { return message_; }
-  const std::string& traceback() const { return traceback_; }
+  class details {
+   public:
+    virtual ~details() = default;
+    // The class name; cheap, nothing is formatted.
+    virtual const std::string& class_name() const = 0;
+    // "<class>: <str()>"; cheap.
+    virtual std::string headline() const = 0;
+    // The condition's texts; formats the traceback.
+    virtual python_condition_texts condition(const std::string& context) const = 0;
+  };
+
+  python_error(std::shared_ptr<const details> d, std::string context)
+      : d_(std::move(d)), context_(std::move(context)) {}
+  const details& exception() const { return *d_; }
+  const std::string& context() const { return context_; }
+  // The message's first line.
+  const char* what() const noexcept override;
 
  private:
-  std::string type_, message_, traceback_;
+  std::shared_ptr<const details> d_;
+  std::string context_;
+  mutable std::string what_;
+};
+
+// A conversion that failed: the value has no form on the other side, or an
+// R service or hook that builds it failed.  Reported to R as a condition of
+// class c("vantorq_conversion_error", "vantorq_error", "error",
+// "condition") carrying the kind of failure and where it arose.
+class conversion_error : public r_error {
+ public:
+  conversion_error(const std::string& msg, std::string type, std::string domain)
+      : r_error(msg), type_(std::move(type)), domain_(std::move(domain)) {}
+  const std::string& type() const { return type_; }
+  const std::string& domain() const { return domain_; }
+
+ private:
+  std::string type_, domain_;
 };
 
 // printf-style formatting into a std::string.

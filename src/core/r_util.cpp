@@ -2,6 +2,8 @@
 
 #include <Rinternals.h>
 
+#include <csetjmp>
+
 #include "errors.h"
 
 namespace vq {
@@ -13,6 +15,62 @@ bool all_ascii(const char* s, int n) {
   return true;
 }
 }  // namespace
+
+namespace {
+struct eval_job {
+  SEXP expr, env;
+  bool failed;
+};
+
+SEXP eval_body(void* data) {
+  auto* job = static_cast<eval_job*>(data);
+  return Rf_eval(job->expr, job->env);
+}
+
+SEXP on_error(SEXP cond, void* data) {
+  static_cast<eval_job*>(data)->failed = true;
+  return cond;
+}
+
+SEXP eval_or_catch(void* data) { return R_tryCatchError(eval_body, data, on_error, data); }
+
+void jump_back(void* jmpbuf, Rboolean jump) {
+  // A C++ exception cannot be thrown from R's C frames: return to the
+  // frame that set the jump buffer first.
+  if (jump) std::longjmp(*static_cast<std::jmp_buf*>(jmpbuf), 1);
+}
+
+// The text of a condition's message, or R's own text for the last error.
+std::string condition_text(SEXP cond) {
+  if (TYPEOF(cond) == VECSXP && XLENGTH(cond) > 0) {
+    SEXP msg = VECTOR_ELT(cond, 0);
+    if (TYPEOF(msg) == STRSXP && XLENGTH(msg) > 0 && STRING_ELT(msg, 0) != NA_STRING)
+      return utf8_of(STRING_ELT(msg, 0));
+  }
+  return "an R error without a message";
+}
+}  // namespace
+
+SEXP eval_catching_errors(SEXP expr, SEXP env, std::string* message) {
+  static SEXP token = [] {
+    SEXP t = safe[R_MakeUnwindCont]();
+    safe[R_PreserveObject](t);
+    return t;
+  }();
+  eval_job job{expr, env, false};
+  std::jmp_buf jmpbuf;
+  if (setjmp(jmpbuf)) throw cpp11::unwind_exception(token);
+  SEXP value = R_UnwindProtect(eval_or_catch, &job, jump_back, &jmpbuf, token);
+  // The token holds the value until the next jump; it need not.
+  SETCAR(token, R_NilValue);
+  if (!job.failed) return value;
+  if (message) {
+    protect_scope protect;
+    *message = condition_text(protect(value));
+    while (!message->empty() && message->back() == '\n') message->pop_back();
+  }
+  return nullptr;
+}
 
 std::string utf8_of(SEXP chr) {
   if (chr == NA_STRING) return "NA";

@@ -12,6 +12,14 @@ namespace vq {
 using cpp11::safe;
 using cpp11::unwind_protect;
 
+// Evaluates `expr` in `env` and returns its value.  An R error raised by the
+// evaluation is caught and nothing is printed: the result is then null and
+// *message holds the error's message.  Any other jump out of the evaluation
+// (an interrupt, a restart invoked by a handler) becomes a C++ exception
+// that the entry-point boundary lets continue.  Safe to nest: every level
+// is protected on its own.
+SEXP eval_catching_errors(SEXP expr, SEXP env, std::string* message);
+
 // PROTECTs values and UNPROTECTs them all when it goes out of scope.  Scopes
 // nest like the protection stack itself (strictly last in, first out).
 class protect_scope {

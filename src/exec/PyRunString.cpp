@@ -54,7 +54,7 @@ SEXP Vantorq_Run_String(SEXP code, SEXP start, SEXP convert, SEXP merge, SEXP ov
   if (!locals) vq::throw_python_error();
   vq::py_ref result(
       PyRun_StringFlags(text.c_str(), start_symbol, globals, locals.get(), nullptr));
-  vq::python_error_info failure;
+  vq::python_exception failure;
   if (!result) failure = vq::take_python_error();
 
   if (mode > 1 && result) {
@@ -68,7 +68,7 @@ SEXP Vantorq_Run_String(SEXP code, SEXP start, SEXP convert, SEXP merge, SEXP ov
   }
   // The variables the code assigned are dropped.
   PyDict_Clear(locals.get());
-  if (!result) return utf8_error_record(failure.message, failure.type);
+  if (!result) return utf8_error_record(failure.message(), failure.type());
   if (mode == 0) return R_NilValue;
   return py_to_r(result.get(), f_simplify, f_convert);
   VQ_END
@@ -83,23 +83,14 @@ SEXP Test_Python_error(SEXP message) {
   VQ_END
 }
 
-// The last Python exception read by the library: list(type, message,
-// traceback), or NULL when there was none.
+// The condition of the last Python exception the library took (formatted
+// now if it was not shown before), or NULL when there was none.
 SEXP vq_last_python_error(void) {
   VQ_BEGIN
-  const vq::python_error_info& e = vq::last_python_error();
-  if (!e.present) return R_NilValue;
-  vq::protect_scope protect;
-  SEXP out = protect(vq::safe[Rf_allocVector](VECSXP, 3));
-  const std::string* parts[3] = {&e.type, &e.message, &e.traceback};
-  for (int i = 0; i < 3; ++i)
-    SET_VECTOR_ELT(out, i, vq::safe[Rf_ScalarString](vq::safe[Rf_mkCharCE](parts[i]->c_str(), CE_UTF8)));
-  SEXP names = protect(vq::safe[Rf_allocVector](STRSXP, 3));
-  SET_STRING_ELT(names, 0, Rf_mkChar("type"));
-  SET_STRING_ELT(names, 1, Rf_mkChar("message"));
-  SET_STRING_ELT(names, 2, Rf_mkChar("traceback"));
-  vq::safe[Rf_setAttrib](out, R_NamesSymbol, names);
-  return out;
+  const vq::python_exception& e = vq::last_python_error();
+  if (!e.present()) return R_NilValue;
+  vq::python_condition_texts texts = vq::python_condition(e, std::string());
+  return vq::unwind_protect([&] { return vq::make_python_condition(texts); });
   VQ_END
 }
 

@@ -224,7 +224,14 @@ SEXP vq_obj_len(SEXP id) {
   auto scope = vq::user_call::wrapping_handles();
   vq::py_ref obj = registered(id);
   Py_ssize_t n = PyObject_Size(obj.get());
-  if (n < 0) vq::throw_python_error();
+  if (n < 0) {
+    // An object without a length is no error for R's length(): -1, with
+    // nothing recorded or formatted.
+    vq::python_exception e = vq::fetch_python_error();
+    if (e.is_builtin("TypeError")) return vq::safe[Rf_ScalarReal](-1.0);
+    vq::keep_as_last_python_error(e);
+    vq::throw_python_error(e);
+  }
   return vq::safe[Rf_ScalarReal](static_cast<double>(n));
   VQ_END
 }

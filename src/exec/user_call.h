@@ -9,7 +9,9 @@
 //   3. handle wrapping: handles made meanwhile become the R interface's
 //      objects (the low-level entry points keep plain "PythonObject"
 //      handles);
-//   4. the handle registry: looked up at most once for the whole call.
+//   4. the handle registry: looked up at most once for the whole call;
+//   5. for the R interface, conversion failures are raised as R errors
+//      rather than handed back as error records (core/entry.h).
 //
 // They are undone in the reverse order when the call ends.
 #pragma once
@@ -17,6 +19,7 @@
 #include <optional>
 
 #include "../binding/interrupts.h"
+#include "../core/entry.h"
 #include "../binding/lifecycle.h"
 #include "../vocabulary/handles.h"
 #include "../vocabulary/registry.h"
@@ -40,13 +43,17 @@ class user_call {
  private:
   user_call(bool interruptible, bool wrap, bool convert) {
     if (interruptible) interrupts_.emplace();
-    if (wrap) wrapped_handles_.emplace(convert);
+    if (wrap) {
+      wrapped_handles_.emplace(convert);
+      raising_.emplace();
+    }
   }
 
   closing_run_guard closing_run_;
   std::optional<interrupt_scope> interrupts_;
   std::optional<wrap_handles> wrapped_handles_;
   registry_scope registry_;
+  std::optional<raise_conversion_failures> raising_;
 };
 
 }  // namespace vq

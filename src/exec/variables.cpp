@@ -53,7 +53,19 @@ SEXP r_set_py(SEXP target, SEXP key, SEXP value) {
   std::string t = vq::string_arg(target, "target");
   vq::require_reference_objects();
   vq::py_ref v(r_to_py(value));
-  return c_to_r_integer(py_set_py(t.c_str(), k.c_str(), v.get()));
+  return vq::safe[c_to_r_integer](py_set_py(t.c_str(), k.c_str(), v.get()));
+  VQ_END
+}
+
+// A global of __main__ assigned for the R interface (vq_set): values
+// convert with the interface's forms (see vq::wrap_handles).
+SEXP vq_set_global(SEXP key, SEXP value) {
+  VQ_BEGIN
+  std::string k = vq::string_arg(key, "key");
+  vq::require_reference_objects();
+  auto call = vq::user_call::wrapping_handles(false);
+  vq::py_ref v(r_to_py(value));
+  return c_to_r_integer(py_set_py("__main__", k.c_str(), v.get()));
   VQ_END
 }
 
@@ -69,7 +81,7 @@ SEXP r_set_py_dict(SEXP dict_name, SEXP key, SEXP value) {
     rc = PyDict_SetItem(target.get(), k.get(), v.get());
     vq::take_python_error();
   }
-  return c_to_r_integer(rc);
+  return vq::safe[c_to_r_integer](rc);
   VQ_END
 }
 

@@ -39,6 +39,7 @@ SEXP scalar_to_r(PyObject* obj) {
   if (vq::p2r::bytes_view(obj, &v)) return scalar_text(v, CE_NATIVE);
   vq::py_ref keep;
   if (vq::p2r::unicode_view(obj, &v, &keep)) return scalar_text(v, CE_UTF8);
+  if (vq::p2r::is_exact_complex(obj)) return vq::p2r::complex_scalar(obj);
   return nullptr;
 }
 
@@ -65,6 +66,7 @@ SEXP py_to_r_inner(PyObject* obj, int simplify) {
   require_object(obj, "py_to_r_inner");
   if (SEXP scalar = scalar_to_r(obj)) return scalar;
   if (vq::is_error_object(obj)) return py_error_to_r_error(obj);
+  if (vq::p2r::is_classed(obj)) return vq::p2r::classed_to_r(obj);
   simplify = simplify != 0;
   switch (py_get_container_type(obj)) {
     case CONTAINER_VECTOR:
@@ -88,6 +90,7 @@ SEXP py_to_r_inner(PyObject* obj, int simplify) {
     case CONTAINER_LIST:
       return simplify ? py_list_to_r_list_simplify(obj) : py_list_to_r_list(obj, 0);
     case CONTAINER_TUPLE:
+      if (SEXP named = vq::p2r::named_tuple_to_r(obj, simplify)) return named;
       return simplify ? py_tuple_to_r_list_simplify(obj) : py_tuple_to_r_list(obj, 0);
     case CONTAINER_NLTK_TREE:
       return py_nltk_tree_to_nlp_tree(obj);
@@ -112,6 +115,7 @@ SEXP py_to_r_inner(PyObject* obj, int simplify) {
     case CONTAINER_PANDAS_DATA_FRAME:
       return py_pandas_data_frame_to_r_data_frame(obj);
     default:
+      if (SEXP v = vq::p2r::pandas_vector_to_r(obj)) return v;
       return py_class(obj);
   }
 }

@@ -75,6 +75,26 @@ SEXP dict_key_names(PyObject* keys);
 // Sets the class attribute of x to the single name `cls`.
 void set_class(SEXP x, const char* cls);
 
+// Complex numbers (complex.cpp).  complex_of reads obj.real and obj.imag,
+// which every Python number has; it raises the Python error otherwise.
+bool is_exact_complex(PyObject* obj);
+Rcomplex complex_of(PyObject* obj);
+SEXP complex_scalar(PyObject* obj);
+
+// A named tuple or structure sequence as a named R list (its elements
+// converted with `simplify`); null for a plain tuple or any other tuple
+// subclass (named_tuples.cpp).
+SEXP named_tuple_to_r(PyObject* tuple, int simplify);
+
+// A one-dimensional pandas object (Series, Index, Categorical, extension
+// arrays) converted as a data frame column would be; null for any other
+// object, which stays a Python object (pandas_vectors.cpp).
+SEXP pandas_vector_to_r(PyObject* obj);
+
+// The helper namespace's R values with attributes (classed.cpp).
+bool is_classed(PyObject* obj);
+SEXP classed_to_r(PyObject* obj);
+
 // Counts the nesting of container conversions: past a fixed depth, and
 // when R's C stack runs short, the conversion ends in an R error instead of
 // overflowing R's protection stack or the C stack.

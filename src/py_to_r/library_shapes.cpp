@@ -5,11 +5,13 @@
 // package's post-processing hooks.
 #include <R_ext/Print.h>
 
+#include <cstring>
 #include <string>
 
 #include "../R_Run_Fun/r_services.h"
 #include "../binding/py_error.h"
 #include "../binding/refs.h"
+#include "../core/entry.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
 #include "../binding/py_call.h"
@@ -48,26 +50,59 @@ vq::py_ref to_r_dict(PyObject* obj) {
   return require_dict(vq::p2r::call_method0(obj, g_to_r), to_r_name(obj));
 }
 
+// The element of a named R list called `name`, or R_NilValue.
+SEXP element(SEXP list, const char* name) {
+  SEXP names = Rf_getAttrib(list, R_NamesSymbol);
+  if (TYPEOF(list) != VECSXP || TYPEOF(names) != STRSXP) return R_NilValue;
+  for (R_xlen_t i = 0; i < Rf_xlength(list); ++i)
+    if (std::strcmp(CHAR(STRING_ELT(names, i)), name) == 0) return VECTOR_ELT(list, i);
+  return R_NilValue;
+}
+
+// Whether the elements of a matrix or array no longer fill its dims, as
+// when Python appended to it or removed from it: then they all come back,
+// without the dims, with a warning, instead of being cut or recycled.
+bool dims_lost(SEXP values, SEXP dims, const char* shape) {
+  if (!Rf_isVector(values) || !Rf_isNumeric(dims)) return false;
+  double size = 1;
+  for (R_xlen_t i = 0; i < Rf_xlength(dims); ++i)
+    size *= TYPEOF(dims) == INTSXP ? INTEGER(dims)[i] : REAL(dims)[i];
+  if (size == static_cast<double>(Rf_xlength(values))) return false;
+  vq::safe[Rf_warning]("a %s with room for %.0f elements holds %ld: they come back without its dims", shape,
+                       size, static_cast<long>(Rf_xlength(values)));
+  return true;
+}
+
 // Plain data converted and handed to the post-processing hook `hook`.
-SEXP postprocess(const vq::py_ref& data, int simplify, const char* hook) {
+// With `dims_of` (the shape's name), data whose values no longer fill its
+// dim come back as the values themselves (see dims_lost).
+SEXP postprocess(const vq::py_ref& data, int simplify, const char* hook, const char* dims_of = nullptr) {
   vq::protect_scope protect;
   SEXP x = protect(vq::p2r::convert_element(data.get(), simplify));
+  if (dims_of) {
+    SEXP values = element(x, "values");
+    if (dims_lost(values, element(x, "dim"), dims_of)) return values;
+  }
   return py_to_r_postprocessing(x, hook);
 }
 
 // A hook converter fed by obj.to_r(): a null object or a failed to_r() is
 // reported on the console and gives R NULL.
-SEXP hook_from_to_r(PyObject* obj, const char* null_message, int simplify, const char* hook) {
+SEXP hook_from_to_r(PyObject* obj, const char* null_message, int simplify, const char* hook,
+                    const char* dims_of = nullptr) {
   if (!obj) {
     Rprintf("%s", null_message);
     return R_NilValue;
   }
   vq::py_ref data = vq::p2r::call_method0(obj, g_to_r);
   if (!data) {
+    // The R interface reports no failure as a value.
+    if (vq::conversion_failures_raise())
+      vq::throw_python_error(vq::last_python_error(), to_r_name(obj) + " failed");
     Rprintf("%s", null_message);
     return R_NilValue;
   }
-  return postprocess(data, simplify, hook);
+  return postprocess(data, simplify, hook, dims_of);
 }
 
 SEXP dict_to_r_list(const vq::py_ref& dict, int simplify) { return py_dict_to_r_list(dict.get(), simplify); }
@@ -100,11 +135,13 @@ SEXP py_df_to_r_df(PyObject* obj) {
 }
 
 SEXP py_error_to_r_error(PyObject* obj) {
+  // The R interface reports no failure as a value.
+  if (obj && vq::conversion_failures_raise()) vq::throw_error_object(obj);
   return hook_from_to_r(obj, "py_error_to_r_error is NULL!\n", 0, "error");
 }
 
 SEXP py_array_to_r_array(PyObject* obj) {
-  return hook_from_to_r(obj, "py_array_to_r_array is NULL!\n", 1, "array");
+  return hook_from_to_r(obj, "py_array_to_r_array is NULL!\n", 1, "array", "Vantorq.array");
 }
 
 SEXP py_numpy_array_to_r_array(PyObject* obj) {
@@ -118,17 +155,27 @@ SEXP py_numpy_array_to_r_array(PyObject* obj) {
 SEXP py_matrix_to_r_matrix(PyObject* obj) {
   if (null_object(obj, "py_matrix_to_r_matrix is NULL!\n")) return R_NilValue;
   vq::py_ref dict = to_r_dict(obj);
-  return matrix_from_list_bycol(dict_to_r_list(dict, 0));
+  vq::protect_scope protect;
+  SEXP parts = protect(dict_to_r_list(dict, 0));
+  SEXP data = element(parts, "data");
+  SEXP nrow = element(parts, "nrow"), ncol = element(parts, "ncol");
+  if (Rf_isNumeric(nrow) && Rf_isNumeric(ncol) && Rf_xlength(nrow) == 1 && Rf_xlength(ncol) == 1) {
+    SEXP dims = protect(vq::safe[Rf_allocVector](REALSXP, 2));
+    REAL(dims)[0] = Rf_asReal(nrow);
+    REAL(dims)[1] = Rf_asReal(ncol);
+    if (dims_lost(data, dims, "Vantorq.matrix")) return data;
+  }
+  return matrix_from_list_bycol(parts);
 }
 
 SEXP py_numpy_matrix_to_r_matrix(PyObject* obj) {
   if (null_object(obj, "py_numpy_matrix_to_r_matrix is NULL!\n")) return R_NilValue;
   if (SEXP fast = vq::numpy_to_r_fast(obj, CONTAINER_NUMPY_MATRIX)) return fast;
+  // A matrix without an R form is an R error carrying the helper's
+  // exception, never a NULL.
   vq::py_ref dict = call_helper("__R__.numpy_matrix_to_dict", obj);
-  if (!dict || !vq::is_exact_dict(dict.get())) {
-    Rprintf("py_numpy_matrix_to_r_matrix couldn't transform to dict!\n");
-    return R_NilValue;
-  }
+  if (!dict) vq::p2r::helper_failed("__R__.numpy_matrix_to_dict");
+  if (!vq::is_exact_dict(dict.get())) vq::p2r::helper_not_dict("__R__.numpy_matrix_to_dict", dict.get());
   return matrix_from_list_byrow(dict_to_r_list(dict, 0));
 }
 

@@ -25,7 +25,7 @@ struct buffer_view {
   }
 };
 
-enum class element { boolean, signed_int, unsigned_int, real, object };
+enum class element { boolean, signed_int, unsigned_int, real, complex, object };
 
 bool little_endian() {
   const std::uint16_t probe = 1;
@@ -44,6 +44,10 @@ bool element_of(const char* format, Py_ssize_t itemsize, element* kind) {
     bool little = *f == '<';
     if (itemsize > 1 && little != little_endian()) return false;
     ++f;
+  }
+  if (f[0] == 'Z' && (f[1] == 'd' || f[1] == 'f') && f[2] == '\0') {
+    *kind = element::complex;
+    return itemsize == (f[1] == 'd' ? 16 : 8);
   }
   if (f[0] == '\0' || f[1] != '\0') return false;
   switch (f[0]) {
@@ -248,11 +252,13 @@ SEXP numpy_to_r_fast(PyObject* obj, int container) {
   SEXPTYPE type = kind == element::boolean ? LGLSXP
                 : kind == element::real ? REALSXP
                 : kind == element::object ? STRSXP
+                : kind == element::complex ? CPLXSXP
                 : INTSXP;
   if (kind == element::object && n == 0) return nullptr;  // the element type is inferred
   protect_scope protect;
   SEXP out = protect(safe[Rf_allocVector](type, static_cast<R_xlen_t>(n)));
-  if (type != STRSXP) prefer_huge_pages(DATAPTR(out), static_cast<size_t>(n) * (type == REALSXP ? 8 : 4));
+  if (type != STRSXP)
+    prefer_huge_pages(DATAPTR(out), static_cast<size_t>(n) * (type == CPLXSXP ? 16 : type == REALSXP ? 8 : 4));
   const char* base = static_cast<const char*>(v.buf);
   bool ok = true;
   switch (kind) {
@@ -278,6 +284,23 @@ SEXP numpy_to_r_fast(PyObject* obj, int container) {
       } else {
         visit(base, v.ndim, v.shape, v.strides, 4, [&](Py_ssize_t k, const char* p) {
           o[k] = static_cast<double>(load<float>(p));
+          return true;
+        });
+      }
+      break;
+    }
+    case element::complex: {
+      Rcomplex* o = COMPLEX(out);
+      if (v.itemsize == 16) {
+        visit(base, v.ndim, v.shape, v.strides, 16, [&](Py_ssize_t k, const char* p) {
+          o[k].r = load<double>(p);
+          o[k].i = load<double>(p + 8);
+          return true;
+        });
+      } else {
+        visit(base, v.ndim, v.shape, v.strides, 8, [&](Py_ssize_t k, const char* p) {
+          o[k].r = static_cast<double>(load<float>(p));
+          o[k].i = static_cast<double>(load<float>(p + 4));
           return true;
         });
       }

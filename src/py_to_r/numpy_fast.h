@@ -7,12 +7,12 @@
 //   bool                                logical
 //   int8 ... int64, uint8 ... uint64    integer, when every value fits R's
 //                                       integer range (otherwise not handled
-//                                       here: the slow path gives NA with a
-//                                       warning)
+//                                       here: the slow path gives doubles)
 //   float32, float64                    double (NaN stays NaN, bit for bit)
+//   complex64, complex128               complex
 //   object holding only exact str       character, marked UTF-8
 //
-// Anything else (float16, long double, complex, strings of fixed width,
+// Anything else (float16, long double, complex256, strings of fixed width,
 // dates, object arrays holding other objects, byte-swapped or non-native
 // data, subclasses of ndarray) is not handled here.
 #pragma once

@@ -106,9 +106,7 @@ SEXP convert_element(PyObject* item, int simplify) {
 }
 
 void helper_failed(const char* helper) {
-  const python_error_info& e = last_python_error();
-  std::string headline = std::string(helper) + " failed: " + python_error_headline(e);
-  throw python_error(e.type, e.message, e.traceback, headline);
+  throw_python_error(last_python_error(), std::string(helper) + " failed");
 }
 
 void helper_not_dict(const char* helper, PyObject* got) {

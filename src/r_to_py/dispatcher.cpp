@@ -16,6 +16,7 @@
 #include "../vocabulary/hints.h"
 #include "elements.h"
 #include "helpers.h"
+#include "interface_values.h"
 #include "numpy_fast.h"
 #include "r_to_py.h"
 #include "sparse_fast.h"
@@ -74,25 +75,61 @@ std::string first_class(SEXP x) {
 
 PyObject* dispatch(SEXP x, const hook_chain* chain);
 
-// x through the hook registered for its first class, when there is one.
-// Returns null when x has no hook (or its hook is already in the chain).
+const std::string k_interface_chain = "complex";
+
+// The package an S4 object's class comes from ("" when it does not say).
+std::string s4_package(SEXP x) {
+  if (!IS_S4_OBJECT(x)) return std::string();
+  SEXP cls = Rf_getAttrib(x, R_ClassSymbol);
+  SEXP pkg = Rf_getAttrib(cls, vq::safe[Rf_install]("package"));
+  if (TYPEOF(pkg) != STRSXP || Rf_xlength(pkg) < 1 || STRING_ELT(pkg, 0) == NA_STRING) return std::string();
+  return vq::utf8_of(STRING_ELT(pkg, 0));
+}
+
+// x through the hook registered for its first class, when there is one;
+// an S4 object whose class has no hook goes through the hook registered
+// under the name of its class's package (one hook for all of Matrix's
+// classes).  Returns null when x has no hook (or its hook is already in
+// the chain).
 PyObject* preprocessed(SEXP x, const hook_chain* chain) {
   // Plain vectors, lists and the package's own objects are never looked up.
   if (!OBJECT(x) || isVantorq_PyObject(x)) return nullptr;
   std::string cls = first_class(x);
   if (cls.empty() || (chain && chain->has(cls))) return nullptr;
   SEXP hook = vq::find_hook("r_to_py_preprocessing", cls.c_str());
-  if (hook == R_NilValue) return nullptr;
+  if (hook == R_NilValue) {
+    std::string pkg = s4_package(x);
+    if (pkg.empty() || (chain && chain->has(pkg))) return nullptr;
+    hook = vq::find_hook("r_to_py_preprocessing", pkg.c_str());
+    if (hook == R_NilValue) return nullptr;
+    cls = pkg;
+  }
   vq::protect_scope protect;
   SEXP value = protect(r_to_py_preprocessing_class(x, cls.c_str()));
   hook_chain here{cls, chain};
   return dispatch(value, &here);
 }
 
+// R functions (closures, builtins, specials).  They have no Python form
+// yet: this is the one place where that is decided.
+PyObject* r_function_to_py(SEXP x) {
+  (void)x;
+  vq::stop("an R function cannot be converted to Python (R functions are not callable from Python)");
+}
+
 PyObject* dispatch(SEXP x, const hook_chain* chain) {
   if (Rf_isNull(x)) return vq::r2p::new_none();
   vq::r2p::depth_guard depth;
   if (PyObject* hooked = preprocessed(x, chain)) return hooked;
+  if (!(chain && chain->has(k_interface_chain))) {
+    vq::protect_scope protect;
+    SEXP alt = protect(vq::r2p::interface_value(x));
+    if (alt != R_NilValue) {
+      hook_chain here{k_interface_chain, chain};
+      return dispatch(alt, &here);
+    }
+  }
+  if (TYPEOF(x) == EXPRSXP) vq::r2p::no_python_form(x);
   const int code = r_GetR_Container(x);
   switch (code) {
     case CONTAINER_PYTHON_OBJECT:
@@ -149,8 +186,9 @@ PyObject* dispatch(SEXP x, const hook_chain* chain) {
       return r_to_py_data_frame(x);
     case CONTAINER_PANDAS_DATA_FRAME:
       return r_to_py_pandas_data_frame(x);
-    default:  // environments, functions, symbols, anything unclassified
-      return vq::r2p::new_none();
+    default:  // environments, symbols, calls, external pointers, S4 objects
+      if (Rf_isFunction(x)) return r_function_to_py(x);
+      vq::r2p::no_python_form(x);
   }
 }
 

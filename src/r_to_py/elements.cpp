@@ -61,11 +61,11 @@ PyObject* string_of(SEXP chr, bool unicode) {
 }
 
 void element_failed(const char* where, R_xlen_t i) {
-  python_error_info info = take_python_error();
+  python_exception e = take_python_error();
   std::string head =
       format("in %s: element %lld could not be converted", where, static_cast<long long>(i) + 1);
-  if (!info.present) throw r_error(head);
-  throw python_error(info.type, info.message, info.traceback, head + ": " + python_error_headline(info));
+  if (!e.present()) throw r_error(head);
+  throw_python_error(e, head);
 }
 
 py_ref new_list(R_xlen_t n) {

@@ -35,15 +35,13 @@ std::string text_attr(PyObject* o, const char* attr) {
   return std::string();
 }
 
-[[noreturn]] void failed(const std::string& what, const python_error_info& info) {
-  std::string head = "in " + what;
-  if (!info.present) throw r_error(head + ": the call failed without a Python exception");
-  throw python_error(info.type, info.message, info.traceback, head + ": " + python_error_headline(info));
+[[noreturn]] void failed(const std::string& what, const python_exception& e) {
+  throw_python_error(e, "in " + what);
 }
 
 // The exception of a call that returned null: pending (not read yet) or
 // already read and kept by the dotted-name call.
-python_error_info failure_info() {
+python_exception failure_info() {
   if (PyErr_Occurred && PyErr_Occurred()) return take_python_error();
   return last_python_error();
 }
@@ -54,11 +52,7 @@ py_ref helper_result(PyObject* result, const char* name) {
   py_ref r(result);
   if (!r) failed(name, failure_info());
   if (is_error_object(r.get())) {
-    python_error_info info;
-    info.present = true;
-    info.type = text_attr(r.get(), "error_type");
-    info.message = text_attr(r.get(), "message");
-    failed(name, info);
+    failed(name, python_exception(text_attr(r.get(), "error_type"), text_attr(r.get(), "message")));
   }
   return r;
 }

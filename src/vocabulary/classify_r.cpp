@@ -96,7 +96,8 @@ int vector_container(SEXP x, const hints& h) {
 }
 
 int list_container(SEXP x, const hints& h) {
-  if (Rf_isFrame(x)) return h.has("pandas") ? CONTAINER_PANDAS_DATA_FRAME : CONTAINER_DATA_FRAME;
+  if (Rf_isFrame(x))
+    return h.has("pandas") || VQ_DEFAULT_PANDAS ? CONTAINER_PANDAS_DATA_FRAME : CONTAINER_DATA_FRAME;
   if (first_class_is(x, "Tree")) return CONTAINER_NLTK_TREE;
   if (!compare_r_class(x, "simple_triplet_matrix")) {
     if (Rf_getAttrib(x, R_NamesSymbol) != R_NilValue) return CONTAINER_DICT;
@@ -149,8 +150,9 @@ int r_GetR_Container(SEXP x) {
   if (Rf_isVector(x)) {
     hints h(x);
     if (Rf_isArray(x)) {
-      if (Rf_isMatrix(x)) return first_hint(h, k_matrix_hints, CONTAINER_MATRIX);
-      return h.has("numpy") ? CONTAINER_NUMPY_ARRAY : CONTAINER_ARRAY;
+      if (Rf_isMatrix(x))
+        return first_hint(h, k_matrix_hints, VQ_DEFAULT_NUMPY ? CONTAINER_NUMPY_MATRIX : CONTAINER_MATRIX);
+      return h.has("numpy") || VQ_DEFAULT_NUMPY ? CONTAINER_NUMPY_ARRAY : CONTAINER_ARRAY;
     }
     if (Rf_isNewList(x)) return list_container(x, h);
     return vector_container(x, h);

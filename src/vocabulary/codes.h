@@ -13,6 +13,7 @@ enum vq_type_code : int {
   TYPE_INT = 12,
   TYPE_LONG = 13,
   TYPE_NUMERIC = 14,
+  TYPE_COMPLEX = 15,  // R's CPLXSXP; only typed lists from Python carry it
   TYPE_STRING = 16,
   TYPE_UNICODE = 17,
 };

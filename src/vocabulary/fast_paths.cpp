@@ -20,13 +20,13 @@ SEXP vq_set_fast_paths(SEXP flag) {
   VQ_BEGIN
   bool old = g_fast_paths;
   g_fast_paths = vq::flag_arg(flag, "flag") != 0;
-  return c_to_r_boolean(old);
+  return vq::safe[c_to_r_boolean](old);
   VQ_END
 }
 
 SEXP vq_r_buffers_alive(void) {
   VQ_BEGIN
-  return c_to_r_integer(static_cast<int>(vq::r_buffers_alive()));
+  return vq::safe[c_to_r_integer](static_cast<int>(vq::r_buffers_alive()));
   VQ_END
 }
 #endif  // VANTORQ_CHECKS

@@ -72,6 +72,8 @@ wrap_handles::wrap_handles(bool convert) : saved_(g_wrap_handles), saved_convert
   g_wrap_handles = true;
   g_wrap_convert = convert;
 }
+bool wrap_handles::active() { return g_wrap_handles; }
+
 wrap_handles::~wrap_handles() {
   g_wrap_handles = saved_;
   g_wrap_convert = saved_convert_;
@@ -152,7 +154,7 @@ SEXP vq_registry_size(void) {
   VQ_BEGIN
   vq::require_interpreter();
   vq::py_ref ns = registry();
-  return c_to_r_integer(static_cast<int>(PyDict_Size(ns.get())));
+  return vq::safe[c_to_r_integer](static_cast<int>(PyDict_Size(ns.get())));
   VQ_END
 }
 #endif  // VANTORQ_CHECKS

@@ -23,6 +23,9 @@ class wrap_handles {
   ~wrap_handles();
   wrap_handles(const wrap_handles&) = delete;
   wrap_handles& operator=(const wrap_handles&) = delete;
+  // Whether a conversion is being made for the R interface (a scope is
+  // alive): it may offer forms the low-level entry points do not.
+  static bool active();
 
  private:
   bool saved_;

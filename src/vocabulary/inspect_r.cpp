@@ -103,7 +103,7 @@ const char* get_class_name(SEXP x) {
 SEXP r_container_type(SEXP x) {
   VQ_BEGIN
   if (x == R_NilValue) return R_NilValue;
-  return c_to_r_integer(r_GetR_Container(x));
+  return vq::safe[c_to_r_integer](r_GetR_Container(x));
   VQ_END
 }
 
@@ -237,7 +237,7 @@ SEXP Test_get_class_name_vec(SEXP x) {
 // The element type code of x (an R error for a complex vector).
 SEXP Test_r_type_code(SEXP x) {
   VQ_BEGIN
-  return c_to_r_integer(r_GetR_Type(x));
+  return vq::safe[c_to_r_integer](r_GetR_Type(x));
   VQ_END
 }
 #endif  // VANTORQ_CHECKS

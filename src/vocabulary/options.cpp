@@ -8,6 +8,8 @@ int GLOPT_INT_TO_LONG = 1;
 int GLOPT_CHARACTER_TO_UNICODE = 1;
 int GLOPT_VECTOR_TO_LIST = 0;
 int GLOPT_VECTOR_TO_TLIST = 0;
+int VQ_DEFAULT_NUMPY = 0;
+int VQ_DEFAULT_PANDAS = 0;
 }
 
 namespace {
@@ -26,7 +28,7 @@ extern "C" {
 
 SEXP get_int_long_flag(void) {
   VQ_BEGIN
-  return c_to_r_integer(GLOPT_INT_TO_LONG);
+  return vq::safe[c_to_r_integer](GLOPT_INT_TO_LONG);
   VQ_END
 }
 SEXP set_int_long_flag(SEXP value) {
@@ -37,7 +39,7 @@ SEXP set_int_long_flag(SEXP value) {
 }
 SEXP get_character_to_py_unicode_flag(void) {
   VQ_BEGIN
-  return c_to_r_integer(GLOPT_CHARACTER_TO_UNICODE);
+  return vq::safe[c_to_r_integer](GLOPT_CHARACTER_TO_UNICODE);
   VQ_END
 }
 SEXP set_character_to_py_unicode_flag(SEXP value) {
@@ -48,12 +50,32 @@ SEXP set_character_to_py_unicode_flag(SEXP value) {
 }
 SEXP get_vec_to_list_flag(void) {
   VQ_BEGIN
-  return c_to_r_integer(GLOPT_VECTOR_TO_LIST);
+  return vq::safe[c_to_r_integer](GLOPT_VECTOR_TO_LIST);
   VQ_END
 }
 SEXP set_vec_to_list_flag(SEXP value) {
   VQ_BEGIN
   store(GLOPT_VECTOR_TO_LIST, value);
+  return R_NilValue;
+  VQ_END
+}
+
+SEXP get_library_defaults(void) {
+  VQ_BEGIN
+  vq::protect_scope protect;
+  SEXP out = protect(vq::safe[Rf_allocVector](LGLSXP, 2));
+  LOGICAL(out)[0] = VQ_DEFAULT_NUMPY != 0;
+  LOGICAL(out)[1] = VQ_DEFAULT_PANDAS != 0;
+  return out;
+  VQ_END
+}
+SEXP set_library_defaults(SEXP numpy, SEXP pandas) {
+  VQ_BEGIN
+  int n = VQ_DEFAULT_NUMPY, p = VQ_DEFAULT_PANDAS;
+  store(n, numpy);
+  store(p, pandas);
+  VQ_DEFAULT_NUMPY = n;
+  VQ_DEFAULT_PANDAS = p;
   return R_NilValue;
   VQ_END
 }

@@ -30,7 +30,7 @@ from nltk.tree import Tree
 import vantorq.namespace
 
 OPTIONAL = ("numpy", "pandas", "scipy", "cvxopt", "nltk")
-PLAIN = (bool, int, float, str, bytes, type(None))
+PLAIN = (bool, int, float, complex, str, bytes, type(None))
 nan = float("nan")
 
 
@@ -503,12 +503,17 @@ class TestDataFrame(Helpers):
             "bool": (10, [True, False, True]),
             "boolean": (10, [True, None, False]),
             "str": (16, ["a", None, "c"]),
-            "when": (16, ["2020-01-02", None, "2021-03-04"]),
         }
-        self.assertEqual(list(d["data"]), list(expected))
+        self.assertEqual(list(d["data"]), list(expected) + ["when"])
         for name, (code, values) in expected.items():
             with self.subTest(column=name):
                 self.assertTList(d["data"][name], code, values)
+        # Date-times: POSIXct seconds in UTC.
+        when = d["data"]["when"]
+        self.assertEqual(type(when).__name__, "Vantorq.classed")
+        self.assertTList(when["data"], 14, [1577923200.0, None, 1614816000.0])
+        self.assertEqual(when["attributes"]["tzone"], "UTC")
+        self.assertEqual(list(when["attributes"]["class"]), ["POSIXct", "POSIXt"])
 
     def test_round_trip_through_r_shape(self):
         original = self.frame()
@@ -516,10 +521,7 @@ class TestDataFrame(Helpers):
         frame = R.new_data_frame(d["data"], d["rownames"], d["colnames"],
                                  original.shape)
         back = frame.to_pandas()
-        expected = original.copy()
-        expected["when"] = pd.Series(["2020-01-02", None, "2021-03-04"],
-                                     dtype=object)
-        pd.testing.assert_frame_equal(back, expected)
+        pd.testing.assert_frame_equal(back, original)
         self.assertIsInstance(back.index, pd.RangeIndex)
 
     def test_r_data_frame_to_pandas(self):
@@ -588,10 +590,12 @@ class TestDataFrame(Helpers):
         self.assertTList(R.pandas_data_frame_to_list(mixed)["data"]["m"], 16,
                          ["1", "a", None])
         cat = pd.DataFrame({"c": pd.Categorical(["u", None, "u"])})
-        self.assertTList(R.pandas_data_frame_to_list(cat)["data"]["c"], 16,
-                         ["u", None, "u"])
-        with self.assertRaises(TypeError):
-            R.pandas_data_frame_to_list(pd.DataFrame({"z": [1j]}))
+        factor = R.pandas_data_frame_to_list(cat)["data"]["c"]
+        self.assertEqual(type(factor).__name__, "Vantorq.classed")
+        self.assertTList(factor["data"], 13, [1, None, 1])
+        self.assertTList(factor["attributes"]["levels"], 17, ["u"])
+        self.assertTList(R.pandas_data_frame_to_list(pd.DataFrame({"z": [1j]}))["data"]["z"],
+                         15, [1j])
 
 
 class TestTree(Helpers):
@@ -643,8 +647,9 @@ class TestNumpyHelpers(Helpers):
             (np.array([1, 2.5, None], dtype=object), 14, [1.0, 2.5, None]),
             (np.array(["x", None, np.nan], dtype=object), 16,
              ["x", None, None]),
-            (np.array(["2020-01-01", "NaT"], dtype="datetime64[D]"), 16,
-             ["2020-01-01", None]),
+            (np.array([1 + 2j]), 15, [1 + 2j]),
+            (np.array([1j, None], dtype=object), 15, [1j, None]),
+            (np.array([2 ** 31, 1]), 14, [2.0 ** 31, 1.0]),
             (np.float64(2.5), 14, [2.5]),
             (np.int16(4), 13, [4]),
             (np.bool_(True), 10, [True]),
@@ -659,17 +664,33 @@ class TestNumpyHelpers(Helpers):
 
     def test_vector_to_tlist_rejects(self):
         cases = [
-            (np.array([1 + 2j]), TypeError, "complex"),
-            (np.array([1j, None], dtype=object), TypeError, "complex"),
-            (np.fromiter([[1], [2]], dtype=object, count=2), TypeError,
-             "list"),
-            (np.array(["a", 1.5], dtype=object), TypeError, ""),
+            (np.zeros(2, dtype="V4"), TypeError, "not supported"),
+            (np.array([1], dtype="timedelta64[Y]"), TypeError, "no fixed"),
             (np.zeros((2, 2)), ValueError, ""),
         ]
         for arr, error, text in cases:
             with self.subTest(arr=arr):
                 with self.assertRaisesRegex(error, text):
                     R.numpy_vector_to_tlist(arr, 140)
+
+    def test_vector_r_forms(self):
+        dates = R.numpy_vector_to_tlist(
+            np.array(["2020-01-01", "NaT"], dtype="datetime64[D]"), 140)
+        self.assertEqual(type(dates).__name__, "Vantorq.classed")
+        self.assertTList(dates["data"], 14, [18262.0, None])
+        self.assertEqual(dates["attributes"], {"class": "Date"})
+        wide = R.numpy_vector_to_tlist(np.array([2 ** 62]), 140)
+        self.assertEqual(type(wide).__name__, "Vantorq.classed")
+        self.assertIn("2^53", wide["warning"])
+        objects = R.numpy_vector_to_tlist(
+            np.fromiter([[1], "a"], dtype=object, count=2), 140)
+        self.assertIs(type(objects), list)
+        self.assertEqual(objects, [[1], "a"])
+        fields = R.numpy_vector_to_tlist(
+            np.array([(1, 0.5)], dtype=[("a", "i4"), ("b", "f8")]), 140)
+        self.assertEqual(type(fields).__name__, "Vantorq.data_frame")
+        self.assertEqual(list(fields.colnames), ["a", "b"])
+        self.assertTList(fields["b"], 14, [0.5])
 
     def test_numpy_array_from_tlist(self):
         cases = [

@@ -61,7 +61,7 @@ def native_codes():
 # Python names that differ from the native ones past their prefix.
 RENAMED = {"PLAIN_LIST": "CONTAINER_LIST", "PLAIN_TUPLE": "CONTAINER_TUPLE",
            "PLAIN_DICT": "CONTAINER_DICT"}
-ELEMENT = ("NONE", "LIST", "LOGICAL", "FACTOR", "INT", "LONG", "NUMERIC",
+ELEMENT = ("NONE", "LIST", "LOGICAL", "FACTOR", "INT", "LONG", "NUMERIC", "COMPLEX",
            "STRING", "UNICODE")
 
 

@@ -47,8 +47,9 @@ test_that("byte strings are native, unicode strings UTF-8", {
 
 test_that("objects without an R form, and everything with convert off, become handles", {
   use_py_fixture("py_to_r_dispatch")
-  for (e in c("Thing()", "{1, 2}", "gen()", "len", "__import__('os')", "1j"))
+  for (e in c("Thing()", "{1, 2}", "gen()", "len", "__import__('os')", "range(2)"))
     expect_true(is_handle(py_r(e)), info = e)
+  expect_identical(py_r("1j"), 1i)  # complex numbers have an R form
   expect_identical(py_r("{1, 2}")$type, "set")
   expect_identical(py_r("gen()")$type, "generator")
   expect_identical(py_r("len")$isCallable, 1L)
@@ -102,7 +103,7 @@ test_that("py_to_r__ differs from py_to_r where the typecast path decides", {
 
 test_that("a failed typecast comes back as an error record", {
   use_py_fixture("py_to_r_dispatch")
-  rec <- py_r__("np.array([1j])")
+  rec <- py_r__("np.zeros(1, dtype='V4')")
   expect_s3_class(rec, "ERROR_MESSAGE")
   expect_identical(rec$message, "while typecasting from Python to R")
   vec <- "__R__.vec_int([3], ['a'])"

@@ -31,15 +31,25 @@ test_that("numpy arrays become the same R values either way", {
   }
 })
 
-test_that("integers beyond R's range take the slow path, with its NA and warning", {
+test_that("integers beyond R's range take the slow path: doubles, with a warning beyond 2^53", {
   use_py_fixture("numpy")
-  for (expr in c("np.array([2**31, 1])", "np.array([-(2**31), 1])", "np.array([2**63 - 1], dtype=np.uint64)")) {
+  cases <- list(list("np.array([2**31, 1])", c(2^31, 1), FALSE),
+                list("np.array([-(2**31), 1])", c(-2^31, 1), FALSE),
+                list("np.array([2**63 - 1], dtype=np.uint64)", 2^63, TRUE))
+  for (case in cases) {
+    expr <- case[[1]]
+    convert <- function() {
+      if (case[[3]]) expect_warning(x <- vq_eval(expr), "beyond 2^53", fixed = TRUE, info = expr)
+      else expect_no_warning(x <- vq_eval(expr))
+      x
+    }
     fast_paths(TRUE)
-    expect_warning(fast <- vq_eval(expr), "integer range", info = expr)
+    fast <- convert()
     fast_paths(FALSE)
-    expect_warning(slow <- vq_eval(expr), "integer range", info = expr)
+    slow <- convert()
     fast_paths(TRUE)
     expect_identical(fast, slow, info = expr)
+    expect_identical(fast, case[[2]], info = expr)
   }
 })
 

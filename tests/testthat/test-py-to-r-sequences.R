@@ -152,11 +152,12 @@ test_that("numpy vectors go through the helper's typed list", {
   expect_identical(py_conv("np.array(['a', '\u00e9'])", "py_numpy_vector_to_r_vector"), c("a", "\u00e9"))
   expect_identical(py_conv("np.float32(0.5)", "py_numpy_vector_to_r_vector"), 0.5)
   expect_identical(py_conv("np.zeros(0)", "py_numpy_vector_to_r_vector"), numeric(0))
-  expect_warning(
-    expect_identical(py_conv("np.array([1, 2**40], dtype=np.int64)", "py_numpy_vector_to_r_vector"),
-                     c(1L, NA)), int_range)
-  expect_output(expect_null(py_conv("np.array([1j])", "py_numpy_vector_to_r_vector")),
-                "py_list_to_r_vec is NULL!", fixed = TRUE)
+  # Integers beyond R's integer range come back as doubles, complex numbers
+  # as R complex values.
+  expect_identical(py_conv("np.array([1, 2**40], dtype=np.int64)", "py_numpy_vector_to_r_vector"), c(1, 2^40))
+  expect_identical(py_conv("np.array([1j])", "py_numpy_vector_to_r_vector"), 1i)
+  expect_error(py_conv("np.zeros(1, dtype='V4')", "py_numpy_vector_to_r_vector"),
+               "__R__.numpy_vector_to_tlist failed: TypeError", fixed = TRUE)
 })
 
 test_that("a missing object is reported on the console and gives NULL", {

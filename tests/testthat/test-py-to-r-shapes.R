@@ -32,16 +32,21 @@ test_that("numpy arrays of every rank and numpy scalars", {
 
 test_that("numpy helper failures", {
   use_py_fixture("py_to_r_shapes")
-  expect_error(py_r("np.array([[[1j]]])"),
-               "__R__.numpy_array_to_tlist failed: TypeError: complex numbers are not supported",
+  # Arrays without an R form and helpers that answer with something else
+  # than a dict are R errors, never a NULL.
+  expect_error(py_r("np.zeros((2, 2, 2), dtype='V4')"),
+               "__R__.numpy_array_to_tlist failed: TypeError: numpy dtype |V4 is not supported",
                fixed = TRUE)
-  expect_output(expect_null(py_r("np.array([[1j]])")),
-                "py_numpy_matrix_to_r_matrix couldn't transform to dict!", fixed = TRUE)
+  expect_error(py_r("np.zeros((2, 2), dtype='V4')"),
+               "__R__.numpy_matrix_to_dict failed: TypeError: numpy dtype |V4 is not supported", fixed = TRUE)
+  expect_identical(py_r("np.array([[1j]])"), matrix(1i, 1))
+  expect_identical(py_r("np.array([[[1j]]])"), array(1i, c(1, 1, 1)))
   with_helper("numpy_matrix_to_dict", "lambda m: [1, 2]",
-              expect_output(expect_null(py_r("np.zeros((2, 2))")), "couldn't transform to dict!"))
+              expect_error(py_r("np.zeros((2, 2))"),
+                           "__R__.numpy_matrix_to_dict returned an object of type 'list', not a dict", fixed = TRUE))
   with_helper("numpy_matrix_to_dict", "lambda m: collections.OrderedDict(data=[1])", {
     vq_run("import collections")
-    expect_output(expect_null(py_r("np.zeros((2, 2))")), "couldn't transform to dict!")
+    expect_error(py_r("np.zeros((2, 2))"), "returned an object of type 'collections.OrderedDict', not a dict", fixed = TRUE)
   })
   with_helper("numpy_array_to_tlist", "lambda a: [1]",
               expect_error(py_r("np.zeros((2, 2, 2))"),
@@ -61,9 +66,9 @@ test_that("pandas data frames with mixed column types and row names", {
   dup <- py_r("pd.DataFrame([[1, 2]], columns=['a', 'a'])")
   expect_identical(names(dup), c("a", "a"))
   expect_identical(unname(as.list(dup)), list(1L, 2L))
-  expect_warning(big <- py_r("pd.DataFrame({'x': [1, 2**40]})"),
-                 "NAs introduced by coercion to integer range")
-  expect_identical(big$x, c(1L, NA))
+  # Integers beyond R's integer range come back as doubles.
+  big <- py_r("pd.DataFrame({'x': [1, 2**40]})")
+  expect_identical(big$x, c(1, 2^40))
 })
 
 test_that("each scipy sparse format becomes a simple triplet matrix", {

@@ -9,10 +9,6 @@ test_that("each container code yields its Python object", {
   m <- matrix(1:4, 2)
   cases <- list(
     list(NULL, "r is None"),
-    list(new.env(), "r is None"),
-    list(sum, "r is None"),
-    list(quote(sym), "r is None"),
-    list(quote(f(x)), "r is None"),
     list(2.5, "type(r) is float and r == 2.5"),
     list(hinted(2.5, "vector"), "type(r).__name__ == 'Vantorq.vector' and list(r) == [2.5] and r.names is None"),
     list(c(a = 1, b = 2, c = 3),
@@ -46,6 +42,10 @@ test_that("each container code yields its Python object", {
     r2py(case[[1]])
     expect_py(case[[2]])
   }
+  # Values without a Python form are errors naming their class, not None.
+  nothing <- list(list(new.env(), "'environment'"), list(sum, "R function"),
+                  list(quote(sym), "'name'"), list(quote(f(x)), "'call'"))
+  for (case in nothing) expect_error(r2py(case[[1]]), case[[2]], fixed = TRUE)
 })
 
 test_that("the vector-to-list option turns every plain vector into a list", {

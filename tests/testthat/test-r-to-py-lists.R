@@ -14,8 +14,7 @@ test_that("r_to_py_tuple converts atomic elements itself and list elements by th
     list(c("a", NA), "('a', None)"),
     list(structure(c("a", NA), comment = "string"), "(b'a', None)"),
     list(list(2, list(k = 1)), "(2.0, {'k': 1.0})"),
-    list(list(NULL, 1:2), "(None, Vantorq.vector<long>([1, 2]))"),
-    list(expression(1 + 2), "(None,)")
+    list(list(NULL, 1:2), "(None, Vantorq.vector<long>([1, 2]))")
   )
   for (case in cases) {
     tuple_of(case[[1]])
@@ -24,6 +23,8 @@ test_that("r_to_py_tuple converts atomic elements itself and list elements by th
   }
   with_flag("character_to_py_unicode", 0, tuple_of(c("a", "b")))
   expect_identical(py_repr("r"), "(b'a', b'b')")
+  # The call inside an expression has no Python form: an error, not None.
+  expect_error(tuple_of(expression(1 + 2)), "'call' has no Python form", fixed = TRUE)
 })
 
 test_that("r_to_py_tuple rejects complex and non-vector values", {
@@ -72,9 +73,11 @@ test_that("r_to_py_dict rejects complex values, non-vectors and missing keys", {
 })
 
 test_that("r_list_to_py_list converts each element by its own shape", {
-  r2py_with("r_list_to_py_list", list(NULL, 1:3, new.env(), list(a = 1), "s"))
+  r2py_with("r_list_to_py_list", list(NULL, 1:3, NULL, list(a = 1), "s"))
   expect_py("r[0] is None and type(r[1]).__name__ == 'Vantorq.vector' and list(r[1]) == [1, 2, 3]")
   expect_py("r[2] is None and r[3] == {'a': 1.0} and r[4] == 's' and len(r) == 5")
+  # An element without a Python form is an error naming its class, not None.
+  expect_error(r2py_with("r_list_to_py_list", list(1, new.env())), "'environment'", fixed = TRUE)
   r2py_with("r_list_to_py_list", structure(list(1, 2), names = c("a", "b"), comment = "tuple"))
   expect_identical(py_repr("r"), "[1.0, 2.0]")
   r2py_with("r_list_to_py_list", list())

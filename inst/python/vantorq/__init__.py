@@ -9,7 +9,8 @@ that need one import it when called.
 Modules: codes (the shared codes), inference (element types of untyped
 values), shapes (the shape classes), builders (shape objects from R
 values), numpy_arrays, cvxopt_matrices, sparse_matrices, pandas_frames,
-nltk_trees (conversions for those libraries), classification (container
+nltk_trees (conversions for those libraries), r_values (values whose R form
+is a classed vector: dates, times, factors; complex and wide numbers), classification (container
 codes and the typecast to R), namespace (__R__), r_interface (helpers of
 the R interface) and probe (run as a script to describe a Python).
 """

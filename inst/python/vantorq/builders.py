@@ -2,8 +2,8 @@
 
 from .codes import ELEMENT_CODES, FACTOR, INT, LIST, NONE, UNICODE, check_code
 from .inference import as_list, infer, str_list
-from .shapes import (Array, DataFrame, Matrix, SimpleTripletMatrix, TList,
-                     TTuple, Tree, Vector)
+from .shapes import (Array, Classed, DataFrame, Matrix, SimpleTripletMatrix,
+                     TList, TTuple, Tree, Vector)
 
 
 def typed(values):
@@ -109,6 +109,15 @@ def unique_keys(names):
     return keys
 
 
+def is_column_array(column):
+    """Whether column is a one-dimensional numpy or pandas array (the R
+    interface makes such columns for pandas: categoricals, date-times)."""
+    if isinstance(column, (list, tuple, dict, str, bytes)):
+        return False
+    shape = getattr(column, "shape", None)
+    return hasattr(column, "dtype") and isinstance(shape, tuple) and len(shape) == 1
+
+
 def frame_column(column):
     """One column of a data frame: a tlist, a matrix, or a plain list of
     arbitrary objects."""
@@ -116,6 +125,8 @@ def frame_column(column):
         return typed(column)
     if isinstance(column, Matrix):
         return column  # a matrix column stays a matrix, one row per row
+    if is_column_array(column) or isinstance(column, Classed):
+        return column  # an array made for pandas, a classed R vector
     values = as_list(column)
     try:
         code, items = infer(values)
@@ -167,7 +178,9 @@ def new_data_frame(columns, rownames=None, colnames=None, dim=None):
         nrow = dims_of(dim)[0]
     elif frame:
         first = next(iter(frame.values()))
-        nrow = first.nrow if isinstance(first, Matrix) else len(first)
+        nrow = (first.nrow if isinstance(first, Matrix)
+                else len(first["data"]) if isinstance(first, Classed)
+                else len(first))
     elif rownames is not None:
         nrow = len(as_list(rownames))
     else:

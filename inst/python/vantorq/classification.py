@@ -107,4 +107,9 @@ def to_r(obj, flag=True):
         if pd is not None and isinstance(obj, pd.DataFrame):
             from .pandas_frames import frame_from_pandas
             return frame_from_pandas(obj)
+    if "pandas" in sys.modules and (t.__module__ or "").startswith("pandas"):
+        from .pandas_frames import pandas_vector_to_r
+        value = pandas_vector_to_r(obj)
+        if value is not None:
+            return value
     return obj

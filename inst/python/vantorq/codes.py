@@ -13,6 +13,7 @@ FACTOR = 11  # only meaningful to new_array(): factor levels arrive as str
 INT = 12
 LONG = 13
 NUMERIC = 14
+COMPLEX = 15  # typed lists of complex numbers, Python to R only
 STRING = 16
 UNICODE = 17
 
@@ -53,7 +54,8 @@ SPARSE_FORMATS = {"bsr": SCIPY_BSR, "coo": SCIPY_COO, "csc": SCIPY_CSC,
 ELEMENT_CODES = (NONE, LOGICAL, INT, LONG, NUMERIC, STRING, UNICODE)
 
 CODE_LABELS = {NONE: "none", LIST: "list", LOGICAL: "bool", INT: "int",
-               LONG: "long", NUMERIC: "float", STRING: "string",
+               LONG: "long", NUMERIC: "float", COMPLEX: "complex",
+               STRING: "string",
                UNICODE: "unicode"}
 
 # Builder name suffix -> element code (vec_int, tlist_float, ...).

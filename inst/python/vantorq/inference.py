@@ -7,7 +7,7 @@ never imported cannot exist).
 
 import sys
 
-from .codes import LOGICAL, LONG, NUMERIC, STRING
+from .codes import COMPLEX, INT, LIST, LOGICAL, LONG, NUMERIC, STRING, UNICODE
 
 NoneType = type(None)
 NAN = float("nan")
@@ -24,6 +24,8 @@ def as_list(values):
         return [values]
     if isinstance(values, dict):
         return list(values.values())
+    if not hasattr(values, "__iter__"):
+        return [values]  # one object of another kind (a date, a complex)
     return list(values)
 
 
@@ -69,8 +71,9 @@ def infer(items):
     """(element code, items as plain Python scalars with None for NA).
 
     All missing -> LOGICAL (R's NA is logical); bools -> LOGICAL;
-    integers (with bools) -> LONG; numbers -> NUMERIC; str/bytes ->
-    STRING, where a float NaN counts as missing.  Anything else raises
+    integers (with bools) -> LONG; numbers -> NUMERIC; numbers with a
+    complex one -> COMPLEX; str/bytes -> STRING, where a float NaN counts
+    as missing.  Anything else raises
     TypeError."""
     types = set(map(type, items))
     present = {kind_of(t) for t in types} - {"n"}
@@ -85,8 +88,8 @@ def infer(items):
         if "f" in present and any(x == x for x in items
                                   if kind_of(type(x)) == "f"):
             raise TypeError("cannot mix strings and numbers")
-    elif "c" in present:
-        raise TypeError("complex numbers are not supported")
+    elif present <= {"b", "i", "f", "c"}:
+        code, plain = COMPLEX, {complex}
     else:
         raise TypeError("cannot store values of types %s in an R vector"
                         % ", ".join(sorted(t.__name__ for t in types)))
@@ -98,6 +101,8 @@ def infer(items):
         convert = int
     elif code == NUMERIC:
         convert = float
+    elif code == COMPLEX:
+        convert = complex
     else:
         def convert(x):
             if isinstance(x, float):  # NaN marking a missing string
@@ -130,3 +135,28 @@ def float_list(values):
     if None in values:
         return [NAN if x is None else float(x) for x in values]
     return list(map(float, values))
+
+
+# The element types each code holds as they are; anything else means the
+# values were changed in Python and their code no longer describes them.
+_HOLDS = {LOGICAL: frozenset((bool, NoneType)),
+          INT: frozenset((int, NoneType)),
+          LONG: frozenset((int, NoneType)),
+          NUMERIC: frozenset((float, int, bool, NoneType)),
+          COMPLEX: frozenset((complex, float, int, bool, NoneType)),
+          STRING: frozenset((str, bytes, NoneType)),
+          UNICODE: frozenset((str, bytes, NoneType))}
+
+
+def current(values, code):
+    """(element code, items) that describe values as they are now: `code`
+    and values themselves while every item is of a type that code holds,
+    else the code an untyped list of the same items would get (LIST, the
+    items unchanged, when they have no common R type)."""
+    holds = _HOLDS.get(code)
+    if holds is None or set(map(type, values)) <= holds:
+        return code, values
+    try:
+        return infer(values)
+    except TypeError:
+        return LIST, values

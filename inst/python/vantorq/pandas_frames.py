@@ -4,14 +4,27 @@ numpy and pandas are imported inside each function that needs them;
 frame_to_pandas and pandas_frame_from_columns give None without pandas.
 """
 
-from .codes import LIST, LOGICAL, INT, LONG, NONE, NUMERIC, STRING, UNICODE
-from .inference import infer, str_list
-from .shapes import DataFrame, TList
+import sys
+
+from .codes import (COMPLEX, LIST, LOGICAL, INT, LONG, NONE, NUMERIC, STRING,
+                    UNICODE)
+from . import r_values
+from .inference import kind_of, str_list
+from .shapes import Classed, DataFrame, TList
 
 
 def pandas_column(np, pd, column):
     """The numpy or pandas array for one column of a Vantorq.data_frame:
     nullable pandas dtypes where logicals or integers hold NA."""
+    from .builders import is_column_array
+    if is_column_array(column):
+        return column
+    if isinstance(column, Classed):
+        # A column made from pandas' or numpy's own (dates, categoricals):
+        # its array; otherwise its values.
+        if column.origin is not None:
+            return column.origin
+        column = column["data"]
     code = getattr(column, "code", LIST)
     if code == LOGICAL:
         if None in column:
@@ -23,6 +36,9 @@ def pandas_column(np, pd, column):
         return np.array(column, dtype=np.int64)
     if code == NUMERIC:
         return np.array(column, dtype=np.float64)
+    if code == COMPLEX:
+        nan = complex(float("nan"), float("nan"))
+        return np.array([nan if z is None else z for z in column], dtype=np.complex128)
     if code in (STRING, UNICODE, NONE):
         return np.array(column, dtype=object)
     return np.fromiter(column, dtype=object, count=len(column))
@@ -48,41 +64,70 @@ def frame_to_pandas(frame):
 
 
 def series_to_tlist(np, pd, series):
-    from .numpy_arrays import numpy_vector_to_tlist
+    """The R form of one column (see _series_r_form); a classed value
+    remembers the column's array."""
+    value = _series_r_form(np, pd, series)
+    if isinstance(value, Classed):
+        value.origin = series.array if series.dtype.kind != "O" else series.to_numpy()
+    return value
+
+
+def _series_r_form(np, pd, series):
+    """The R form of one column: a tlist for the atomic types (NA for
+    pandas' missing markers), POSIXct for datetime64 (time zone kept),
+    difftime for timedelta64, factor for categoricals (ordered kept), Date
+    for datetime.date values, a list column for other objects."""
+    from .numpy_arrays import numpy_vector_to_tlist, object_values
     dtype = series.dtype
     kind = getattr(dtype, "kind", "O")
-    if kind == "c":
-        raise TypeError("complex numbers are not supported")
-    if kind in "Mm":
-        missing = series.isna().to_numpy()
-        text = series.astype(str).to_numpy(dtype=object)
-        text[missing] = None
-        return TList(text.tolist(), STRING)
-    if isinstance(dtype, np.dtype) and kind in "biuf":
-        # NaN in a float column stays NaN.
+    if isinstance(dtype, pd.CategoricalDtype):
+        cat = series.cat
+        return r_values.factor(cat.codes.to_numpy().tolist(),
+                               list(cat.categories), bool(cat.ordered))
+    if isinstance(dtype, pd.DatetimeTZDtype):
+        utc = series.dt.tz_convert("UTC").dt.tz_localize(None)
+        return r_values.posixct(np, utc.to_numpy(dtype="datetime64[ns]"),
+                                r_values.zone_name(dtype.tz))
+    if isinstance(dtype, np.dtype) and kind in "biufcMm":
+        # NaN in a float column stays NaN, NaT in a time column is NA.
         return numpy_vector_to_tlist(series.to_numpy())
     if kind in "biuf":
-        # pandas' nullable dtypes: pd.NA becomes None.
-        code = {"b": LOGICAL, "i": LONG, "u": LONG, "f": NUMERIC}[kind]
-        target = {"b": bool, "f": np.float64}.get(kind, np.int64)
-        missing = series.isna().to_numpy()
-        if not missing.any():
-            return numpy_vector_to_tlist(series.to_numpy(dtype=target))
-        fill = {"b": False, "f": 0.0}.get(kind, 0)
-        values = np.array(series.to_numpy(dtype=target, na_value=fill)
-                          .tolist(), dtype=object)
-        values[missing] = None
-        return TList(values.tolist(), code)
-    # object, string, category and other extension dtypes
+        return _nullable(np, series, kind)
+    # object, string and other extension dtypes
     values = series.to_numpy(dtype=object)
     values[pd.isna(values)] = None
     items = values.tolist()
-    try:
-        code, items = infer(items)
-    except TypeError:
-        items = str_list(items)
-        code = STRING
-    return TList(items, code)
+    converted = object_values(items)
+    if type(converted) is list and all(kind_of(type(x)) in "bifsyn"
+                                       for x in items):
+        # Scalars of several types: their texts, as R's c() would make.
+        return TList(str_list(items), STRING)
+    return converted
+
+
+def _nullable(np, series, kind):
+    """A column of a pandas nullable dtype: pd.NA becomes None; integers
+    beyond R's range become doubles."""
+    from .numpy_arrays import numpy_vector_to_tlist
+    code = {"b": LOGICAL, "i": LONG, "u": LONG, "f": NUMERIC}[kind]
+    target = {"b": bool, "f": np.float64}.get(kind, np.int64)
+    missing = series.isna().to_numpy()
+    if not missing.any():
+        return numpy_vector_to_tlist(series.to_numpy(dtype=target))
+    fill = {"b": False, "f": 0.0}.get(kind, 0)
+    filled = series.to_numpy(dtype=target, na_value=fill)
+    wide = None
+    if kind in "iu":
+        wide = r_values.wide_integers(np, filled[~missing])
+        if wide is not None:
+            filled = filled.astype(np.float64)
+            code = NUMERIC
+    values = np.array(filled.tolist(), dtype=object)
+    values[missing] = None
+    items = TList(values.tolist(), code)
+    if isinstance(wide, dict):  # a Vantorq.classed value carrying a warning
+        return r_values.Classed(items, warning=wide["warning"])
+    return items
 
 
 def _rownames(pd, index):
@@ -93,7 +138,7 @@ def _rownames(pd, index):
         rownames = index.astype(str).tolist()
     except (TypeError, ValueError):
         rownames = list(map(str, index))
-    return TList(rownames, UNICODE)
+    return r_values.rownames_unique(rownames)
 
 
 def pandas_data_frame_to_list(df):
@@ -163,8 +208,30 @@ def frame_from_pandas(df):
     parts = pandas_data_frame_to_list(df)
     frame = DataFrame()
     frame.update(parts["data"])
-    frame.rownames = None if parts["rownames"] is None \
-        else list(parts["rownames"])
+    rownames = parts["rownames"]
+    if isinstance(rownames, Classed):  # made unique: the unique names
+        rownames = rownames["data"]
+    frame.rownames = None if rownames is None else list(rownames)
     frame.colnames = list(parts["colnames"])
     frame.dim = (int(df.shape[0]), int(df.shape[1]))
     return frame
+
+
+def pandas_vector_to_r(obj):
+    """The R form of a one-dimensional pandas object (Series, Index,
+    Categorical, DatetimeArray and the other extension arrays) as one of
+    its columns would convert, named by a Series's index unless that is
+    0, 1, ...; None for any other object (it stays a Python object)."""
+    pd = sys.modules.get("pandas")
+    if pd is None or not isinstance(obj, (pd.Series, pd.Index, pd.api.extensions.ExtensionArray)):
+        return None
+    import numpy as np
+    series = obj if isinstance(obj, pd.Series) else pd.Series(obj, copy=False)
+    value = series_to_tlist(np, pd, series.reset_index(drop=True))
+    names = _rownames(pd, obj.index) if isinstance(obj, pd.Series) else None
+    if names is None or not isinstance(value, (TList, Classed)):
+        return value
+    if isinstance(value, TList):
+        return Classed(value, {"names": names})
+    value["attributes"] = dict([("names", names)] + list(value["attributes"].items()))
+    return value

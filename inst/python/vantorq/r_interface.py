@@ -102,15 +102,89 @@ def seconds_from_datetime(t):
 
 # --- sparse matrices --------------------------------------------------------
 
-def csc_from_parts(x, i, p, dim):
-    """A scipy CSC matrix from the slots of a Matrix dgCMatrix."""
+def sparse_from_parts(fmt, values, first, second, dim, dtype):
+    """A scipy sparse matrix from the slots of a general Matrix sparse
+    matrix: "csc" (values, row indices i, column pointers p), "csr" (values,
+    column indices j, row pointers p) or "coo" (values, i, j), all 0-based,
+    with values of the numpy dtype named."""
     import numpy as np
     from scipy import sparse
-    dim = [int(d) for d in _seq(dim)]
-    data = np.asarray(_seq(x), dtype=float)
-    indices = np.asarray(_seq(i), dtype=np.int32)
-    indptr = np.asarray(_seq(p), dtype=np.int32)
-    return sparse.csc_matrix((data, indices, indptr), shape=(dim[0], dim[1]))
+    shape = tuple(int(d) for d in _seq(dim))
+    data = np.asarray(_seq(values), dtype=dtype)
+    a = np.asarray(_seq(first), dtype=np.int32)
+    b = np.asarray(_seq(second), dtype=np.int32)
+    if fmt == "coo":
+        return sparse.coo_matrix((data, (a, b)), shape=shape)
+    make = sparse.csc_matrix if fmt == "csc" else sparse.csr_matrix
+    return make((data, a, b), shape=shape)
+
+
+# --- complex numbers ----------------------------------------------------------
+
+def complex_from_parts(re, im, na, shape, as_numpy, as_list):
+    """Complex numbers from R's real and imaginary parts and R's NA flags: a numpy complex128 array of the shape (R's column-major
+    order) when as_numpy, else a list of complex (None for NA), or one
+    complex when as_list is false."""
+    re, im = _seq(re), _seq(im)
+    na = [na] if isinstance(na, bool) else na
+    if as_numpy:
+        import numpy as np
+        dims = tuple(int(d) for d in _seq(shape))
+        out = np.empty(len(re), dtype=np.complex128)
+        for k, (r, i, missing) in enumerate(zip(re, im, na)):
+            out[k] = complex(float("nan"), float("nan")) if missing else complex(r, i)
+        return out.reshape(dims, order="F")
+    out = [None if missing else complex(r, i) for r, i, missing in zip(re, im, na)]
+    return out if as_list else out[0]
+
+
+# --- pandas columns -----------------------------------------------------------
+
+def _values(x):
+    # Any R vector of length one arrives as a scalar.
+    if x is None or isinstance(x, (bool, int, float, str, bytes)):
+        return [x]
+    return list(x)
+
+
+def categorical_from_codes(codes, levels, ordered):
+    """A pandas Categorical from an R factor's 1-based codes (NA: None),
+    its levels in order, and whether it is ordered."""
+    import pandas as pd
+    levels = _values(levels)
+    zero = [-1 if c is None else int(c) - 1 for c in _values(codes)]
+    if None in levels:
+        # An NA level (factor(exclude = NULL)): pandas has no missing
+        # category, so its values are missing.
+        na = levels.index(None)
+        levels = levels[:na] + levels[na + 1:]
+        zero = [-1 if c == na else c - 1 if c > na else c for c in zero]
+    return pd.Categorical.from_codes(zero, categories=levels, ordered=bool(ordered))
+
+
+def datetime64_from_days(days):
+    """A numpy datetime64[ns] array from R's days since 1970-01-01 (NA: NaT)."""
+    import numpy as np
+    import pandas as pd
+    d = np.asarray(_values(days), dtype=np.float64)
+    with np.errstate(invalid="ignore"):  # R's NA is a NaN
+        ns = d * 86400e9
+    return pd.to_datetime(ns, unit="ns").to_numpy()
+
+
+def datetime64_from_seconds(seconds, tz):
+    """Date-times of a pandas column from R's seconds since the epoch: time
+    zone aware in the zone tz, naive local times for "" (R's local time)."""
+    import numpy as np
+    import pandas as pd
+    s = np.asarray(_values(seconds), dtype=np.float64)
+    with np.errstate(invalid="ignore"):  # R's NA is a NaN
+        ns = s * 1e9
+    times = pd.to_datetime(ns, unit="ns", utc=True)
+    if tz:
+        return times.tz_convert(tz).array
+    from dateutil.tz import tzlocal
+    return times.tz_convert(tzlocal()).tz_localize(None).to_numpy()
 
 
 # --- knitr chunks -----------------------------------------------------------

@@ -1,0 +1,38 @@
+#include "py_callback.h"
+
+#include <cpp11/protect.hpp>
+
+#include <exception>
+#include <new>
+#include <string>
+
+#include "api_table.h"
+#include "lifecycle.h"
+#include "py_ref.h"
+
+namespace vq {
+
+namespace {
+void set_builtin_error(const char* cls, const char* message) noexcept {
+  if (!PyErr_SetString || !PyImport_ImportModule || !Py_IsInitialized || !Py_IsInitialized()) return;
+  py_ref builtins(PyImport_ImportModule(PYTHON_MAJOR_VERSION > 2 ? "builtins" : "exceptions"));
+  py_ref type(builtins ? PyObject_GetAttrString(builtins.get(), cls) : nullptr);
+  if (type) PyErr_SetString(type.get(), message);
+}
+}  // namespace
+
+void python_callback_failed() noexcept {
+  try {
+    throw;
+  } catch (const std::bad_alloc&) {
+    set_builtin_error("MemoryError", "out of memory in the Vantorq library");
+  } catch (const cpp11::unwind_exception&) {
+    set_builtin_error("RuntimeError", "an R error or interrupt in a callback of the Vantorq library");
+  } catch (const std::exception& e) {
+    set_builtin_error("RuntimeError", e.what());
+  } catch (...) {
+    set_builtin_error("RuntimeError", "unknown error in a callback of the Vantorq library");
+  }
+}
+
+}  // namespace vq

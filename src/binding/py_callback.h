@@ -1,0 +1,23 @@
+// Functions that Python calls (the methods of the library's own modules,
+// the slots of its types) are a boundary too: no C++ exception may leave
+// them, and no R error may jump across the Python frames above them.  Each
+// is declared noexcept and catches everything at its edge:
+//
+//   PyObject* method(PyObject* self, PyObject* args) noexcept {
+//     try {
+//       ...
+//     } catch (...) {
+//       vq::python_callback_failed();
+//       return nullptr;
+//     }
+//   }
+#pragma once
+
+namespace vq {
+// Called from a catch (...) block of a function that Python called: sets
+// the Python exception that the caught one stands for (MemoryError for
+// bad_alloc, RuntimeError with the message otherwise).  An R jump caught
+// as a C++ exception is reported the same way; it cannot be continued from
+// inside Python.
+void python_callback_failed() noexcept;
+}  // namespace vq
