@@ -94,8 +94,10 @@ test_that("a failed R step of a conversion says what failed and why, printing no
                                                          PACKAGE = "Vantorq")))
   expect_true(is.list(low$cond) && !inherits(low$cond, "error"))
   expect_true("an error occurred in py_to_r_postprocessing" %in% low$printed)
-  rec <- .Call("Test_py_to_r", "errconv_matrix", TRUE, TRUE, PACKAGE = "Vantorq")
+  printed <- console_of(rec <- .Call("Test_py_to_r", "errconv_matrix", TRUE, TRUE,
+                                      PACKAGE = "Vantorq"))
   expect_s3_class(rec, "ERROR_MESSAGE")
+  expect_true(any(grepl("non-numeric matrix extent", printed, fixed = TRUE)))
   # The session goes on.
   expect_identical(vq_eval("errconv_array", simplify = TRUE), matrix(1:6, 2, byrow = TRUE))
 })
