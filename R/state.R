@@ -11,8 +11,12 @@
 
 # Conversions (R/convert.R, R/objects.R).
 .vq$made_times <- FALSE  # a conversion made dates or date-times (see vq_result())
-.vq$helper_ns <- NULL    # the namespace of inst/python/r_interface.py, once loaded
+.vq$helper_ns <- NULL    # the namespace of the Python module vantorq.r_interface, once loaded
 .vq$helpers <- NULL      # its functions as R objects, by name
 
-# Errors (R/errors.R).
-.vq$last_error <- NULL   # the last Python error condition, with its source lines added
+# Conversion options of the R side (R/options.R).
+.vq$numpy_default <- FALSE  # matrices, arrays and data frames go to numpy and pandas
+
+# R variables that Python code reads and assigns (R/knitr.R).
+.vq$r_access <- FALSE    # the library has the getter and setter
+.vq$r_scope <- NULL      # the environment they use (a knitted chunk's), else the global one

@@ -12,6 +12,7 @@
 #include "binding/r_buffer.h"
 #include "capture/log_catcher.h"
 #include "core/entry.h"
+#include "py_to_r/numpy_altrep.h"
 
 // The prototype of each entry point, with its number of SEXP arguments, so
 // that the declarations here match the definitions (a link-time-optimised
@@ -53,16 +54,19 @@ const R_CallMethodDef k_call_entries[] = {
 extern "C" void R_init_Vantorq(DllInfo* dll) {
   R_registerRoutines(dll, nullptr, k_call_entries, nullptr, nullptr);
   R_useDynamicSymbols(dll, TRUE);
+  vq::init_numpy_altrep(dll);
   // What every entry point does on its way out, in this order: print the
   // output other Python threads wrote, release R vectors whose numpy views
   // died on other threads, settle the last exception, then clear a Python
-  // exception left pending.
-  vq::on_entry_exit(vq::capture::flush_thread_output);
+  // exception left pending.  An R jump that stops the printing is
+  // continued by the boundary itself.
+  vq::on_entry_exit([] { vq::capture::flush_thread_output(); });
   vq::on_entry_exit(vq::release_pending_r_buffers);
   // The last Python exception lets go of the frames of the call that
   // failed.
   vq::on_entry_exit(vq::settle_last_python_error);
   vq::set_after_catch_step(vq::settle_caught_python_error);
   vq::set_pending_exception_check(vq::clear_pending_exception);
-  vq::set_interrupt_check(vq::take_interrupt);
+  // Ctrl-C that no KeyboardInterrupt carried to the boundary.
+  vq::set_interrupt_check(vq::take_owed_interrupt);
 }

@@ -52,7 +52,7 @@ SEXP utf8_scalar(PyObject* text_obj) {
   Py_ssize_t n = 0;
   const char* c = PyUnicode_AsUTF8AndSize(text_obj, &n);
   if (!c) vq::throw_python_error();
-  return vq::safe[Rf_ScalarString](vq::safe[Rf_mkCharLenCE](c, static_cast<int>(n), CE_UTF8));
+  return vq::text_string_utf8(c, static_cast<size_t>(n), "the text of a Python object");
 }
 
 // repr() or str() of a registered object as a UTF-8 string.
@@ -61,6 +61,34 @@ SEXP text_of(SEXP id, PyObject* (*describe)(PyObject*)) {
   vq::py_ref obj = registered(id);
   vq::py_ref text = checked(describe(obj.get()));
   return utf8_scalar(text.get());
+}
+
+// collections.abc.Mapping of the running interpreter, fetched once for it.
+PyObject* mapping_class() {
+  static PyObject* cls = nullptr;  // a reference kept for the interpreter's life
+  static unsigned generation = 0;
+  if (!cls || generation != vq::interpreter_generation()) {
+    vq::py_ref abc = checked(PyImport_ImportModule("collections.abc"));
+    cls = checked(PyObject_GetAttrString(abc.get(), "Mapping")).release();
+    generation = vq::interpreter_generation();
+  }
+  return cls;
+}
+
+bool is_mapping(PyObject* o) {
+  return vq::is_exact_dict(o) || vq::is_instance(o, mapping_class());
+}
+
+// mapping[name] when the mapping has the key name (asked with `in`, so a
+// defaultdict makes no item), else null.
+vq::py_ref mapping_item(PyObject* mapping, const std::string& name) {
+  vq::py_ref key = checked(PyUnicode_FromString(name.c_str()));
+  if (vq::is_exact_dict(mapping)) return vq::py_ref::borrow(PyDict_GetItem(mapping, key.get()));
+  vq::py_ref has = checked(PyObject_CallMethod(mapping, "__contains__", "O", key.get()));
+  int yes = PyObject_IsTrue(has.get());
+  if (yes < 0) vq::throw_python_error();
+  if (!yes) return vq::py_ref();
+  return checked(PyObject_GetItem(mapping, key.get()));
 }
 
 }  // namespace
@@ -87,6 +115,39 @@ SEXP vq_obj_setattr(SEXP id, SEXP name, SEXP value) {
   vq::py_ref obj = registered(id);
   vq::py_ref v(r_to_py(value));
   if (PyObject_SetAttrString(obj.get(), attr.c_str(), v.get()) != 0) vq::throw_python_error();
+  return R_NilValue;
+  VQ_END
+}
+
+// `$` and `[[` with a name: on a mapping (a dict, or an instance of
+// collections.abc.Mapping) the item when the key exists, else the
+// attribute, converted.
+SEXP vq_obj_getname(SEXP id, SEXP name, SEXP simplify, SEXP convert) {
+  VQ_BEGIN
+  std::string attr = vq::string_arg(name, "name");
+  int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
+  auto scope = vq::user_call::wrapping_handles(f_convert);
+  vq::py_ref obj = registered(id);
+  vq::py_ref value;
+  if (is_mapping(obj.get())) value = mapping_item(obj.get(), attr);
+  if (!value) value = checked(PyObject_GetAttrString(obj.get(), attr.c_str()));
+  return py_to_r(value.get(), f_simplify, f_convert);
+  VQ_END
+}
+
+// `$<-` and `[[<-` with a name: the item of a mapping, else the attribute.
+SEXP vq_obj_setname(SEXP id, SEXP name, SEXP value) {
+  VQ_BEGIN
+  std::string attr = vq::string_arg(name, "name");
+  auto scope = vq::user_call::wrapping_handles();
+  vq::py_ref obj = registered(id);
+  vq::py_ref v(r_to_py(value));
+  if (is_mapping(obj.get())) {
+    vq::py_ref key = checked(PyUnicode_FromString(attr.c_str()));
+    if (PyObject_SetItem(obj.get(), key.get(), v.get()) != 0) vq::throw_python_error();
+  } else if (PyObject_SetAttrString(obj.get(), attr.c_str(), v.get()) != 0) {
+    vq::throw_python_error();
+  }
   return R_NilValue;
   VQ_END
 }
@@ -130,15 +191,13 @@ SEXP vq_obj_call(SEXP id, SEXP args, SEXP kwargs, SEXP simplify, SEXP convert) {
   VQ_END
 }
 
-// obj(...) for one R list of arguments: unnamed elements are positional,
-// named ones keywords, in their order.  The entry point behind held Python
-// callables and vq_call(): one .Call per call.
-SEXP vq_obj_call_list(SEXP id, SEXP args, SEXP simplify, SEXP convert) {
-  VQ_BEGIN
-  int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
-  if (args != R_NilValue && TYPEOF(args) != VECSXP) vq::stop("the arguments must be a list");
-  auto scope = vq::user_call::wrapping_handles(f_convert);
-  vq::py_ref obj = registered(id);
+}  // extern "C"
+
+namespace {
+
+// callee(...) for one R list of arguments: unnamed elements are
+// positional, named ones keywords, in their order.  The result converted.
+SEXP call_with_list(PyObject* callee, SEXP args, int f_simplify, int f_convert) {
   R_xlen_t n = args == R_NilValue ? 0 : XLENGTH(args);
   SEXP names = n ? Rf_getAttrib(args, R_NamesSymbol) : R_NilValue;
   R_xlen_t n_kw = 0;
@@ -169,8 +228,44 @@ SEXP vq_obj_call_list(SEXP id, SEXP args, SEXP simplify, SEXP convert) {
     kw.reset(r_to_py_dict(kn, kv));
   }
   if (!a) vq::throw_python_error();
-  vq::py_ref result = checked(PyObject_Call(obj.get(), a.get(), kw.get()));
+  vq::py_ref result = checked(PyObject_Call(callee, a.get(), kw.get()));
+  vq::sole_result fresh(result.get());
   return py_to_r(result.get(), f_simplify, f_convert);
+}
+
+}  // namespace
+
+extern "C" {
+
+// obj(...) for one R list of arguments (see call_with_list).  The entry
+// point behind held Python callables and vq_call(): one .Call per call.
+SEXP vq_obj_call_list(SEXP id, SEXP args, SEXP simplify, SEXP convert) {
+  VQ_BEGIN
+  int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
+  if (args != R_NilValue && TYPEOF(args) != VECSXP) vq::stop("the arguments must be a list");
+  auto scope = vq::user_call::wrapping_handles(f_convert);
+  vq::py_ref obj = registered(id);
+  return call_with_list(obj.get(), args, f_simplify, f_convert);
+  VQ_END
+}
+
+// The callable a Python expression names (evaluated in __main__, compiled
+// once per text), called as vq_obj_call_list calls a registered one; the
+// callable itself is not registered.
+SEXP vq_call_name(SEXP name, SEXP args, SEXP simplify, SEXP convert) {
+  VQ_BEGIN
+  std::string text = vq::code_text(name, "Python code must be given as a character vector");
+  int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
+  if (args != R_NilValue && TYPEOF(args) != VECSXP) vq::stop("the arguments must be a list");
+  vq::require_reference_objects();
+  auto scope = vq::user_call::wrapping_handles(f_convert);
+  vq::py_ref callee;
+  {
+    vq::source_scope source(text);
+    callee = vq::eval_in_main(text.c_str());
+    if (!callee) vq::throw_python_error(vq::last_python_error());
+  }
+  return call_with_list(callee.get(), args, f_simplify, f_convert);
   VQ_END
 }
 
@@ -201,7 +296,7 @@ SEXP vq_obj_dir(SEXP id) {
     Py_ssize_t len = 0;
     const char* c = PyUnicode_AsUTF8AndSize(PyList_GetItem(names.get(), i), &len);
     if (!c) vq::throw_python_error();
-    SET_STRING_ELT(out, i, vq::safe[Rf_mkCharLenCE](c, static_cast<int>(len), CE_UTF8));
+    SET_STRING_ELT(out, i, vq::text_char_utf8(c, static_cast<size_t>(len), "an attribute name"));
   }
   return out;
   VQ_END
@@ -287,6 +382,7 @@ SEXP vq_exec(SEXP code, SEXP start, SEXP return_mode, SEXP merge, SEXP override_
     return py_to_r(locals.get(), f_simplify, f_convert);
   }
   if (mode == 0) return R_NilValue;
+  vq::sole_result fresh(result.get());
   return py_to_r(result.get(), f_simplify, f_convert);
   VQ_END
 }

@@ -3,6 +3,7 @@
 // and tuples become atomic vectors instead.
 #include <vector>
 
+#include "../binding/interrupts.h"
 #include "../binding/py_error.h"
 #include "../binding/refs.h"
 #include "../core/errors.h"
@@ -33,6 +34,7 @@ SEXP items_to_r_list(Py_ssize_t size, int simplify, const Item& item) {
   vq::protect_scope protect;
   SEXP out = protect(vq::safe[Rf_allocVector](VECSXP, n));
   for (R_xlen_t i = 0; i < n; ++i) {
+    if ((i & 0xfff) == 0) vq::check_interrupt();
     PyObject* it = item(static_cast<Py_ssize_t>(i));
     if (!it) vq::throw_python_error();  // the sequence shrank meanwhile
     SET_VECTOR_ELT(out, i, convert_item(it, simplify));

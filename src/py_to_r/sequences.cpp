@@ -7,6 +7,7 @@
 #include <climits>
 #include <vector>
 
+#include "../binding/interrupts.h"
 #include "../binding/py_error.h"
 #include "../binding/refs.h"
 #include "../core/errors.h"
@@ -90,6 +91,7 @@ void fill_strings(SEXP out, R_xlen_t n, const Item& item) {
   std::vector<text_view> views(static_cast<size_t>(n));
   std::vector<vq::py_ref> keep;  // temporaries, only without cached UTF-8
   for (R_xlen_t i = 0; i < n; ++i) {
+    if ((i & 0xffff) == 0) vq::check_interrupt();
     PyObject* it = fetch(item, i);
     text_view& v = views[static_cast<size_t>(i)];
     if (vq::is_none(it)) {
@@ -118,6 +120,7 @@ void fill_vector(SEXP out, int code, R_xlen_t n, const Item& item) {
     case TYPE_LOGICAL: {
       int* p = LOGICAL(out);
       for (R_xlen_t i = 0; i < n; ++i) {
+        if ((i & 0xffff) == 0) vq::check_interrupt();
         PyObject* it = fetch(item, i);
         p[i] = vq::is_none(it) ? NA_LOGICAL : truth_of(it);
       }
@@ -127,6 +130,7 @@ void fill_vector(SEXP out, int code, R_xlen_t n, const Item& item) {
     case TYPE_LONG: {
       int* p = INTEGER(out);
       for (R_xlen_t i = 0; i < n; ++i) {
+        if ((i & 0xffff) == 0) vq::check_interrupt();
         PyObject* it = fetch(item, i);
         p[i] = vq::is_none(it) ? NA_INTEGER : py_to_c_integer(it);
       }
@@ -135,6 +139,7 @@ void fill_vector(SEXP out, int code, R_xlen_t n, const Item& item) {
     case TYPE_NUMERIC: {
       double* p = REAL(out);
       for (R_xlen_t i = 0; i < n; ++i) {
+        if ((i & 0xffff) == 0) vq::check_interrupt();
         PyObject* it = fetch(item, i);
         p[i] = vq::is_none(it) ? NA_REAL : double_of(it, i);
       }

@@ -33,7 +33,9 @@ class hints {
     for (R_xlen_t i = 0; i < n; ++i) {
       SEXP e = STRING_ELT(comment_, i);
       if (e == NA_STRING) continue;
-      if (vq::utf8_of(e) == word) return true;
+      // Hint words are ASCII, which every encoding R marks strings with
+      // writes alike: equal bytes are the same text, unequal bytes are not.
+      if (std::strcmp(CHAR(e), word) == 0) return true;
     }
     return false;
   }
@@ -45,7 +47,8 @@ class hints {
 bool first_class_is(SEXP x, const char* name) {
   SEXP cls = Rf_getAttrib(x, R_ClassSymbol);
   if (TYPEOF(cls) != STRSXP || Rf_xlength(cls) < 1 || STRING_ELT(cls, 0) == NA_STRING) return false;
-  return vq::utf8_of(STRING_ELT(cls, 0)) == name;
+  // Class names asked for are ASCII: compared as bytes (see hints::has).
+  return std::strcmp(CHAR(STRING_ELT(cls, 0)), name) == 0;
 }
 
 struct hint_code {
