@@ -6,6 +6,7 @@
 
 test_that("jumps out of a write reach their R target after Python unwound", {
   skip_if_no_python()
+  skip_without_test_entries()
   child <- run_child({
     vq_connect()
     con <- file(tempfile(), open = "w", encoding = "latin1")
