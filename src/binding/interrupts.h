@@ -61,6 +61,12 @@ extern std::atomic<bool> g_sigint_seen;
 // R interrupt.
 [[noreturn]] inline void throw_keyboard_interrupt() { detail::throw_interrupt(); }
 
+// True after a SIGINT that a loop has not acted on yet; for loops that run
+// inside R's unwind protection and must leave it before check_interrupt().
+inline bool interrupt_requested() {
+  return detail::g_sigint_seen.load(std::memory_order_relaxed);
+}
+
 // Long loops of C++ code inside an interrupt_scope (conversions) call this
 // every few thousand elements: after a SIGINT it ends the loop with
 // KeyboardInterrupt, which the entry point raises as an R interrupt.
