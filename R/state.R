@@ -7,7 +7,7 @@
 .vq$closed <- FALSE      # vq_close() ended it: no other starts in this session
 .vq$python <- NULL       # the probe's description of the Python in use
 .vq$libraries <- NULL    # the optional libraries bound at start-up (numpy, scipy, nltk)
-.vq$exited <- FALSE      # Python's exit handlers ran at R's exit (R/zzz.R)
+.vq$session <- NULL      # the token of the interpreter that objects made now belong to
 
 # Conversions (R/convert.R, R/objects.R).
 .vq$made_times <- FALSE  # a conversion made dates or date-times (see vq_result())

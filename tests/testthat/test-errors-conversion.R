@@ -109,7 +109,7 @@ test_that("a hook that calls the R interface itself still fails at the right lev
   # did with it.
   hooks <- get("py_to_r_postprocessing", asNamespace("Vantorq"))
   hooks$array <- function(x) {
-    rec <- .Call("Test_py_to_r", "__R__.Vantorq_Error('inner', 'd', 'T')", TRUE, TRUE,
+    rec <- call_entry("Test_py_to_r", "__R__.Vantorq_Error('inner', 'd', 'T')", TRUE, TRUE,
                  PACKAGE = "Vantorq")
     if (inherits(rec, "ERROR_MESSAGE")) stop("errconv inner record seen")
     x
