@@ -5,8 +5,8 @@
 # interpreter's frames would crash the process.
 
 test_that("jumps out of a write reach their R target after Python unwound", {
-  skip_if_no_python()
   skip_without_test_entries()
+  skip_if_no_python()
   child <- run_child({
     vq_connect()
     con <- file(tempfile(), open = "w", encoding = "latin1")

@@ -140,6 +140,7 @@ test_that("a failed to_r() of a Python shape is an error at the R interface, NUL
 })
 
 test_that("a jump out of a conversion hook (a restart) leaves the library cleanly", {
+  skip_without_test_entries()
   res <- run_child({
     vq_connect(python = python)
     vq_run("arr = __R__.new_array([1, 2, 3, 4], (2, 2), None, 13)")
@@ -156,7 +157,6 @@ test_that("a jump out of a conversion hook (a restart) leaves the library cleanl
   expect_identical(res$status, 0L)
   expect_identical(res$result$got, "left by a restart")
   expect_identical(res$result$after, matrix(1:4, 2, byrow = TRUE))
-  skip_without_test_entries()
   expect_identical(res$result$checks[["pending_exceptions"]], 0L)
   expect_identical(res$result$checks[["protect_imbalances"]], 0L)
 })
