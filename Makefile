@@ -1,5 +1,6 @@
 # Set-up and checks.  Every target installs what it needs when it is missing.
-#   make demo    start Python from R and show conversions (the default Python)
+#   make demo    start Python from R and show conversions (VANTORQ_PYTHON, else the
+#                first python3 on the PATH)
 #   make test    the whole test suite, against the installed package (built
 #                with the internal checks)
 #   make check-long       the suite with the long round-trip and soak runs
@@ -8,7 +9,11 @@
 #   make check-gctorture  the conversions under R's gctorture
 #   make bench   the benchmark suite beside the peer bridge; writes bench/RESULTS.md
 #   make docs    regenerate NAMESPACE and man/ from the roxygen comments in R/
+#   make vignette  rebuild the vignette (inst/doc) and install it
 #   make check   R CMD build, then R CMD check --no-manual of the tarball (in .check/)
+#   make check-bare  the same against a Python without numpy and the other optional
+#                libraries (BARE_PYTHON; in .check-bare/)
+#   make format  reformat src/ by .clang-format
 R_LIB   := $(CURDIR)/.lib
 RSCRIPT := R_LIBS=$(R_LIB) Rscript
 TEST_PYTHON ?= /usr/bin/python3
@@ -20,16 +25,36 @@ CHECK_CPPFLAGS := -DVANTORQ_CHECKS
 
 CHECK_DIR := $(CURDIR)/.check
 
-.PHONY: deps install demo test docs bench check clean check-asan check-valgrind check-gctorture check-long
+.PHONY: deps install vignette demo test docs bench check check-bare format clean check-asan check-valgrind check-gctorture check-long
 
 deps:
 	@tools/install-deps.sh
 
+INSTALL_PACKAGE = VANTORQ_CPPFLAGS="$(VANTORQ_CPPFLAGS)" MAKEFLAGS=-j$$(nproc) R_LIBS=$(R_LIB) \
+  R CMD INSTALL --no-test-load --library=$(R_LIB) . >$(R_LIB)/install.log 2>&1 \
+  || { cat $(R_LIB)/install.log; exit 1; }
+
+# The vignette is built with the installed package into inst/doc when it is
+# missing or older than its source, then installed with the package, so that
+# vignette("vantorq") works in R started with R_LIBS=.lib.  Its chunks run
+# in VANTORQ_PYTHON when set, else in the test Python (numpy, pandas, scipy).
+VIGNETTE_HTML := inst/doc/vantorq.html
+DOC_PYTHON = $(or $(VANTORQ_PYTHON),$(TEST_PYTHON))
+
 install: deps
 	@mkdir -p $(R_LIB)
 	@tools/build-flags.sh src "$(VANTORQ_CPPFLAGS)"
-	@VANTORQ_CPPFLAGS="$(VANTORQ_CPPFLAGS)" MAKEFLAGS=-j$$(nproc) R_LIBS=$(R_LIB) R CMD INSTALL --no-test-load --library=$(R_LIB) . >$(R_LIB)/install.log 2>&1 \
-	  || { cat $(R_LIB)/install.log; exit 1; }
+	@$(INSTALL_PACKAGE)
+	@if [ ! -f $(VIGNETTE_HTML) ] || [ vignettes/vantorq.Rmd -nt $(VIGNETTE_HTML) ]; then \
+	  if VANTORQ_PYTHON=$(DOC_PYTHON) $(RSCRIPT) tools/build-vignette.R >$(R_LIB)/vignette.log 2>&1; then \
+	    $(INSTALL_PACKAGE); \
+	  else echo "The vignette could not be built; see $(R_LIB)/vignette.log"; fi; \
+	fi
+
+# Rebuilds the vignette and installs it.
+vignette:
+	@rm -f $(VIGNETTE_HTML)
+	@$(MAKE) --no-print-directory install
 
 demo: install
 	@$(RSCRIPT) tools/demo.R
@@ -55,6 +80,17 @@ check: deps
 	  R CMD check --no-manual --run-donttest Vantorq_*.tar.gz
 	@! grep -q "^Status:.*\(ERROR\|WARNING\)" $(CHECK_DIR)/Vantorq.Rcheck/00check.log
 
+# The check against a Python without numpy, pandas, scipy, cvxopt and nltk:
+# BARE_PYTHON, by default the first python3 on the PATH (resolved to its
+# executable), which must not have numpy.
+BARE_PYTHON ?= $(shell python3 -c 'import sys; print(sys.executable)' 2>/dev/null)
+check-bare:
+	@if [ -z "$(BARE_PYTHON)" ]; then echo "no python3 on the PATH: set BARE_PYTHON"; exit 1; fi
+	@if "$(BARE_PYTHON)" -c 'import numpy' 2>/dev/null; then \
+	  echo "$(BARE_PYTHON) has numpy: set BARE_PYTHON to a Python without it"; exit 1; fi
+	@echo "Checking against $(BARE_PYTHON)"
+	@$(MAKE) --no-print-directory check TEST_PYTHON="$(BARE_PYTHON)" CHECK_DIR=$(CURDIR)/.check-bare
+
 check-long:
 	@$(MAKE) --no-print-directory install VANTORQ_CPPFLAGS="$(CHECK_CPPFLAGS)"
 	@VANTORQ_LONG=1 VANTORQ_PYTHON=$(TEST_PYTHON) $(RSCRIPT) tools/run-tests.R
@@ -78,5 +114,8 @@ check-gctorture:
 	@VANTORQ_GCTORTURE=1 VANTORQ_TEST_FILTER=Vantorq-gctorture VANTORQ_PYTHON=$(TEST_PYTHON) \
 	  $(RSCRIPT) tools/run-tests.R
 
+format:
+	@clang-format -i src/*.cpp src/*/*.cpp src/*/*.h
+
 clean:
-	rm -rf $(R_LIB) $(CHECK_DIR) .lib-asan .build-asan src/*.o src/*/*.o src/*.so src/.build-flags
+	rm -rf $(R_LIB) $(CHECK_DIR) .check-bare inst/doc .lib-asan .build-asan src/*.o src/*/*.o src/*.so src/.build-flags

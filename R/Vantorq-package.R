@@ -9,5 +9,6 @@
 #'
 #' @keywords internal
 #' @useDynLib Vantorq, .registration = TRUE, .fixes = "C_"
+#' @importFrom stats setNames
 #' @importFrom utils .DollarNames
 "_PACKAGE"

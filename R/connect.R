@@ -149,6 +149,19 @@ vq_find_python <- function(python = NULL) {
   python
 }
 
+# The environment of the probe: R's own library directories (and the
+# system's, searched anyway) taken off LD_LIBRARY_PATH.  They come before a
+# Python's run path, so a Python built with a shared library would run with
+# a system libpython of the same name, and the probe would describe that
+# library instead of the one it finds and that is loaded.
+vq_probe_env <- function() {
+  dirs <- strsplit(Sys.getenv("LD_LIBRARY_PATH"), ":", fixed = TRUE)[[1]]
+  multiarch <- c("", paste0("/", R.version$arch, "-linux-gnu"))
+  ours <- c(file.path(R.home(), "lib"), paste0(rep(c("/lib", "/usr/lib"), each = 2), multiarch))
+  keep <- dirs[nzchar(dirs) & !sub("/+$", "", dirs) %in% ours]
+  paste0("LD_LIBRARY_PATH=", shQuote(paste(keep, collapse = ":")))
+}
+
 # The Python executable inside a virtual environment's or a conda
 # environment's folder.
 vq_environment_python <- function(folder) {
@@ -168,7 +181,8 @@ vq_environment_python <- function(folder) {
 vq_probe_python <- function(exe) {
   script <- system.file("python", "vantorq", "probe.py", package = "Vantorq")
   out <- suppressWarnings(tryCatch(
-    system2(exe, c("-E", shQuote(script)), stdout = TRUE, stderr = TRUE),
+    system2(exe, c("-E", shQuote(script)), stdout = TRUE, stderr = TRUE,
+            env = vq_probe_env()),
     error = function(e) structure(conditionMessage(e), status = 127L)))
   status <- attr(out, "status")
   if (!is.null(status) && status != 0L)

@@ -185,6 +185,16 @@ py_to_r_types <- list(
   Timestamp = py_to_r_datetime
 )
 
+# The R value of a call, after the library returned: lists of dates and
+# date-times that came back from Python become Date or POSIXct vectors when
+# the call simplifies.  Conversions of such values set .vq$made_times
+# (vq_wrap_handle()); every call passes its converted value through here.
+vq_result <- function(value, simplify = TRUE) {
+  if (!.vq$made_times) return(value)
+  .vq$made_times <- FALSE
+  if (isTRUE(simplify)) vq_simplify_times(value) else value
+}
+
 # Lists of dates (or of date-times in one time zone), None among them
 # giving NA, as Date (POSIXct) vectors, in lists within lists too.  Lists
 # with names (Python dicts) stay lists, as other dicts do.
@@ -230,7 +240,8 @@ vq_simplify_times <- function(x) {
 #'   as_dgCMatrix(matrix(c(0, 2, 0, 3), 2))
 #' }
 #' \donttest{
-#' if (requireNamespace("Matrix", quietly = TRUE)) {
+#' if (requireNamespace("Matrix", quietly = TRUE) &&
+#'     vq_eval("__import__('importlib.util').util.find_spec('scipy') is not None")) {
 #'   m <- Matrix::sparseMatrix(i = c(1, 3), j = c(2, 3), x = c(5, 7))
 #'   vq_set("m", m)                 # a scipy CSC matrix in Python
 #'   vq_eval("m.format")

@@ -41,7 +41,7 @@
 vq_eval <- function(expr, simplify = TRUE, convert = TRUE) {
   if (!.vq$connected) vq_ensure_connected()
   value <- .Call(C_vq_exec, expr, 258L, 1L, FALSE, FALSE, simplify, convert)
-  if (.vq$made_times) vq_finish(value, simplify) else value
+  vq_result(value, simplify)
 }
 
 #' Run a block of Python statements and get the variables it assigned
@@ -77,7 +77,7 @@ vq_eval <- function(expr, simplify = TRUE, convert = TRUE) {
 vq_exec <- function(code, merge = TRUE, override = TRUE, simplify = TRUE, convert = TRUE) {
   if (!.vq$connected) vq_ensure_connected()
   value <- .Call(C_vq_exec_block, code, merge, override, simplify, convert)
-  if (.vq$made_times) vq_finish(value, simplify) else value
+  vq_result(value, simplify)
 }
 
 #' Read a Python value
@@ -100,7 +100,7 @@ vq_exec <- function(code, merge = TRUE, override = TRUE, simplify = TRUE, conver
 vq_get <- function(name, simplify = TRUE, convert = TRUE) {
   if (!.vq$connected) vq_ensure_connected()
   value <- .Call(C_vq_exec, name, 258L, 1L, FALSE, FALSE, simplify, convert)
-  if (.vq$made_times) vq_finish(value, simplify) else value
+  vq_result(value, simplify)
 }
 
 #' Assign an R value in Python
@@ -185,9 +185,11 @@ vq_set <- function(name, value, target = NULL) {
 #' vq_call("max", 3, 7, 5)
 #' vq_call("sorted", list(3, 1, 2), reverse = TRUE)
 #' vq_call("round", 3.14159, ndigits = 2L)  # 2L: Python wants an int, 2 is a float
-#' np <- vq_import("numpy")
-#' a <- vq_call(np$linspace, 0, 1, 5L, convert = FALSE)
-#' a
+#' if (vq_eval("__import__('importlib.util').util.find_spec('numpy') is not None")) {
+#'   np <- vq_import("numpy")
+#'   a <- vq_call(np$linspace, 0, 1, 5L, convert = FALSE)
+#'   a
+#' }
 #' }
 #' @export
 vq_call <- function(fun, ..., simplify = TRUE, convert = TRUE) {
@@ -204,14 +206,17 @@ vq_call <- function(fun, ..., simplify = TRUE, convert = TRUE) {
     if (!inherits(fun, "Vantorq_Object")) stop("'fun' must name a Python callable", call. = FALSE)
     .Call(C_vq_obj_call_list, vq_id(fun), list(...), simplify, convert)
   }
-  if (.vq$made_times) value <- vq_finish(value, simplify)
+  value <- vq_result(value, simplify)
   # Calls made for their effect (None) print nothing, as in Python.
   if (is.null(value)) invisible(value) else value
 }
 
+# Calls registry entry `id` with `args` (unnamed ones positional, named
+# ones keywords).  Calls made for their effect (None) print nothing, as in
+# Python.
 vq_call_id <- function(id, args, simplify = TRUE, convert = TRUE) {
-  value <- .Call(C_vq_obj_call_list, id, args, simplify, convert)
-  if (.vq$made_times) vq_finish(value, simplify) else value
+  value <- vq_result(.Call(C_vq_obj_call_list, id, args, simplify, convert), simplify)
+  if (is.null(value)) invisible(value) else value
 }
 
 #' Import a Python module
@@ -279,12 +284,5 @@ vq_py <- function(x) {
 vq_to_r <- function(x, simplify = TRUE) {
   if (!inherits(x, "Vantorq_Object")) return(x)
   value <- .Call(C_vq_obj_to_r, vq_id(x), simplify)
-  if (.vq$made_times) vq_finish(value, simplify) else value
-}
-
-vq_code <- function(code) {
-  if (is.character(code) && length(code) == 1L && !is.na(code)) return(code)
-  if (!is.character(code) || !length(code) || anyNA(code))
-    stop("Python code must be given as a character vector", call. = FALSE)
-  paste(code, collapse = "\n")
+  vq_result(value, simplify)
 }

@@ -91,7 +91,7 @@ vq_r_access_install <- function() {
   scope <- function() if (is.null(.vq$r_scope)) globalenv() else .vq$r_scope
   getter <- function(name) get0(name, envir = scope(), inherits = TRUE, ifnotfound = missing)
   setter <- function(name, value) {
-    if (.vq$made_times) value <- vq_finish(value)
+    value <- vq_result(value)
     assign(name, value, envir = scope())
     invisible(NULL)
   }

@@ -45,14 +45,6 @@ vq_wrap_handle <- function(handle, convert = TRUE) {
   env
 }
 
-# Lists of dates and date-times that came back from Python become Date or
-# POSIXct vectors when the call simplifies.  Conversions of such values set
-# .vq$made_times; calls look at it after the library returned.
-vq_finish <- function(value, simplify = TRUE) {
-  .vq$made_times <- FALSE
-  if (isTRUE(simplify)) vq_simplify_times(value) else value
-}
-
 vq_make_callable <- function(env) {
   force(env)
   id <- env$.id
@@ -60,10 +52,7 @@ vq_make_callable <- function(env) {
   session <- env$.session
   function(...) {
     if (!identical(session, .vq$session)) vq_stale(env)
-    value <- .Call(C_vq_obj_call_list, id, list(...), TRUE, TRUE)
-    if (.vq$made_times) value <- vq_finish(value)
-    # Calls made for their effect (None) print nothing, as in Python.
-    if (is.null(value)) invisible(value) else value
+    vq_call_id(id, list(...))
   }
 }
 
@@ -176,16 +165,19 @@ vq_type <- function(x) vq_field(vq_env(x), ".type")
 #' as.list(d)
 #' length(d)
 #'
-#' np <- vq_import("numpy")
-#' np$pi                    # an attribute with an R form
-#' np$array(1:3)            # calling a function: an R vector back
-#' a <- vq_call(np$arange, 6L, convert = FALSE)  # kept in Python
-#' a
-#' a[0]                     # items are Python's: the first is 0
-#' m <- vq_call(a$reshape, 2L, 3L, convert = FALSE)
-#' m[1, 2]                  # several keys: m[(1, 2)]
-#' m$shape
-#' head(names(m))
+#' # numpy, where this Python has it
+#' if (vq_eval("__import__('importlib.util').util.find_spec('numpy') is not None")) {
+#'   np <- vq_import("numpy")
+#'   np$pi                  # an attribute with an R form
+#'   np$array(1:3)          # calling a function: an R vector back
+#'   a <- vq_call(np$arange, 6L, convert = FALSE)  # kept in Python
+#'   a
+#'   a[0]                   # items are Python's: the first is 0
+#'   m <- vq_call(a$reshape, 2L, 3L, convert = FALSE)
+#'   m[1, 2]                # several keys: m[(1, 2)]
+#'   m$shape
+#'   head(names(m))
+#' }
 #' }
 NULL
 
@@ -193,7 +185,7 @@ NULL
 #' @export
 `$.Vantorq_Object` <- function(x, name) {
   value <- .Call(C_vq_obj_getname, vq_id(x), name, TRUE, TRUE)
-  if (.vq$made_times) vq_finish(value) else value
+  vq_result(value)
 }
 
 #' @rdname Vantorq_Object
@@ -201,7 +193,7 @@ NULL
 `[[.Vantorq_Object` <- function(x, i, ...) {
   value <- if (is.character(i)) .Call(C_vq_obj_getname, vq_id(x), i, TRUE, TRUE)
            else .Call(C_vq_obj_getattr, vq_id(x), i, TRUE, TRUE)
-  if (.vq$made_times) vq_finish(value) else value
+  vq_result(value)
 }
 
 #' @rdname Vantorq_Object
@@ -209,7 +201,7 @@ NULL
 `[.Vantorq_Object` <- function(x, i, ...) {
   key <- vq_key(i, list(...))
   value <- .Call(C_vq_obj_getitem, vq_id(x), key, TRUE, TRUE)
-  if (.vq$made_times) vq_finish(value) else value
+  vq_result(value)
 }
 
 #' @rdname Vantorq_Object

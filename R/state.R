@@ -1,11 +1,22 @@
-# Process-wide state of the R side: whether and to which Python we are
-# connected.  One interpreter per R process.
+# Everything the R side of the package keeps between calls, in one
+# environment.  One interpreter per R process.
 .vq <- new.env(parent = emptyenv())
-.vq$connected <- FALSE
-.vq$python <- NULL
 
-vq_entry_available <- function(name) {
-  is.loaded(name, PACKAGE = "Vantorq")
-}
-# Set when a conversion made dates or date-times (see vq_finish()).
-.vq$made_times <- FALSE
+# The connection (R/connect.R).
+.vq$connected <- FALSE   # an interpreter started by vq_connect() runs
+.vq$closed <- FALSE      # vq_close() ended it: no other starts in this session
+.vq$python <- NULL       # the probe's description of the Python in use
+.vq$libraries <- NULL    # the optional libraries bound at start-up (numpy, scipy, nltk)
+.vq$session <- NULL      # the token of the interpreter that objects made now belong to
+
+# Conversions (R/convert.R, R/objects.R).
+.vq$made_times <- FALSE  # a conversion made dates or date-times (see vq_result())
+.vq$helper_ns <- NULL    # the namespace of the Python module vantorq.r_interface, once loaded
+.vq$helpers <- NULL      # its functions as R objects, by name
+
+# Conversion options of the R side (R/options.R).
+.vq$numpy_default <- FALSE  # matrices, arrays and data frames go to numpy and pandas
+
+# R variables that Python code reads and assigns (R/knitr.R).
+.vq$r_access <- FALSE    # the library has the getter and setter
+.vq$r_scope <- NULL      # the environment they use (a knitted chunk's), else the global one

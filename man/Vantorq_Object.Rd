@@ -142,15 +142,18 @@ d$c <- 3                 # assigns the item "c"
 as.list(d)
 length(d)
 
-np <- vq_import("numpy")
-np$pi                    # an attribute with an R form
-np$array(1:3)            # calling a function: an R vector back
-a <- vq_call(np$arange, 6L, convert = FALSE)  # kept in Python
-a
-a[0]                     # items are Python's: the first is 0
-m <- vq_call(a$reshape, 2L, 3L, convert = FALSE)
-m[1, 2]                  # several keys: m[(1, 2)]
-m$shape
-head(names(m))
+# numpy, where this Python has it
+if (vq_eval("__import__('importlib.util').util.find_spec('numpy') is not None")) {
+  np <- vq_import("numpy")
+  np$pi                  # an attribute with an R form
+  np$array(1:3)          # calling a function: an R vector back
+  a <- vq_call(np$arange, 6L, convert = FALSE)  # kept in Python
+  a
+  a[0]                   # items are Python's: the first is 0
+  m <- vq_call(a$reshape, 2L, 3L, convert = FALSE)
+  m[1, 2]                # several keys: m[(1, 2)]
+  m$shape
+  head(names(m))
+}
 }
 }

@@ -35,8 +35,10 @@ a \link{Vantorq_Object} can also be called as an R function, \code{f(...)}; use
 vq_call("max", 3, 7, 5)
 vq_call("sorted", list(3, 1, 2), reverse = TRUE)
 vq_call("round", 3.14159, ndigits = 2L)  # 2L: Python wants an int, 2 is a float
-np <- vq_import("numpy")
-a <- vq_call(np$linspace, 0, 1, 5L, convert = FALSE)
-a
+if (vq_eval("__import__('importlib.util').util.find_spec('numpy') is not None")) {
+  np <- vq_import("numpy")
+  a <- vq_call(np$linspace, 0, 1, 5L, convert = FALSE)
+  a
+}
 }
 }

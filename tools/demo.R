@@ -1,7 +1,13 @@
 # A short R session that starts Python and shows conversions both ways.
 library(Vantorq)
+chosen <- Sys.getenv("VANTORQ_PYTHON", "")
 vq_connect()
-print(vq_info())
+info <- vq_info()
+cat(sprintf("Using the Python at %s (%s), %s.\n", info$executable, sub(" .*", "", info$version),
+            if (nzchar(chosen)) "named by VANTORQ_PYTHON" else "the first python3 on the PATH"))
+cat("To use another: VANTORQ_PYTHON=/path/to/python3 make demo, or in R,",
+    "vq_connect(python = \"/path/to/python3\") before any other call.\n\n")
+print(info)
 
 show <- function(label, value) {
   cat("\n## ", label, "\n", sep = "")
@@ -38,3 +44,6 @@ if (has("pandas")) {
 
 err <- tryCatch(vq_eval("1/0"), vantorq_python_error = function(e) e)
 cat("\nA Python error as an R condition:\n", conditionMessage(err), "\n", sep = "")
+
+cat("\nMore: start R with R_LIBS=.lib, then library(Vantorq); vignette(\"vantorq\")",
+    "and ?vq_eval.\n")

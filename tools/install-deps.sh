@@ -6,8 +6,8 @@
 #   tools/install-deps.sh check     also what R CMD check and the docs need
 set -eu
 
-core="r-base-core r-base-dev r-cran-testthat r-cran-cpp11 r-cran-callr \
-  r-cran-slam r-cran-nlp r-cran-matrix r-cran-knitr r-cran-rmarkdown \
+core="r-base-core r-base-dev r-cran-testthat r-cran-cpp11 r-cran-callr r-cran-withr \
+  r-cran-slam r-cran-nlp r-cran-matrix r-cran-knitr r-cran-rmarkdown pandoc \
   libpython3.11 libpython3-dev python3 \
   python3-numpy python3-pandas python3-scipy python3-cvxopt python3-nltk \
   python3-matplotlib python3-venv"

@@ -14,7 +14,6 @@ namespace loader {
 
 namespace {
 std::string g_library_dir;
-std::string g_last_error;
 
 bool file_exists(const std::string& p) {
   struct stat st;
@@ -75,14 +74,7 @@ void* load(const std::string& path, bool own_dir_first) {
       if (file_exists(candidate)) ::dlopen(candidate.c_str(), flags);
     }
   }
-  void* h = ::dlopen(resolved.c_str(), flags);
-  if (!h) {
-    const char* e = ::dlerror();
-    g_last_error = e ? e : "unknown loader error";
-  } else {
-    g_last_error.clear();
-  }
-  return h;
+  return ::dlopen(resolved.c_str(), flags);
 }
 
 void* symbol(void* handle, const char* name) {
@@ -93,8 +85,6 @@ void* symbol(void* handle, const char* name) {
 void unload(void* handle) {
   if (handle) ::dlclose(handle);
 }
-
-std::string last_error() { return g_last_error; }
 
 }  // namespace loader
 }  // namespace vq

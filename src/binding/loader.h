@@ -12,11 +12,10 @@ void set_library_dir(const std::string& dir);
 // Loads `path` with every symbol made global (extension modules such as
 // numpy's resolve the interpreter's symbols through the global scope).
 // `own_dir_first`: the library's own dependencies are looked for in the
-// library's directory first.  Returns null on failure; last_error() tells why.
+// library's directory first.  Returns null on failure.
 void* load(const std::string& path, bool own_dir_first);
 void* symbol(void* handle, const char* name);
 void unload(void* handle);
-std::string last_error();
 
 }  // namespace loader
 }  // namespace vq

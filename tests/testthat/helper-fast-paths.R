@@ -13,13 +13,16 @@ to_py_both <- function(x) {
   vq_set("fp_slow", x)
 }
 
-# Both conversions of a Python expression to R.
+# Both conversions of a Python expression to R, with what each printed.
 to_r_both <- function(expr) {
   on.exit(fast_paths(TRUE))
   fast_paths(TRUE)
-  fast <- vq_eval(expr)
+  fast <- NULL
+  fast_printed <- utils::capture.output(fast <- vq_eval(expr))
   fast_paths(FALSE)
-  list(fast = fast, slow = vq_eval(expr))
+  slow <- NULL
+  slow_printed <- utils::capture.output(slow <- vq_eval(expr))
+  list(fast = fast, slow = slow, printed = list(fast = fast_printed, slow = slow_printed))
 }
 
 # The same dtype, shape and values bit for bit (in C order whatever the

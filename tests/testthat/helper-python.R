@@ -120,6 +120,9 @@ python_has_module <- local({
   }
 })
 
+# The libraries whose objects convert when the test Python has them.
+python_optional_modules <- c("numpy", "pandas", "scipy", "cvxopt", "nltk")
+
 # Skips the test, naming the first of `modules` the test Python lacks.
 skip_without_python_modules <- function(modules) {
   for (m in modules)
@@ -138,4 +141,13 @@ use_py_fixture <- function(name) {
   skip_without_python_modules(fixture$needs)
   vq_run(fixture$code)
   invisible(TRUE)
+}
+
+# Runs `code` and returns the lines it printed on the console and on the
+# message stream (R errors printed by the library included), so that
+# output a test provokes on purpose stays out of the test log.
+console_of <- function(code) {
+  messages <- character(0)
+  out <- utils::capture.output(messages <- utils::capture.output(code, type = "message"))
+  c(out, messages)
 }

@@ -44,6 +44,7 @@ test_that("R values come back from Python as the conversion rules say", {
 
 test_that("Python values come back from R as the conversion rules say", {
   connect_python()
+  skip_without_python_modules("numpy")
   code <- readLines(test_path("roundtrip_rules.py"), encoding = "UTF-8")
   vq_run(paste(code, collapse = "\n"))
   failures <- roundtrip_failures(function(seed) {

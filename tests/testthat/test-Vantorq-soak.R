@@ -71,6 +71,7 @@ soak_kinds <- c("set_get", "python_value", "handle", "object", "call", "exec", "
 
 test_that("mixed work leaks neither Python objects, handles nor memory", {
   connect_python()
+  skip_without_python_modules("numpy")
   vq_run(paste(readLines(test_path("roundtrip_rules.py"), encoding = "UTF-8"), collapse = "\n"))
   n <- soak_iterations()
   # The interpreter's own caches and free lists fill during the first

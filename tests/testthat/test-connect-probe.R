@@ -83,6 +83,20 @@ test_that("vq_connect() refuses a Python it cannot embed, with a clear error", {
   expect_true(res$finally)
 })
 
+test_that("the probe runs without R's library directories before the Python's own", {
+  # A Python built with a shared library finds it through its run path,
+  # which LD_LIBRARY_PATH overrides: with R's directories there, it would
+  # run with the system's libpython.  The fake reports the path it saw.
+  path <- tempfile("env-python-")
+  writeLines(c("#!/bin/sh", "echo major=3", "echo version=3.11.2", 'echo "library=$LD_LIBRARY_PATH"',
+               "echo executable=/opt/fake/bin/python3", "echo prefix=/opt/fake"), path)
+  Sys.chmod(path, "0755")
+  on.exit(unlink(path))
+  withr::local_envvar(LD_LIBRARY_PATH = paste(file.path(R.home(), "lib"), "/opt/mine/lib",
+                                              "/usr/lib/", "/opt/more", sep = ":"))
+  expect_identical(Vantorq:::vq_probe_python(path)$library, "/opt/mine/lib:/opt/more")
+})
+
 test_that("vq_close() stops the interpreter for good and says so", {
   child <- run_child({
     vq_connect()

@@ -71,6 +71,7 @@ test_that("POSIXct becomes datetime.datetime in its time zone and comes back wit
 test_that("Matrix sparse matrices become scipy CSC matrices; as_dgCMatrix() brings them back", {
   connect_python()
   skip_if_not_installed("Matrix")
+  skip_without_python_modules(c("numpy", "scipy"))
   m <- Matrix::sparseMatrix(i = c(1, 3, 2), j = c(2, 3, 3), x = c(5, 7, -1.5), dims = c(3, 4))
   for (given in list(m, methods::as(m, "TsparseMatrix"), methods::as(m, "RsparseMatrix"))) {
     vq_set("api_m", given)
@@ -111,7 +112,7 @@ test_that("r_to_py() converts a classed value through the hook of its first clas
     nested <- structure(list(1L, list(2L, list(3L))), class = "api_tree")
     expect_identical(py_repr(nested), "[1, [2, [3]]]")
     expect_identical(py_repr(structure(c(1L, 1L, 2L), class = "api_obj")), "frozenset({1, 2})")
-    expect_error(utils::capture.output(vq_set("api_conv", structure(1, class = "api_fail"))),
+    expect_error(console_of(vq_set("api_conv", structure(1, class = "api_fail"))),
                  "hook for class 'api_fail' failed: .*no way")
   })
   # Factors have no hook and convert as before.

@@ -212,6 +212,7 @@ test_that("ending the interpreter or unloading its library leaves a usable R ses
 test_that("Python values that are not what they claim convert to a value or an R error", {
   skip_if_no_python()
   skip_without_test_entries()
+  skip_without_python_modules("numpy")
   values_py <- test_path("bad_values.py")
   converters_cpp <- test_path("..", "..", "src", "py_to_r", "test_entries.cpp")
   skip_if_not(file.exists(converters_cpp), "the package sources are not at hand")

@@ -52,7 +52,7 @@ test_that("error objects met by a conversion are errors in every function of the
     expect_identical(r$printed, character(0), label = name)
   }
   # The low-level entry points still hand the record back.
-  rec <- call_entry("Test_py_to_r", "errconv_err()", TRUE, TRUE, PACKAGE = "Vantorq")
+  rec <- call_entry("Test_py_to_r", "errconv_err()", TRUE, TRUE)
   expect_s3_class(rec, "ERROR_MESSAGE")
   expect_identical(rec$message, "it broke")
 })
@@ -90,18 +90,19 @@ test_that("a failed R step of a conversion says what failed and why, printing no
     expect_identical(r$printed, character(0), info = case[[3]])
   }
   # The same values through the low-level entry points: records and notices.
-  low <- caught(function() with_py_hooks(failing, call_entry("Test_py_to_r", "errconv_array", TRUE, TRUE,
-                                                         PACKAGE = "Vantorq")))
+  low <- caught(function() with_py_hooks(failing, call_entry("Test_py_to_r", "errconv_array", TRUE, TRUE)))
   expect_true(is.list(low$cond) && !inherits(low$cond, "error"))
   expect_true("an error occurred in py_to_r_postprocessing" %in% low$printed)
-  rec <- call_entry("Test_py_to_r", "errconv_matrix", TRUE, TRUE, PACKAGE = "Vantorq")
+  printed <- console_of(rec <- call_entry("Test_py_to_r", "errconv_matrix", TRUE, TRUE))
   expect_s3_class(rec, "ERROR_MESSAGE")
+  expect_true(any(grepl("non-numeric matrix extent", printed, fixed = TRUE)))
   # The session goes on.
   expect_identical(vq_eval("errconv_array", simplify = TRUE), matrix(1:6, 2, byrow = TRUE))
 })
 
 test_that("a hook that calls the R interface itself still fails at the right level", {
   connect_python()
+  skip_without_test_entries()
   vq_run("errconv_array2 = __R__.new_array([1, 2, 3, 4], (2, 2), None, 13)")
   # The hook's own call of a low-level entry point gets a record, not an
   # error; the outer call of the R interface then fails on what the hook
@@ -133,7 +134,7 @@ test_that("a failed to_r() of a Python shape is an error at the R interface, NUL
   expect_identical(r$cond$type, "ValueError")
   expect_match(conditionMessage(r$cond), "^Vantorq.array.to_r\\(\\) failed: ValueError: errconv to_r broke")
   expect_identical(r$printed, character(0))
-  low <- caught(function() call_entry("Test_py_to_r", "errconv_broken", TRUE, TRUE, PACKAGE = "Vantorq"))
+  low <- caught(function() call_entry("Test_py_to_r", "errconv_broken", TRUE, TRUE))
   expect_null(low$cond)
   expect_identical(low$printed, "py_array_to_r_array is NULL!")
 })
@@ -150,7 +151,8 @@ test_that("a jump out of a conversion hook (a restart) leaves the library cleanl
     utils::assignInNamespace("py_to_r_postprocessing", hooks, "Vantorq")
     got <- withRestarts(vq_eval("[arr, arr]"), errconv_out = function(why) why)
     utils::assignInNamespace("py_to_r_postprocessing", saved, "Vantorq")
-    list(got = got, after = vq_eval("arr"), checks = vq_call("vq_internal_checks"))
+    checks <- if (is.loaded("vq_internal_checks", PACKAGE = "Vantorq")) vq_call("vq_internal_checks")
+    list(got = got, after = vq_eval("arr"), checks = checks)
   }, python = test_python())
   expect_identical(res$status, 0L)
   expect_identical(res$result$got, "left by a restart")

@@ -73,7 +73,7 @@ test_that("a call by name gives what a call of the held callable gives", {
 test_that("a call by name registers nothing and sees a redefined callable", {
   skip_without_test_entries()
   connect_python()
-  size <- function() .Call("vq_registry_size", PACKAGE = "Vantorq")
+  size <- function() call_entry("vq_registry_size")
   vq_run("def api_cr_g():\n    return 1")
   before <- size()
   res <- vapply(1:5, function(i) vq_call("api_cr_g"), 1L)

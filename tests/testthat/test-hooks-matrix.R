@@ -79,5 +79,7 @@ test_that("a logical sparse matrix with NA goes as float64, NA as NaN", {
   skip_without_python_modules("scipy")
   x <- Matrix::sparseMatrix(i = 1:2, j = 1:2, x = c(TRUE, NA), dims = c(2, 2))
   vq_set("mx", x)
-  expect_true(vq_eval("str(mx.dtype) == 'float64' and mx[0, 0] == 1 and __import__('math').isnan(mx[1, 1])"))
+  # scipy's NaN arithmetic may warn on Python's stderr; the value is what counts.
+  console_of(got <- vq_eval("str(mx.dtype) == 'float64' and mx[0, 0] == 1 and __import__('math').isnan(mx[1, 1])"))
+  expect_true(got)
 })

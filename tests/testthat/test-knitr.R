@@ -56,7 +56,8 @@ test_that("vantorq chunks run in one Python session, showing values and printed 
 test_that("a failing chunk stops knitting with the Python error", {
   connect_python()
   skip_if_not_installed("knitr")
-  expect_error(knit_text(c("```{vantorq, error = FALSE}", "raise KeyError('api stop')", "```")),
+  expect_error(console_of(knit_text(c("```{vantorq, error = FALSE}",
+                                       "raise KeyError('api stop')", "```"))),
                "KeyError: 'api stop'")
 })
 

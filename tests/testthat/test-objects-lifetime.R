@@ -53,12 +53,15 @@ test_that("R exits cleanly with Python objects held, and Python's exit handlers 
                   'b <- np$ones(c(3L, 3L))', 'f <- np$zeros', sep = "; "),
     collected = 'x <- vq_eval("[1]", convert = FALSE); rm(x); invisible(gc())'
   )
+  has_numpy <- python_has_module("numpy")
+  if (!has_numpy) cases$numpy <- NULL
   for (name in names(cases)) {
     unlink(marker)
     res <- rscript(paste("library(Vantorq)", handler, cases[[name]], 'quit("no")', sep = "; "))
     expect_identical(res$status, 0L, label = paste(name, paste(res$out, collapse = "\n")))
     expect_identical(readLines(marker), "ran", label = name)
   }
+  if (!has_numpy) skip("the test Python has no numpy module (the case holding numpy objects)")
 })
 
 test_that("after vq_close() finalizers leave the closed interpreter alone", {

@@ -9,7 +9,8 @@ test_that("modules and values without an R form are objects naming their registr
   expect_s3_class(math, "Vantorq_Object")
   expect_match(get(".name", envir = math), "^__R__\\.namespace\\[[0-9]+\\]$")
   expect_identical(vq_eval(get(".name", envir = math), convert = FALSE)$`__name__`, "math")
-  expect_identical(format(math), "<module 'math' (built-in)>")
+  expect_identical(format(math), vq_eval("repr(__import__('math'))"))
+  expect_match(format(math), "^<module 'math' ")
   expect_identical(capture.output(res <- withVisible(print(math))), format(math))
   expect_false(res$visible)
   expect_error(vq_import(c("a", "b")), "single string")
@@ -30,6 +31,7 @@ test_that("$ and [[ read attributes, converted where they have an R form", {
 
 test_that("callables are R functions of class Vantorq_Object carrying their location", {
   connect_python()
+  skip_without_python_modules("numpy")
   np <- vq_import("numpy")
   f <- np$zeros
   expect_true(is.function(f))
@@ -56,6 +58,7 @@ test_that("[ reads and [<- assigns items with Python's keys; $<- and [[<- assign
   expect_identical(d[2], "two")
   d["b"] <- "new"
   expect_identical(vq_to_r(d)$b, "new")
+  skip_without_python_modules("numpy")
   m <- vq_call(vq_import("numpy")$arange, 6L, convert = FALSE)
   m <- vq_call(m$reshape, 2L, 3L, convert = FALSE)
   expect_identical(m[1, 2], 5L)

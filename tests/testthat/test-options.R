@@ -5,6 +5,7 @@ test_that("the hint helpers add hint words that choose the Python form", {
   expect_identical(comment(vq_hint(1:3, "tuple", "numpy")), c("tuple", "numpy"))
   expect_identical(comment(vq_hint(vq_hint(1, "tuple"), "tuple", "int")), c("tuple", "int"))
   expect_error(vq_hint(1, 2), "character")
+  skip_without_python_modules(c("numpy", "pandas", "scipy"))
   cases <- list(
     list(as_numpy(c(1, 2, 3)), "type(api_h).__module__ + '.' + type(api_h).__name__", "numpy.ndarray"),
     list(as_numpy(matrix(1:6, 2)), "api_h.shape", c(2L, 3L)),

@@ -135,8 +135,10 @@ test_that("post-processing hooks: present, missing, failing", {
   expect_identical(with_py_hooks(without, py_r(arr)), raw)
   expect_identical(with_py_hooks(NULL, py_r(arr)), raw)
   failing <- list(array = function(x) stop("hook broke"))
-  expect_output(got <- with_py_hooks(failing, py_r(arr)),
+  expect_output(messages <- utils::capture.output(got <- with_py_hooks(failing, py_r(arr)),
+                                                  type = "message"),
                 "an error occurred in py_to_r_postprocessing", fixed = TRUE)
+  expect_match(paste(messages, collapse = "\n"), "hook broke", fixed = TRUE)
   expect_identical(got, raw)
   seen <- with_py_hooks(list(array = function(x) list(hooked = x)), py_r(arr))
   expect_identical(seen, list(hooked = raw))

@@ -27,6 +27,7 @@ test_that("numpy arrays become the same R values either way", {
   for (expr in cases) {
     r <- to_r_both(expr)
     expect_identical(r$fast, r$slow, info = expr)
+    expect_identical(r$printed$fast, r$printed$slow, info = expr)
   }
 })
 
@@ -82,6 +83,7 @@ test_that("pandas data frames become the same R data frames either way", {
   for (expr in c("fp_df", "fp_df_index", "fp_df_dup", "fp_df_empty", "fp_df[['s', 'd']]")) {
     r <- to_r_both(expr)
     expect_identical(r$fast, r$slow, info = expr)
+    expect_identical(r$printed$fast, r$printed$slow, info = expr)
   }
 })
 
@@ -105,6 +107,7 @@ test_that("lists and tuples of floats, ints and bools become the same R values e
   for (expr in cases) {
     r <- suppressWarnings(to_r_both(expr))
     expect_identical(r$fast, r$slow, info = expr)
+    expect_identical(r$printed$fast, r$printed$slow, info = expr)
   }
 })
 

@@ -5,6 +5,7 @@
 
 test_that("numpy and scipy functions compute on R matrices and arrays sent without a hint", {
   connect_python()
+  skip_without_python_modules(c("numpy", "scipy"))
   vq_run("import numpy as np_np, scipy.cluster.vq as np_vq")
   m <- matrix(c(1.5, 2, 3, 4, 5, 6), 2)
   vq_set("np_m", m)
@@ -40,6 +41,7 @@ test_that("numpy and scipy functions compute on R matrices and arrays sent witho
 
 test_that("NA reaches numpy as the numpy fast paths give it", {
   connect_python()
+  skip_without_python_modules("numpy")
   vq_run("import numpy as np_np")
   cases <- list(
     list(matrix(c(1, NA, 3, 4), 2), "f", "[1.0, nan, 3.0, 4.0]"),
@@ -65,6 +67,7 @@ test_that("vq_options(numpy_default = TRUE) sends matrices, arrays and data fram
   on.exit(vq_options(old), add = TRUE)
   expect_identical(old, list(numpy_default = FALSE))
   expect_true(vq_options()$numpy_default)
+  skip_without_python_modules(c("numpy", "pandas"))
   # value, Python type, what it converts back to
   df <- data.frame(x = 1:2, y = c("a", "b"))
   cases <- list(
@@ -108,9 +111,12 @@ test_that("numpy_default set before connecting applies once Python runs, where n
   # PYTHONPATH, the types numpy_default gives
   cases <- list(list(character(0), "ndarray", "DataFrame"),
                 list(c(PYTHONPATH = hidden), "Vantorq.matrix", "Vantorq.data_frame"))
+  has_libraries <- python_has_module("numpy") && python_has_module("pandas")
+  if (!has_libraries) cases[[1]] <- NULL
   for (case in cases) {
     res <- child(case[[1]])
     expect_identical(res[c("opt", "m", "d")], list(opt = TRUE, m = case[[2]], d = case[[3]]))
     expect_identical(res$back, matrix(1:4, 2))
   }
+  if (!has_libraries) skip_without_python_modules(c("numpy", "pandas"))
 })

@@ -8,7 +8,8 @@ test_that("start-up adds only __R__ to __main__ and loads the installed package"
     list(main = vq_eval("sorted(k for k in vars(__import__('__main__')) if not k.startswith('__'))"),
          dunder = vq_eval("sorted(k for k in vars(__import__('__main__')) if k.startswith('__'))"),
          file = vq_eval("__import__('vantorq.shapes').shapes.__file__"),
-         numpy = vq_eval("__import__('numpy').__file__"),
+         numpy = tryCatch(vq_eval("__import__('numpy').__file__"),
+                          vantorq_python_error = function(e) NA_character_),
          helper_type = vq_eval("type(__R__).__module__"),
          folder = system.file("python", package = "Vantorq"))
   })
@@ -19,8 +20,9 @@ test_that("start-up adds only __R__ to __main__ and loads the installed package"
   expect_true("__R__" %in% unlist(r$dunder))
   expect_false(any(grepl("vantorq", unlist(r$dunder))))
   expect_identical(normalizePath(dirname(dirname(r$file))), normalizePath(r$folder))
-  expect_false(startsWith(normalizePath(r$numpy), normalizePath(r$folder)))
   expect_identical(r$helper_type, "vantorq.namespace")
+  if (is.na(r$numpy)) skip("the test Python has no numpy module")
+  expect_false(startsWith(normalizePath(r$numpy), normalizePath(r$folder)))
 })
 
 test_that("the R interface's helpers come from the package's module", {

@@ -26,6 +26,7 @@ results <- python_unit_results()
 
 test_that("the Python unit tests ran", {
   skip_if(is.null(results), "not run from the source tree")
+  skip_without_python_modules(python_optional_modules)
   expect_identical(results$status, 0L, info = paste(results$other, collapse = "\n"))
   expect_gt(length(results$tests), 40L)
 })
@@ -35,6 +36,10 @@ for (t in results$tests) {
     t <- t
     test_that(paste("python:", t$id), {
       if (t$status == "skip") skip(t$message)
+      # A test module that cannot import an optional library.
+      needed <- regmatches(t$message, regexec("No module named '([A-Za-z_]+)'", t$message))[[1]]
+      if (t$status == "fail" && length(needed) == 2 && needed[[2]] %in% python_optional_modules)
+        skip_without_python_modules(needed[[2]])
       expect(t$status == "ok", paste0(t$id, " failed:\n", t$message))
     })
   })

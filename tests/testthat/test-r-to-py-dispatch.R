@@ -5,6 +5,7 @@ tree <- structure(list(value = "S", children = list("a", structure(list(value = 
 hinted <- function(x, ...) structure(x, comment = c(...))
 
 test_that("each container code yields its Python object", {
+  skip_without_python_modules(c("numpy", "pandas", "scipy", "cvxopt", "nltk"))
   m <- matrix(1:4, 2)
   cases <- list(
     list(NULL, "r is None"),
@@ -133,6 +134,7 @@ test_that("a location that is not an id with attributes and literal keys is refu
 })
 
 test_that("helper calls are made with the values, names and element code", {
+  skip_without_python_modules("numpy")
   record_helpers(c("vec_float", "vec_unicode", "tlist_bool", "ttuple_string", "numpy_array"), {
     r2py(c(a = 1, b = 2))
     r2py(c(1, 2))

@@ -73,6 +73,7 @@ test_that("arrays travel in row-major order with their dims and element code", {
   expect_py("all(v[(i * 3 + j) * 4 + k] == 1 + i + 2 * j + 6 * k for i in range(2) for j in range(3) for k in range(4))",
             "v")
 
+  skip_without_python_modules("numpy")
   r2py(hinted(a, "numpy"))
   expect_py("type(r).__name__ == 'ndarray' and r.shape == (2, 3, 4)")
   expect_py("all(r[i, j, k] == 1 + i + 2 * j + 6 * k for i in range(2) for j in range(3) for k in range(4))")
@@ -122,6 +123,7 @@ test_that("data frames pass typed columns, row names, column names and no dim", 
   r2py(named_rows)
   expect_py("r.rownames == ['p', 'q'] and list(r['a']) == [1.5, 2.0] and list(r['l']) == [1.0, 'z']")
 
+  skip_without_python_modules(c("numpy", "pandas"))
   r2py(hinted(df, "pandas"))
   expect_py("r.shape == (3, 3) and list(r.columns) == ['a', 'b', 'f'] and r['a'].tolist() == [1, 2, 3]")
 })
@@ -150,6 +152,7 @@ test_that("the data-frame and sparse-matrix overrides are put back, after errors
 })
 
 test_that("simple triplet matrices reach every sparse format with the right values", {
+  skip_without_python_modules(c("numpy", "scipy", "cvxopt"))
   i <- c(1L, 3L, 2L, 3L)
   j <- c(1L, 1L, 2L, 4L)
   v <- c(1.5, -2, 3, 4.25)
@@ -184,6 +187,7 @@ test_that("simple triplet matrices reach every sparse format with the right valu
 })
 
 test_that("trees become nltk trees, nested ones included", {
+  skip_without_python_modules("nltk")
   leaf_tree <- structure(list(value = "NP", children = list("the", "dog")), class = "Tree")
   tree <- structure(list(value = "S", children = list(leaf_tree, structure(list(value = "VP", children = "ran"),
                                                                           class = "Tree"))), class = "Tree")
@@ -201,6 +205,7 @@ test_that("a data frame that repeats a column name keeps every column", {
   expect_identical(vq_eval("len(dup_frame)"), 3L)
   expect_identical(vq_eval("list(dup_frame.colnames)"), c("a", "a", "b"))
   expect_identical(vq_get("dup_frame"), d)
+  skip_without_python_modules(c("numpy", "pandas"))
   vq_set("dup_pandas", as_pandas(d))
   expect_identical(vq_eval("list(dup_pandas.columns)"), c("a", "a", "b"))
   expect_identical(vq_get("dup_pandas"), d)

@@ -8,6 +8,7 @@ contract_problems <- function(optional) {
 }
 
 test_that("every contract name works, with numpy, pandas, scipy, cvxopt and nltk present", {
+  skip_without_python_modules(c("numpy", "pandas", "scipy", "cvxopt", "nltk"))
   expect_identical(contract_problems(TRUE), "")
 })
 

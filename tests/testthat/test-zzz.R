@@ -40,6 +40,7 @@ test_that("at R's exit Python joins its threads, then runs its exit handlers onc
 
 test_that("clearing or rebinding the globals of __main__ breaks neither conversions nor held objects", {
   skip_if_no_python()
+  skip_without_python_modules("pandas")
   res <- expect_child_ok(run_child({
     vq_connect()
     held <- vq_eval("{'k': [1, 2], 'when': __import__('datetime').date(2020, 1, 2)}", convert = FALSE)

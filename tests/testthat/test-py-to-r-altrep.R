@@ -2,16 +2,18 @@
 # memory when no Python code can write to it afterwards, and copies
 # otherwise.  Every shared result must be identical to the copy.
 
-shared_state <- function(x) call_entry("vq_shared_state", x, PACKAGE = "Vantorq")
-shared_alive <- function() call_entry("vq_shared_arrays_alive", PACKAGE = "Vantorq")
-set_zero_copy <- function(on) call_entry("vq_set_zero_copy", on, PACKAGE = "Vantorq")
+shared_state <- function(x) call_entry("vq_shared_state", x)
+shared_alive <- function() call_entry("vq_shared_arrays_alive")
+set_zero_copy <- function(on) call_entry("vq_set_zero_copy", on)
 
-# The value of `expr` with sharing on and with it off.
+# The value of `expr` with sharing on and with it off (numpy's warnings on
+# casts that overflow stay out of the log).
 both_ways <- function(expr) {
-  shared <- suppressWarnings(vq_eval(expr))
+  shared <- copied <- NULL
+  console_of(shared <- suppressWarnings(vq_eval(expr)))
   old <- set_zero_copy(FALSE)
   on.exit(set_zero_copy(old))
-  copied <- suppressWarnings(vq_eval(expr))
+  console_of(copied <- suppressWarnings(vq_eval(expr)))
   list(shared = shared, copied = copied)
 }
 
@@ -32,6 +34,7 @@ altrep_sources <- function() {
 
 test_that("shared conversions equal copies on every layout, and share only what they may", {
   connect_python()
+  skip_without_python_modules("numpy")
   altrep_sources()
   # expression, whether the result is shared
   cases <- list(
@@ -69,6 +72,7 @@ test_that("shared conversions equal copies on every layout, and share only what 
 
 test_that("a numpy view of an R vector comes back reading the R vector's memory", {
   connect_python()
+  skip_without_python_modules("numpy")
   x <- runif(1000)
   vq_set("alt_plain", as_numpy(x))
   # The hint is an attribute the conversion does not give back: the result
@@ -87,6 +91,7 @@ test_that("a numpy view of an R vector comes back reading the R vector's memory"
 
 test_that("Python writes after the conversion leave the R vector unchanged", {
   connect_python()
+  skip_without_python_modules("numpy")
   vq_run(c("import numpy as np", "alt_held = np.arange(5000.0)", "alt_held_i = np.arange(5000, dtype=np.int32)"))
   cases <- list(
     list(expr = "alt_held", write = "alt_held[0] = -1"),
@@ -111,6 +116,7 @@ test_that("Python writes after the conversion leave the R vector unchanged", {
 
 test_that("R writes to a shared vector never reach memory that others see", {
   connect_python()
+  skip_without_python_modules("numpy")
   x0 <- runif(3000)
   vq_set("alt_w_r", as_numpy(x0))
   vq_run("alt_w_bytes = np.arange(3000.0).tobytes()")
@@ -147,6 +153,7 @@ test_that("R writes to a shared vector never reach memory that others see", {
 
 test_that("shared vectors serialise as ordinary vectors", {
   connect_python()
+  skip_without_python_modules("numpy")
   values <- list(d = vq_eval("np.linspace(0, 1, 4000)"),
                  i = vq_eval("np.arange(-2000, 2000, dtype=np.int32)"),
                  m = vq_eval("np.asfortranarray(np.ones((70, 40)))"))
@@ -171,6 +178,7 @@ test_that("shared vectors serialise as ordinary vectors", {
 
 test_that("collected vectors release their arrays, also when the last Python view dies on a thread", {
   connect_python()
+  skip_without_python_modules("numpy")
   gc()
   base <- shared_alive()
   x <- vq_eval("np.arange(4000.0)")
@@ -203,6 +211,7 @@ test_that("collected vectors release their arrays, also when the last Python vie
 
 test_that("vectors still shared when the interpreter closes keep their values", {
   skip_without_test_entries()
+  skip_without_python_modules("numpy")
   child <- run_child({
     vq_connect(python)
     x <- vq_eval("__import__('numpy').arange(5000.0)")
