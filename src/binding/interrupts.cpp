@@ -72,4 +72,10 @@ interrupt_scope::~interrupt_scope() { g_depth.fetch_sub(1); }
 
 bool take_interrupt() { return g_interrupted.exchange(false); }
 
+r_code_scope::r_code_scope() : saved_(g_depth.exchange(0)) {}
+
+r_code_scope::~r_code_scope() { g_depth.store(saved_); }
+
+void note_interrupt() { g_interrupted.store(true); }
+
 }  // namespace vq

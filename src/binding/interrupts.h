@@ -25,4 +25,23 @@ class interrupt_scope {
 // True once (then reset) when SIGINT arrived during an interrupt_scope.
 bool take_interrupt();
 
+// While alive (R code that Python called runs), SIGINT goes to R again, so
+// that R code can be interrupted; the interrupt_scopes around it resume
+// afterwards.  Main thread only.
+class r_code_scope {
+ public:
+  r_code_scope();
+  ~r_code_scope();
+  r_code_scope(const r_code_scope&) = delete;
+  r_code_scope& operator=(const r_code_scope&) = delete;
+
+ private:
+  int saved_;
+};
+
+// Records that Ctrl-C interrupted R code run from Python: the
+// KeyboardInterrupt raised for it in Python becomes an R interrupt at the
+// entry point, as one raised by SIGINT itself does.
+void note_interrupt();
+
 }  // namespace vq

@@ -97,6 +97,8 @@ int g_exit_step_count = 0;
 bool (*g_pending_exception_check)() = nullptr;
 bool (*g_interrupt_check)() = nullptr;
 exit_step g_after_catch = nullptr;
+exit_step g_lock_take = nullptr;
+exit_step g_lock_give = nullptr;
 }  // namespace
 
 void on_entry_exit(exit_step step) {
@@ -110,6 +112,19 @@ void set_pending_exception_check(bool (*check)()) { g_pending_exception_check = 
 void set_interrupt_check(bool (*check)()) { g_interrupt_check = check; }
 
 void set_after_catch_step(exit_step step) { g_after_catch = step; }
+
+void set_boundary_lock_steps(exit_step take, exit_step give) {
+  g_lock_take = take;
+  g_lock_give = give;
+}
+
+boundary_lock::boundary_lock() noexcept {
+  if (g_lock_take) g_lock_take();
+}
+
+boundary_lock::~boundary_lock() {
+  if (g_lock_give) g_lock_give();
+}
 
 entry_guard::entry_guard(const char* name)
     : name_(name), protect_depth_(protect_stack_top()), saved_raise_(g_raise_conversions) {
@@ -195,10 +210,17 @@ void stash_conversion(const conversion_error& e) noexcept {
   }
 }
 
+void settle_stashed() noexcept {
+  if (g_kind == stashed::none || !g_after_catch) return;
+  try {
+    g_after_catch();
+  } catch (...) {
+  }
+}
+
 SEXP raise_stashed() {
   stashed kind = g_kind;
   g_kind = stashed::none;
-  if (kind != stashed::none && g_after_catch) g_after_catch();
   switch (kind) {
     case stashed::unwind:
       clear_texts();

@@ -21,6 +21,7 @@
 #include "../binding/interrupts.h"
 #include "../core/entry.h"
 #include "../binding/lifecycle.h"
+#include "../binding/python_lock.h"
 #include "../vocabulary/handles.h"
 #include "../vocabulary/registry.h"
 
@@ -49,6 +50,10 @@ class user_call {
     }
   }
 
+  // The interpreter's lock (binding/python_lock.h).  The entry point's
+  // boundary holds it already; holding it here too keeps every user call
+  // under it whatever opens one, at the cost of a counter.
+  python_lock lock_;
   closing_run_guard closing_run_;
   std::optional<interrupt_scope> interrupts_;
   std::optional<wrap_handles> wrapped_handles_;
