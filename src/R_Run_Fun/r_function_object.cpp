@@ -18,6 +18,7 @@
 #include "../binding/py_callback.h"
 #include "../binding/py_error.h"
 #include "../binding/py_ref.h"
+#include "../core/entry.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
 
@@ -66,6 +67,7 @@ struct python_objects {
   PyObject* runtime_error = nullptr;
   PyObject* recursion_error = nullptr;
   PyObject* keyboard_interrupt = nullptr;
+  PyObject* r_jump = nullptr;             // vantorq.RJump, else RuntimeError
 };
 python_objects g_py;
 
@@ -103,9 +105,9 @@ SEXP on_condition(SEXP cond, void* data) {
   return R_NilValue;
 }
 
-// c("error", "interrupt"): what the call catches; anything else that jumps
+// c("error", "interrupt"): what the call catches.  Anything else that jumps
 // out of it (a restart, an exiting handler established outside) is stopped
-// at the Python frames.
+// at the Python frames and goes on once they are gone (core/entry.h).
 SEXP caught_classes() {
   static SEXP classes = [] {
     SEXP c = Rf_allocVector(STRSXP, 2);
@@ -136,6 +138,8 @@ SEXP eval_call(eval_job* job) {
   }();
   std::jmp_buf jmpbuf;
   if (setjmp(jmpbuf)) {
+    // The jump goes on from the entry point that called into Python.
+    vq::safe[vq::defer_r_jump](token);
     SETCAR(token, R_NilValue);
     job->out = outcome::jump;
     return R_NilValue;
@@ -262,9 +266,9 @@ PyObject* call_in_r(SEXP fn, PyObject* args, PyObject* kwargs) {
     case outcome::jump:
       break;
   }
-  set_error(g_py.runtime_error,
-            "an R function called from Python jumped out of its call (a restart or a condition "
-            "handler established outside it); the jump was stopped at the Python frames");
+  set_error(g_py.r_jump,
+            "R left the R function by a jump to R code outside the call (a restart, or an exiting "
+            "condition handler)");
   return nullptr;
 }
 
@@ -358,11 +362,17 @@ void ensure_python_objects() {
     vq::discard_python_error();
     r_error = py_ref::borrow(runtime.get());
   }
+  py_ref r_jump(package ? PyObject_GetAttrString(package.get(), "RJump") : nullptr);
+  if (!r_jump) {
+    vq::discard_python_error();
+    r_jump = py_ref::borrow(runtime.get());
+  }
   g_py.type = type.release();
   g_py.runtime_error = runtime.release();
   g_py.recursion_error = recursion.release();
   g_py.keyboard_interrupt = interrupt.release();
   g_py.r_error = r_error.release();
+  g_py.r_jump = r_jump.release();
   g_py.generation = vq::interpreter_generation();
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include <Rinterface.h>
 
@@ -118,12 +119,51 @@ void set_boundary_lock_steps(exit_step take, exit_step give) {
   g_lock_give = give;
 }
 
+namespace {
+// Entry points running now, and the jumps deferred to each (by depth; R
+// NULL for none).  A deferred jump is a preserved copy of its token.
+int g_entry_depth = 0;
+std::vector<SEXP> g_deferred_jumps;
+
+SEXP take_deferred_jump(int depth) {
+  if (depth < 0 || depth >= static_cast<int>(g_deferred_jumps.size())) return R_NilValue;
+  SEXP token = g_deferred_jumps[depth];
+  g_deferred_jumps[depth] = R_NilValue;
+  return token;
+}
+}  // namespace
+
 boundary_lock::boundary_lock() noexcept {
+  ++g_entry_depth;
   if (g_lock_take) g_lock_take();
 }
 
 boundary_lock::~boundary_lock() {
+  // A jump still deferred here was not continued: the call returned.
+  SEXP dropped = take_deferred_jump(g_entry_depth);
+  if (dropped != R_NilValue) R_ReleaseObject(dropped);
+  --g_entry_depth;
   if (g_lock_give) g_lock_give();
+}
+
+void defer_r_jump(SEXP token) {
+  // A token is a cell: the value the jump carries, and the jump's target
+  // as raw bytes.  The copy is taken field by field.
+  SEXP copy = Rf_protect(R_MakeUnwindCont());
+  SEXP from = CDR(token), to = CDR(copy);
+  if (TYPEOF(from) != RAWSXP || TYPEOF(to) != RAWSXP || XLENGTH(from) != XLENGTH(to)) {
+    Rf_unprotect(1);
+    return;
+  }
+  std::memcpy(RAW(to), RAW(from), static_cast<size_t>(XLENGTH(from)));
+  SETCAR(copy, CAR(token));
+  R_PreserveObject(copy);
+  Rf_unprotect(1);
+  if (g_entry_depth >= static_cast<int>(g_deferred_jumps.size()))
+    g_deferred_jumps.resize(g_entry_depth + 1, R_NilValue);
+  SEXP earlier = g_deferred_jumps[g_entry_depth];
+  g_deferred_jumps[g_entry_depth] = copy;
+  if (earlier != R_NilValue) R_ReleaseObject(earlier);
 }
 
 entry_guard::entry_guard(const char* name)
@@ -211,10 +251,20 @@ void stash_conversion(const conversion_error& e) noexcept {
 }
 
 void settle_stashed() noexcept {
-  if (g_kind == stashed::none || !g_after_catch) return;
-  try {
-    g_after_catch();
-  } catch (...) {
+  if (g_kind == stashed::none) return;
+  if (g_after_catch) {
+    try {
+      g_after_catch();
+    } catch (...) {
+    }
+  }
+  // A jump deferred to this entry point goes on in place of the error.
+  SEXP jump = take_deferred_jump(g_entry_depth);
+  if (jump != R_NilValue) {
+    // Released now, used by raise_stashed() with no allocation between.
+    R_ReleaseObject(jump);
+    g_kind = stashed::unwind;
+    g_token = jump;
   }
 }
 

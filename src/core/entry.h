@@ -48,8 +48,8 @@ class entry_guard {
 // what an exception shows, and the steps after it, up to the moment the R
 // error is raised.  It runs the lock steps registered at start-up (the
 // interpreter's lock: R's main thread holds it only while the library
-// runs; binding/python_lock.h).  Outermost-only nesting is the steps' own
-// business.
+// runs; binding/python_lock.h; outermost-only nesting is the steps' own
+// business), and counts the entry points running.
 class boundary_lock {
  public:
   boundary_lock() noexcept;
@@ -57,6 +57,15 @@ class boundary_lock {
   boundary_lock(const boundary_lock&) = delete;
   boundary_lock& operator=(const boundary_lock&) = delete;
 };
+
+// An R jump (a restart invoked, an exiting handler established outside
+// the call) stopped where it would have crossed Python frames; `token` is
+// the unwind token that R_UnwindProtect filled.  The innermost running
+// entry point continues it once every frame in between is gone, in place
+// of the error it would raise; should that entry point return normally
+// instead (Python handled what stood for the jump), the jump is dropped.
+// May allocate: run it under unwind protection.
+void defer_r_jump(SEXP token);
 
 // Made by the entry points of the R interface (vq_exec and the vq_obj_*
 // family).  While one is alive, a failed conversion is raised as a

@@ -1,4 +1,4 @@
-"""The exception an R function called from Python raises for an R error."""
+"""The exceptions of R functions called from Python: R errors and R jumps."""
 
 
 class RError(Exception):
@@ -11,3 +11,17 @@ class RError(Exception):
 
 # Shown as vantorq.RError, where the package exports it.
 RError.__module__ = "vantorq"
+
+
+class RJump(BaseException):
+    """R left an R function called from Python by a jump to R code outside
+    the call: a restart invoked, or an exiting condition handler (such as
+    tryCatch(warning = ...)) established around the call from R.
+
+    Like KeyboardInterrupt it is no Exception, so ordinary except clauses
+    let it pass; once Python's frames are gone, the jump goes on in R.
+    Caught and not raised again, the jump is dropped.
+    """
+
+
+RJump.__module__ = "vantorq"
