@@ -77,6 +77,9 @@ write_results <- function(path, results, refs, vq_info, peer_info) {
                      fmt_bytes(rt), rt / 8e6, if (isTRUE(rt <= 16e6)) "met" else "not met"),
              sprintf("- one closing run (PyRun_SimpleString(\"\\n\"), after every run and call made for the user): %s",
                      fmt_time(num(refs$closing_run))),
+             sprintf("- taking and giving up the interpreter's lock (every entry point called from R, so that Python threads run while R does): %s per call = %.1f%% of call_overhead",
+                     fmt_time(num(refs$lock_cycle$median)),
+                     100 * num(refs$lock_cycle$median) / num(results[["call_overhead"]]$vantorq$median)),
              "", "## What was measured", "", notes, "")
   writeLines(lines, path)
 }

@@ -17,15 +17,16 @@ only <- Sys.getenv("VQ_BENCH_ONLY", "")
 names_run <- if (nzchar(only)) grep(only, WORKLOAD_NAMES, value = TRUE) else WORKLOAD_NAMES
 out_file <- Sys.getenv("VQ_BENCH_OUT", file.path(bench_dir, "RESULTS.md"))
 
-# The plain-copy reference, compiled for this machine.
+# The plain-copy reference and the lock cycle, compiled for this machine.
 build_dir <- tempfile("vq-bench-")
 dir.create(build_dir)
-invisible(file.copy(file.path(bench_dir, "memcpy.c"), build_dir))
+ref_sources <- c("memcpy.c", "lock_cycle.c")
+invisible(file.copy(file.path(bench_dir, ref_sources), build_dir))
 memcpy_lib <- file.path(build_dir, paste0("memcpy", .Platform$dynlib.ext))
 status <- system2(file.path(R.home("bin"), "R"),
-                  c("CMD", "SHLIB", "-o", shQuote(memcpy_lib), shQuote(file.path(build_dir, "memcpy.c"))),
+                  c("CMD", "SHLIB", "-o", shQuote(memcpy_lib), shQuote(file.path(build_dir, ref_sources))),
                   stdout = FALSE, stderr = FALSE)
-if (status != 0) stop("could not compile bench/memcpy.c")
+if (status != 0) stop("could not compile bench/memcpy.c and bench/lock_cycle.c")
 
 start_bridge <- function(file) {
   s <- callr::r_session$new(wait = TRUE)

@@ -49,7 +49,8 @@ WORKLOADS <- list(
 
 # Reference measurements made in this process: the plain copy of 8e6
 # bytes into touched memory, an allocation of a new R vector plus the
-# copy, and the cost of one closing run (PyRun_SimpleString("\n")).
+# copy, the cost of one closing run (PyRun_SimpleString("\n")) and of one
+# take and give-up of the interpreter's lock.
 bench_references <- function(memcpy_lib) {
   dyn.load(memcpy_lib)
   assign("copy_src", runif(1e6), globalenv())
@@ -65,5 +66,10 @@ bench_references <- function(memcpy_lib) {
     "_base = min(_t.repeat(lambda: _api.Py_IsInitialized(), number=_n, repeat=5)) / _n",
     "closing_run_seconds = _run - _base",
     "del _c, _t, _api, _n, _run, _base"))
-  list(memcpy = copy, alloc_copy = alloc, closing_run = vq_get("closing_run_seconds"))
+  # Taking and giving up the interpreter's lock, 1000 times, from R's top
+  # level (where every entry point starts).
+  lock <- measure(quote(.Call("bench_lock_cycle", 1000L, PACKAGE = "memcpy")))
+  lock$median <- lock$median / 1000
+  list(memcpy = copy, alloc_copy = alloc, closing_run = vq_get("closing_run_seconds"),
+       lock_cycle = lock)
 }

@@ -38,5 +38,6 @@ vq_call("round", 3.14159, ndigits = 2L)  # 2L: Python wants an int, 2 is a float
 np <- vq_import("numpy")
 a <- vq_call(np$linspace, 0, 1, 5L, convert = FALSE)
 a
+vq_call("sorted", list("bb", "a", "ccc"), key = nchar)  # an R key function
 }
 }
