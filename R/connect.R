@@ -86,6 +86,7 @@ vq_start <- function(py, numpy = TRUE, scipy = TRUE, nltk = TRUE) {
   .Call(C_vq_run_statements, vq_helper_start_code())
   .Call(C_init_Vantorq_External_References, as.integer(isTRUE(numpy)),
         as.integer(isTRUE(scipy)), as.integer(isTRUE(nltk)))
+  vq_apply_library_defaults()
   invisible(NULL)
 }
 

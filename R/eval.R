@@ -39,7 +39,7 @@
 #' }
 #' @export
 vq_eval <- function(expr, simplify = TRUE, convert = TRUE) {
-  if (!isTRUE(.vq$connected)) vq_ensure_connected()
+  if (!.vq$connected) vq_ensure_connected()
   value <- .Call(C_vq_exec, expr, 258L, 1L, FALSE, FALSE, simplify, convert)
   if (.vq$made_times) vq_finish(value, simplify) else value
 }
@@ -66,7 +66,7 @@ vq_eval <- function(expr, simplify = TRUE, convert = TRUE) {
 #' }
 #' @export
 vq_exec <- function(code, merge = TRUE, override = TRUE, simplify = TRUE, convert = TRUE) {
-  if (!isTRUE(.vq$connected)) vq_ensure_connected()
+  if (!.vq$connected) vq_ensure_connected()
   value <- .Call(C_vq_exec, code, 257L, 2L, merge, override, simplify, convert)
   if (.vq$made_times) vq_finish(value, simplify) else value
 }
@@ -89,7 +89,7 @@ vq_exec <- function(code, merge = TRUE, override = TRUE, simplify = TRUE, conver
 #' }
 #' @export
 vq_get <- function(name, simplify = TRUE, convert = TRUE) {
-  if (!isTRUE(.vq$connected)) vq_ensure_connected()
+  if (!.vq$connected) vq_ensure_connected()
   value <- .Call(C_vq_exec, name, 258L, 1L, FALSE, FALSE, simplify, convert)
   if (.vq$made_times) vq_finish(value, simplify) else value
 }
@@ -131,7 +131,13 @@ vq_get <- function(name, simplify = TRUE, convert = TRUE) {
 #' }
 #' @export
 vq_set <- function(name, value, target = NULL) {
-  if (!isTRUE(.vq$connected)) vq_ensure_connected()
+  # A global of __main__: one .Call, which checks the name too.
+  if (is.null(target) && .vq$connected) {
+    if (.Call(C_vq_set_global, name, value) != 0L)
+      stop(sprintf("could not assign the Python global '%s'", name), call. = FALSE)
+    return(invisible(value))
+  }
+  if (!.vq$connected) vq_ensure_connected()
   if (!is.character(name) || length(name) != 1L || is.na(name))
     stop("'name' must be a single string", call. = FALSE)
   if (is.null(target)) {
@@ -174,15 +180,18 @@ vq_set <- function(name, value, target = NULL) {
 #' }
 #' @export
 vq_call <- function(fun, ..., simplify = TRUE, convert = TRUE) {
-  # A held callable carries its registry id: one .Call, no lookup.
+  # A held callable carries its registry id: one .Call, no lookup.  A name
+  # is evaluated and called in one .Call, without registering the callable.
   id <- attr(fun, "vq_id", exact = TRUE)
-  if (is.null(id)) {
-    if (!isTRUE(.vq$connected)) vq_ensure_connected()
-    obj <- if (is.character(fun)) vq_get(fun, convert = FALSE) else fun
-    if (!inherits(obj, "Vantorq_Object")) stop("'fun' must name a Python callable", call. = FALSE)
-    id <- vq_id(obj)
+  value <- if (!is.null(id)) {
+    .Call(C_vq_obj_call_list, id, list(...), simplify, convert)
+  } else if (is.character(fun)) {
+    if (!.vq$connected) vq_ensure_connected()
+    .Call(C_vq_call_name, fun, list(...), simplify, convert)
+  } else {
+    if (!inherits(fun, "Vantorq_Object")) stop("'fun' must name a Python callable", call. = FALSE)
+    .Call(C_vq_obj_call_list, vq_id(fun), list(...), simplify, convert)
   }
-  value <- .Call(C_vq_obj_call_list, id, list(...), simplify, convert)
   if (.vq$made_times) value <- vq_finish(value, simplify)
   # Calls made for their effect (None) print nothing, as in Python.
   if (is.null(value)) invisible(value) else value
@@ -263,7 +272,7 @@ NULL
 vq_import <- function(module) {
   if (!is.character(module) || length(module) != 1L || is.na(module))
     stop("'module' must be a single string", call. = FALSE)
-  if (!isTRUE(.vq$connected)) vq_ensure_connected()
+  if (!.vq$connected) vq_ensure_connected()
   importer <- vq_get("__import__('importlib').import_module", convert = FALSE)
   vq_call_id(vq_id(importer), list(module), convert = FALSE)
 }
@@ -285,7 +294,7 @@ vq_import <- function(module) {
 #' }
 #' @export
 vq_py <- function(x) {
-  if (!isTRUE(.vq$connected)) vq_ensure_connected()
+  if (!.vq$connected) vq_ensure_connected()
   .Call(C_vq_py_register, x)
 }
 

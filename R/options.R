@@ -1,8 +1,8 @@
 #' Conversion options
 #'
-#' Reads and sets the three conversion options.  Called with no arguments
-#' it returns them all; setting options returns the old values invisibly,
-#' as [options()] does.
+#' Reads and sets the conversion options.  Called with no arguments it
+#' returns them all; setting options returns the old values invisibly, as
+#' [options()] does.
 #'
 #' @param int_to_long When `TRUE` (the default), R integers become Python
 #'   integers through the "long" helpers; `FALSE` selects the "int" helpers.
@@ -10,22 +10,40 @@
 #'   Python `str`; `FALSE` makes them `bytes`.
 #' @param vector_to_list When `TRUE`, every R vector (length one included)
 #'   becomes a plain Python list.  Default `FALSE`.
+#' @param numpy_default When `TRUE`, matrices and arrays without a shape
+#'   hint become numpy arrays (as [as_numpy()] makes them) and data frames
+#'   without one pandas DataFrames (as [as_pandas()]), each only when that
+#'   library can be imported (and, for numpy, was bound by [vq_connect()]).
+#'   A matrix hinted "list" or "cvxopt" keeps its hint.  As with
+#'   [as_numpy()], an integer matrix with NA becomes float64 with NaN (and
+#'   comes back as a double matrix).  Default `FALSE`:
+#'   they become the helper namespace's matrix, array and data frame
+#'   objects, which numpy functions still read as arrays of R's dims and
+#'   element order.
 #' @return A named list of the options (their old values when setting).
 #' @examples
 #' old <- vq_options(vector_to_list = TRUE)
 #' vq_options(old)
+#' \donttest{
+#' old <- vq_options(numpy_default = TRUE)
+#' vq_set("m", matrix(1:6, 2))
+#' vq_eval("type(m).__name__")  # "ndarray" when numpy is installed
+#' vq_options(old)
+#' }
 #' @export
-vq_options <- function(int_to_long = NULL, character_to_unicode = NULL, vector_to_list = NULL) {
+vq_options <- function(int_to_long = NULL, character_to_unicode = NULL, vector_to_list = NULL,
+                       numpy_default = NULL) {
   if (is.list(int_to_long)) {
     return(do.call(vq_options, int_to_long))
   }
   current <- list(
     int_to_long = .Call(C_get_int_long_flag) != 0L,
     character_to_unicode = .Call(C_get_character_to_py_unicode_flag) != 0L,
-    vector_to_list = .Call(C_get_vec_to_list_flag) != 0L
+    vector_to_list = .Call(C_get_vec_to_list_flag) != 0L,
+    numpy_default = isTRUE(.vq$numpy_default)
   )
   args <- list(int_to_long = int_to_long, character_to_unicode = character_to_unicode,
-               vector_to_list = vector_to_list)
+               vector_to_list = vector_to_list, numpy_default = numpy_default)
   args <- args[!vapply(args, is.null, TRUE)]
   if (!length(args)) return(current)
   setters <- list(int_to_long = C_set_int_long_flag,
@@ -35,9 +53,34 @@ vq_options <- function(int_to_long = NULL, character_to_unicode = NULL, vector_t
     v <- args[[n]]
     if (!is.logical(v) || length(v) != 1L || is.na(v))
       stop(sprintf("'%s' must be TRUE or FALSE", n), call. = FALSE)
-    .Call(setters[[n]], as.integer(v))
+  }
+  for (n in names(args)) {
+    if (n == "numpy_default") {
+      .vq$numpy_default <- args[[n]]
+      vq_apply_library_defaults()
+    } else {
+      .Call(setters[[n]], as.integer(args[[n]]))
+    }
   }
   invisible(current[names(args)])
+}
+
+# Sets the native library's library-shape defaults from
+# vq_options(numpy_default): numpy where it was bound and can be imported,
+# pandas where it can be imported.  Before a connection nothing converts,
+# so vq_start() calls this again once Python runs.
+vq_apply_library_defaults <- function() {
+  numpy <- pandas <- FALSE
+  if (isTRUE(.vq$numpy_default) && isTRUE(.vq$connected)) {
+    can_import <- function(name) isTRUE(tryCatch(
+      .Call(C_vq_exec, sprintf("__import__('importlib').import_module('%s') is not None", name),
+            258L, 1L, FALSE, FALSE, TRUE, TRUE),
+      error = function(e) FALSE))
+    numpy <- isTRUE(.vq$libraries[["numpy"]]) && can_import("numpy")
+    pandas <- can_import("pandas")
+  }
+  .Call(C_set_library_defaults, numpy, pandas)
+  invisible(c(numpy = numpy, pandas = pandas))
 }
 
 #' Type hints

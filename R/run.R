@@ -17,8 +17,9 @@
 #' }
 #' @export
 vq_run <- function(code) {
-  vq_ensure_connected()
+  if (!.vq$connected) vq_ensure_connected()
   if (!is.character(code)) stop("'code' must be a character vector", call. = FALSE)
-  code <- paste(code, collapse = "\n")
+  # One string goes as it is; the library compiles each text once.
+  if (length(code) != 1L || is.na(code)) code <- paste(code, collapse = "\n")
   invisible(.Call(C_vq_run_statements, code))
 }

@@ -12,12 +12,24 @@
   invisible(NULL)
 }
 
+# In the order Python's own exit uses: first threading's shutdown (it runs
+# the callbacks registered with threading, by which process pools such as
+# concurrent.futures' and joblib's stop their workers, and joins the
+# non-daemon threads), then the atexit functions (multiprocessing's joins
+# the child processes, which would wait for ever on workers nobody stopped).
 vq_at_exit <- function(e) {
   if (isTRUE(.vq$connected) && !isTRUE(.vq$exited)) {
     .vq$exited <- TRUE
-    try(.Call(C_py_run_simple_string,
-              "import atexit as _vq_atexit\n_vq_atexit._run_exitfuncs()\ndel _vq_atexit"),
-        silent = TRUE)
+    try(.Call(C_py_run_simple_string, paste(
+      "def _vq_exit():",
+      "    import atexit, sys",
+      "    threading = sys.modules.get('threading')",
+      "    if threading is not None and hasattr(threading, '_shutdown'):",
+      "        threading._shutdown()",
+      "    atexit._run_exitfuncs()",
+      "_vq_exit()",
+      "del _vq_exit",
+      sep = "\n")), silent = TRUE)
   }
   invisible(NULL)
 }

@@ -11,6 +11,7 @@ WORKLOAD_NAMES <- c(
   "dbl_vec_to_py_1e6", "dbl_vec_to_py_list_1e6", "dbl_list_to_r_1e6", "int_list_to_r_1e6",
   "chr_vec_to_py_1e5", "str_list_to_r_1e5",
   "dbl_matrix_to_numpy_1000x1000", "numpy_to_r_matrix_1000x1000",
+  "numpy_vec_to_r_1e6", "numpy_readonly_vec_to_r_1e6",
   "df_to_pandas_1e5x10", "pandas_to_df_1e5x10",
   "nested_list_to_py_1e4", "dict_list_to_r_1e4",
   "sparse_to_scipy", "scipy_to_sparse",
@@ -18,15 +19,16 @@ WORKLOAD_NAMES <- c(
 )
 
 # Largest Vantorq/peer ratio of the median times that meets the target.
-TARGET_RATIO <- c(
-  call_overhead = 1 / 5, call_1arg_scalar = 1 / 5, eval_overhead = 1 / 5,
-  run_overhead = 1 / 50, dbl_matrix_to_numpy_1000x1000 = 1
-)
+PEER_TARGET <- 1 / 2
+# Largest Vantorq/floor ratio that meets the target: calls and runs of code
+# against the bare calls, conversions against the bare loop.
+FLOOR_TARGET <- c(call_overhead = 5, call_1arg_scalar = 5, eval_overhead = 5, run_overhead = 10)
 # Rows that are not workloads of their own but show a related path.
 INFORMATIONAL <- c("dbl_vec_to_py_list_1e6", "dbl_vec_numpy_roundtrip_1e6")
-target_ratio <- function(name) {
+target_ratio <- function(name) if (name %in% INFORMATIONAL) NA_real_ else PEER_TARGET
+floor_target <- function(name) {
   if (name %in% INFORMATIONAL) return(NA_real_)
-  if (name %in% names(TARGET_RATIO)) TARGET_RATIO[[name]] else 1 / 2
+  if (name %in% names(FLOOR_TARGET)) FLOOR_TARGET[[name]] else 1.5
 }
 
 # Keeps the processor busy for a moment before the first measurement, so

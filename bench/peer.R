@@ -42,6 +42,8 @@ WORKLOADS <- list(
   dbl_matrix_to_numpy_1000x1000 = list(variants = list(
     r_to_py = quote(r_to_py(m)), `py$m <-` = quote(py$m <- m))),
   numpy_to_r_matrix_1000x1000 = list(variants = list(`py$a` = quote(py$a))),
+  numpy_vec_to_r_1e6 = list(variants = list(`py$v` = quote(py$v))),
+  numpy_readonly_vec_to_r_1e6 = list(variants = list(`py$vro` = quote(py$vro))),
   df_to_pandas_1e5x10 = list(variants = list(
     r_to_py = quote(r_to_py(df)), `py$df <-` = quote(py$df <- df))),
   pandas_to_df_1e5x10 = list(variants = list(`py$pdf` = quote(py$pdf))),

@@ -17,16 +17,20 @@ only <- Sys.getenv("VQ_BENCH_ONLY", "")
 names_run <- if (nzchar(only)) grep(only, WORKLOAD_NAMES, value = TRUE) else WORKLOAD_NAMES
 out_file <- Sys.getenv("VQ_BENCH_OUT", file.path(bench_dir, "RESULTS.md"))
 
-# The plain-copy reference and the lock cycle, compiled for this machine.
+# The plain-copy reference and the floors, compiled for this machine.
 build_dir <- tempfile("vq-bench-")
 dir.create(build_dir)
-ref_sources <- c("memcpy.c", "lock_cycle.c")
-invisible(file.copy(file.path(bench_dir, ref_sources), build_dir))
-memcpy_lib <- file.path(build_dir, paste0("memcpy", .Platform$dynlib.ext))
-status <- system2(file.path(R.home("bin"), "R"),
-                  c("CMD", "SHLIB", "-o", shQuote(memcpy_lib), shQuote(file.path(build_dir, ref_sources))),
-                  stdout = FALSE, stderr = FALSE)
-if (status != 0) stop("could not compile bench/memcpy.c and bench/lock_cycle.c")
+compile_c <- function(name) {
+  invisible(file.copy(file.path(bench_dir, paste0(name, ".c")), build_dir))
+  lib <- file.path(build_dir, paste0(name, .Platform$dynlib.ext))
+  status <- system2(file.path(R.home("bin"), "R"),
+                    c("CMD", "SHLIB", "-o", shQuote(lib), shQuote(file.path(build_dir, paste0(name, ".c")))),
+                    stdout = FALSE, stderr = FALSE)
+  if (status != 0) stop(sprintf("could not compile bench/%s.c", name))
+  lib
+}
+memcpy_lib <- compile_c("memcpy")
+floor_lib <- compile_c("floor")
 
 start_bridge <- function(file) {
   s <- callr::r_session$new(wait = TRUE)
@@ -43,6 +47,7 @@ bridges <- strsplit(Sys.getenv("VQ_BENCH_BRIDGES", "vantorq,peer"), ",")[[1]]
 skipped <- list(session = NULL, info = list(version = "not run", python = "", python_version = ""))
 cat("starting the Vantorq process\n")
 vq <- if ("vantorq" %in% bridges) start_bridge("vantorq.R") else skipped
+if (!is.null(vq$session)) vq$session$run(function(lib) floor_setup(lib), list(floor_lib))
 cat("starting the peer process\n")
 peer <- if ("peer" %in% bridges) start_bridge("peer.R") else skipped
 run_in <- function(b, name) {
@@ -55,12 +60,15 @@ for (name in names_run) {
   cat(sprintf("%-32s", name))
   r_vq <- run_in(vq, name)
   r_peer <- run_in(peer, name)
-  results[[name]] <- list(vantorq = r_vq, peer = r_peer)
-  cat(sprintf(" Vantorq %10s   peer %10s\n", fmt_time(r_vq$median), fmt_time(r_peer$median)))
+  r_floor <- if (is.null(vq$session)) NULL else vq$session$run(function(n) run_floor(n), list(name))
+  results[[name]] <- list(vantorq = r_vq, peer = r_peer, floor = r_floor)
+  cat(sprintf(" Vantorq %10s   peer %10s   floor %10s\n", fmt_time(r_vq$median),
+              fmt_time(r_peer$median), fmt_time(r_floor$median)))
 }
 refs <- if (is.null(vq$session)) list() else
-  vq$session$run(function(lib) bench_references(lib), list(memcpy_lib))
+  c(vq$session$run(function(lib) bench_references(lib), list(memcpy_lib)),
+    list(gil = vq$session$run(function() gil_references())))
 for (b in list(vq, peer)) if (!is.null(b$session)) b$session$close()
 
-write_results(out_file, results, refs, vq$info, peer$info)
+write_results(out_file, results, refs, vq$info, peer$info, file.path(bench_dir, "bounds.md"))
 cat("wrote", out_file, "\n")

@@ -23,6 +23,11 @@ sl = ["s%06d" % v for v in _rng.integers(0, 1_000_000, 100_000)]
 # a C-ordered float64 matrix, as numpy makes them by default
 a = _rng.random((1000, 1000))
 
+# a float64 vector held in __main__ (Python may write to it: a bridge must
+# copy it), and one over immutable memory (a bridge may share it)
+v = _rng.random(1_000_000)
+vro = np.frombuffer(v.tobytes())
+
 # 5 double and 5 character columns; the strings come from a pool of 1000
 # labels, as categorical text usually does
 _pdf = {}

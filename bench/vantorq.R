@@ -22,11 +22,13 @@ bridge_setup <- function(bench_dir) {
 WORKLOADS <- list(
   call_overhead = list(
     variants = list(`vq_call(f)` = quote(vq_call(f))),
-    extras = list(`f() (the held callable itself)` = quote(f()))),
+    extras = list(`f() (the held callable itself)` = quote(f()),
+                  `vq_call("f") (by name)` = quote(vq_call("f")))),
   call_1arg_scalar = list(
     variants = list(`vq_call(g, 1.5)` = quote(vq_call(g, 1.5))),
     extras = list(`g(1.5) (the held callable itself)` = quote(g(1.5)))),
   eval_overhead = list(variants = list(vq_eval = quote(vq_eval("1+1")))),
+  # (vq_get("l") and the like are evaluations too: one compiled text each)
   run_overhead = list(variants = list(vq_run = quote(vq_run("x = 1")))),
   dbl_vec_to_py_1e6 = list(variants = list(`vq_set(as_numpy(x))` = quote(vq_set("x", xn)))),
   dbl_vec_to_py_list_1e6 = list(variants = list(`vq_set(x) (Vantorq.vector)` = quote(vq_set("x", x)))),
@@ -36,6 +38,8 @@ WORKLOADS <- list(
   str_list_to_r_1e5 = list(variants = list(vq_get = quote(vq_get("sl")))),
   dbl_matrix_to_numpy_1000x1000 = list(variants = list(`vq_set(as_numpy(m))` = quote(vq_set("m", mn)))),
   numpy_to_r_matrix_1000x1000 = list(variants = list(vq_get = quote(vq_get("a")))),
+  numpy_vec_to_r_1e6 = list(variants = list(vq_get = quote(vq_get("v")))),
+  numpy_readonly_vec_to_r_1e6 = list(variants = list(vq_get = quote(vq_get("vro")))),
   df_to_pandas_1e5x10 = list(variants = list(`vq_set(as_pandas(df))` = quote(vq_set("df", dfp)))),
   pandas_to_df_1e5x10 = list(variants = list(vq_get = quote(vq_get("pdf")))),
   nested_list_to_py_1e4 = list(variants = list(vq_set = quote(vq_set("nl", nested)))),
@@ -49,27 +53,72 @@ WORKLOADS <- list(
 
 # Reference measurements made in this process: the plain copy of 8e6
 # bytes into touched memory, an allocation of a new R vector plus the
-# copy, the cost of one closing run (PyRun_SimpleString("\n")) and of one
-# take and give-up of the interpreter's lock.
+# copy, and the cost of one closing pass (the code of "\n" run in __main__).
 bench_references <- function(memcpy_lib) {
   dyn.load(memcpy_lib)
   assign("copy_src", runif(1e6), globalenv())
   assign("copy_dst", runif(1e6), globalenv())  # touched
   copy <- measure(quote(.Call("bench_memcpy", copy_dst, copy_src, PACKAGE = "memcpy")))
   alloc <- measure(quote(.Call("bench_alloc_copy", copy_src, PACKAGE = "memcpy")))
-  vq_run(c(
-    "import ctypes as _c, timeit as _t",
-    "_api = _c.pythonapi",
-    "_api.PyRun_SimpleString.argtypes = [_c.c_char_p]",
-    "_n = 100000",
-    "_run = min(_t.repeat(lambda: _api.PyRun_SimpleString(b'\\n'), number=_n, repeat=5)) / _n",
-    "_base = min(_t.repeat(lambda: _api.Py_IsInitialized(), number=_n, repeat=5)) / _n",
-    "closing_run_seconds = _run - _base",
-    "del _c, _t, _api, _n, _run, _base"))
-  # Taking and giving up the interpreter's lock, 1000 times, from R's top
-  # level (where every entry point starts).
-  lock <- measure(quote(.Call("bench_lock_cycle", 1000L, PACKAGE = "memcpy")))
-  lock$median <- lock$median / 1000
-  list(memcpy = copy, alloc_copy = alloc, closing_run = vq_get("closing_run_seconds"),
-       lock_cycle = lock)
+  closing <- min(vapply(1:5, function(i) .Call("floor_closing_pass_loop", 100000L, PACKAGE = "floor"), 0))
+  list(memcpy = copy, alloc_copy = alloc, closing_run = closing)
+}
+
+# The floor of each workload (bench/floor.c): the bare R and CPython API
+# calls the work cannot avoid, through .Call.  `calls` lists them.
+FLOORS <- list(
+  call_overhead = list(expr = quote(.Call("floor_call0", PACKAGE = "floor")),
+                       calls = "PyObject_Call(f, (), NULL), Py_DecRef"),
+  call_1arg_scalar = list(expr = quote(.Call("floor_call1", 1.5, PACKAGE = "floor")),
+                          calls = "PyFloat_FromDouble, PyTuple_New, PyTuple_SetItem, PyObject_Call, PyFloat_AsDouble, Py_DecRef x 2, Rf_ScalarReal"),
+  eval_overhead = list(expr = quote(.Call("floor_eval", PACKAGE = "floor")),
+                       calls = "PyEval_EvalCode of \"1+1\" compiled once, PyLong_AsLong, Py_DecRef, Rf_ScalarInteger"),
+  run_overhead = list(expr = quote(.Call("floor_run", PACKAGE = "floor")),
+                      calls = "PyEval_EvalCode of \"x = 1\" compiled once, Py_DecRef"),
+  dbl_vec_to_py_1e6 = list(expr = quote(.Call("floor_dbl_vec_to_numpy", x, PACKAGE = "floor")),
+                           calls = "PyMemoryView_FromMemory over REAL(x), PyTuple_New, PyTuple_SetItem, PyObject_Call(numpy.frombuffer), PyDict_SetItemString, Py_DecRef x 2"),
+  dbl_vec_to_py_list_1e6 = list(expr = quote(.Call("floor_dbl_vec_to_list", x, PACKAGE = "floor")),
+                                calls = "PyList_New, per element PyFloat_FromDouble + PyList_SetItem, PyDict_SetItemString, Py_DecRef"),
+  dbl_list_to_r_1e6 = list(expr = quote(.Call("floor_dbl_list", PACKAGE = "floor")),
+                           calls = "PyList_Size, Rf_allocVector, per element PyList_GetItem + PyFloat_AsDouble"),
+  int_list_to_r_1e6 = list(expr = quote(.Call("floor_int_list", PACKAGE = "floor")),
+                           calls = "PyList_Size, Rf_allocVector, per element PyList_GetItem + PyLong_AsLong"),
+  chr_vec_to_py_1e5 = list(expr = quote(.Call("floor_chr_vec_to_list", chr, PACKAGE = "floor")),
+                           calls = "PyList_New, per element PyUnicode_FromStringAndSize(CHAR) + PyList_SetItem, PyDict_SetItemString, Py_DecRef"),
+  str_list_to_r_1e5 = list(expr = quote(.Call("floor_str_list", PACKAGE = "floor")),
+                           calls = "PyList_Size, Rf_allocVector, per element PyList_GetItem + PyUnicode_AsUTF8AndSize + Rf_mkCharLenCE + SET_STRING_ELT"),
+  numpy_to_r_matrix_1000x1000 = list(expr = quote(.Call("floor_numpy_matrix", PACKAGE = "floor")),
+                                     calls = "PyObject_GetBuffer, Rf_allocMatrix, 32 x 32 blocked transpose, PyBuffer_Release"),
+  numpy_vec_to_r_1e6 = list(expr = quote(.Call("floor_numpy_vec_copy", 0L, PACKAGE = "floor")),
+                            calls = "PyObject_GetBuffer, Rf_allocVector, memcpy, PyBuffer_Release"),
+  numpy_readonly_vec_to_r_1e6 = list(expr = quote(.Call("floor_numpy_vec_copy", 1L, PACKAGE = "floor")),
+                                     calls = "PyObject_GetBuffer, Rf_allocVector, memcpy, PyBuffer_Release (the copying floor)"),
+  dbl_vec_numpy_roundtrip_1e6 = list(expr = quote({ .Call("floor_dbl_vec_to_numpy", x, PACKAGE = "floor")
+                                                    .Call("floor_numpy_vec_copy", 0L, PACKAGE = "floor") }),
+                                     calls = "the floors of dbl_vec_to_py_1e6 and of a copy back")
+)
+
+# Loads the floor library and binds it to the running interpreter.
+floor_setup <- function(floor_lib) {
+  dyn.load(floor_lib)
+  .Call("floor_prepare", vq_info()$library, PACKAGE = "floor")
+  invisible(TRUE)
+}
+
+run_floor <- function(name) {
+  fl <- FLOORS[[name]]
+  if (is.null(fl)) return(NULL)
+  r <- tryCatch(measure(fl$expr), error = function(e) list(error = conditionMessage(e)))
+  r$calls <- fl$calls
+  r
+}
+
+# The cost of taking the interpreter lock and giving it up again, which
+# every call of the library pays: R's main thread holds it only while the
+# library runs.  (The floors take and give it too: bench/floor.c.)
+gil_references <- function() {
+  noop <- measure(quote(.Call("floor_noop", PACKAGE = "floor")))
+  pair <- measure(quote(.Call("floor_gil_pair", PACKAGE = "floor")))
+  loop <- min(vapply(1:5, function(i) .Call("floor_gil_pair_loop", 1e6L, PACKAGE = "floor"), 0))
+  list(noop = noop, pair = pair, loop = loop)
 }

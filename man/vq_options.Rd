@@ -7,7 +7,8 @@
 vq_options(
   int_to_long = NULL,
   character_to_unicode = NULL,
-  vector_to_list = NULL
+  vector_to_list = NULL,
+  numpy_default = NULL
 )
 }
 \arguments{
@@ -19,16 +20,33 @@ Python \code{str}; \code{FALSE} makes them \code{bytes}.}
 
 \item{vector_to_list}{When \code{TRUE}, every R vector (length one included)
 becomes a plain Python list.  Default \code{FALSE}.}
+
+\item{numpy_default}{When \code{TRUE}, matrices and arrays without a shape
+hint become numpy arrays (as \code{\link[=as_numpy]{as_numpy()}} makes them) and data frames
+without one pandas DataFrames (as \code{\link[=as_pandas]{as_pandas()}}), each only when that
+library can be imported (and, for numpy, was bound by \code{\link[=vq_connect]{vq_connect()}}).
+A matrix hinted "list" or "cvxopt" keeps its hint.  As with
+\code{\link[=as_numpy]{as_numpy()}}, an integer matrix with NA becomes float64 with NaN (and
+comes back as a double matrix).  Default \code{FALSE}:
+they become the helper namespace's matrix, array and data frame
+objects, which numpy functions still read as arrays of R's dims and
+element order.}
 }
 \value{
 A named list of the options (their old values when setting).
 }
 \description{
-Reads and sets the three conversion options.  Called with no arguments
-it returns them all; setting options returns the old values invisibly,
-as \code{\link[=options]{options()}} does.
+Reads and sets the conversion options.  Called with no arguments it
+returns them all; setting options returns the old values invisibly, as
+\code{\link[=options]{options()}} does.
 }
 \examples{
 old <- vq_options(vector_to_list = TRUE)
 vq_options(old)
+\donttest{
+old <- vq_options(numpy_default = TRUE)
+vq_set("m", matrix(1:6, 2))
+vq_eval("type(m).__name__")  # "ndarray" when numpy is installed
+vq_options(old)
+}
 }

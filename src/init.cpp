@@ -14,6 +14,7 @@
 #include "binding/r_buffer.h"
 #include "capture/log_catcher.h"
 #include "core/entry.h"
+#include "py_to_r/numpy_altrep.h"
 #include "py_to_r/py_to_r.h"
 #include "r_to_py/r_to_py.h"
 
@@ -61,6 +62,7 @@ const R_CallMethodDef k_call_entries[] = {
 extern "C" void R_init_Vantorq(DllInfo* dll) {
   R_registerRoutines(dll, nullptr, k_call_entries, nullptr, nullptr);
   R_useDynamicSymbols(dll, TRUE);
+  vq::init_numpy_altrep(dll);
   // What every entry point does on its way out, in this order: print the
   // output other Python threads wrote, release R vectors whose numpy views
   // and R functions whose callables died on other threads, settle the last

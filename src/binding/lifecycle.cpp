@@ -81,7 +81,101 @@ void require_interpreter() {
 
 unsigned interpreter_generation() { return g_generation; }
 
-void closing_run() { PyRun_SimpleString("\n"); }
+namespace {
+// The code of the closing run, compiled once per interpreter.
+struct closing_code {
+  unsigned generation = 0;
+  PyObject* code = nullptr;
+};
+closing_code g_closing;
+bool g_closing_interrupted = false;
+
+PyObject* closing_run_code() {
+  if (g_closing.code && g_closing.generation == g_generation) return g_closing.code;
+  // Code of an earlier interpreter went with it: nothing to release.
+  g_closing.code = nullptr;
+  if (!Py_CompileString || !PyEval_EvalCode) return nullptr;
+  g_closing.code = Py_CompileString("\n", "<string>", Py_file_input);
+  if (!g_closing.code) discard_python_error();
+  g_closing.generation = g_generation;
+  return g_closing.code;
+}
+
+bool is_keyboard_interrupt(PyObject* type) {
+  return type && std::strcmp(reinterpret_cast<PyTypeObject*>(type)->tp_name, "KeyboardInterrupt") == 0;
+}
+}  // namespace
+
+// One pass of the interpreter's evaluation loop in __main__, so that the
+// pending calls and signal handlers that wait for it run.  The code is
+// compiled once; each run evaluates it in the dictionary of __main__.  An
+// exception that was pending before is kept as it was.  What a handler
+// raises is printed, as the interpreter prints the exceptions of its own
+// runs, except KeyboardInterrupt: that is kept as the last Python error and
+// reported by closing_run_interrupted().
+namespace {
+std::vector<close_step> g_close_steps;
+}
+
+void on_interpreter_close(close_step step) {
+  for (close_step s : g_close_steps)
+    if (s == step) return;
+  g_close_steps.push_back(step);
+}
+
+// The module __main__ stays in sys.modules for the interpreter's life; its
+// dictionary is looked up once per interpreter and held.
+PyObject* main_dict() {
+  static unsigned generation = 0;
+  static PyObject* dict = nullptr;
+  if (dict && generation == g_generation) return dict;
+  dict = nullptr;  // an earlier interpreter's went with it
+  PyObject* m = PyImport_AddModule("__main__");
+  PyObject* d = m ? PyModule_GetDict(m) : nullptr;
+  if (!d) return nullptr;
+  Py_IncRef(d);
+  dict = d;
+  generation = g_generation;
+  return dict;
+}
+
+void closing_run() {
+  PyObject* code = closing_run_code();
+  if (!code) {
+    PyRun_SimpleString("\n");
+    return;
+  }
+  PyObject* globals = main_dict();
+  if (!globals) {
+    discard_python_error();
+    return;
+  }
+  PyObject *saved_type = nullptr, *saved_value = nullptr, *saved_tb = nullptr;
+  bool saved = PyErr_Occurred();
+  if (saved) PyErr_Fetch(&saved_type, &saved_value, &saved_tb);
+  PyObject* result = PyEval_EvalCode(code, globals, globals);
+  if (result) {
+    Py_DecRef(result);
+  } else if (PyErr_Occurred()) {
+    PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
+    PyErr_Fetch(&type, &value, &tb);
+    bool interrupt = is_keyboard_interrupt(type);
+    PyErr_Restore(type, value, tb);
+    if (interrupt) {
+      take_python_error();
+      g_closing_interrupted = true;
+    } else {
+      print_python_error();
+    }
+  }
+  if (saved) PyErr_Restore(saved_type, saved_value, saved_tb);
+}
+
+bool closing_run_interrupted() {
+  bool was = g_closing_interrupted;
+  g_closing_interrupted = false;
+  return was;
+}
 
 }  // namespace vq
 
@@ -228,6 +322,7 @@ SEXP py_close(void) {
   VQ_BEGIN
   VQ_REQUIRE(Py_Finalize);
   if (!vq::interpreter_running()) vq::stop("the Python interpreter is not running");
+  for (vq::close_step step : vq::g_close_steps) step();
   // The last exception goes while the interpreter can still run its
   // finalisers.
   vq::forget_last_python_error();

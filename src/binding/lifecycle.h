@@ -3,6 +3,8 @@
 #pragma once
 #include <Rinternals.h>
 
+#include "py_types.h"
+
 extern "C" {
 // Major version of the interpreter to load; > 2 means Python 3 behaviour.
 extern int PYTHON_MAJOR_VERSION;
@@ -37,8 +39,19 @@ void require_interpreter();
 // Counts interpreter starts: caches of Python objects keyed by it are void
 // once it changes.
 unsigned interpreter_generation();
-// The run of "\n" that follows every run of code and call made for the user.
+// The run of "\n" that follows every run of code and call made for the user:
+// one pass of the evaluation loop in __main__, so that pending calls and
+// signal handlers run.
 void closing_run();
+// True once (then reset) when a signal handler raised KeyboardInterrupt
+// during a closing run; the exception is then the last Python error.
+bool closing_run_interrupted();
+// Steps run just before the interpreter is finalised (py_close), in the
+// order they were added; each step is added once.
+using close_step = void (*)();
+void on_interpreter_close(close_step step);
+// The dictionary of __main__ (borrowed), or null with the exception pending.
+PyObject* main_dict();
 
 // Runs the closing run when it goes out of scope, on every exit (errors
 // included), so control never returns to R without it.

@@ -71,11 +71,6 @@ PyObject* compile_text(const char* text, int start) {
 }
 }  // namespace
 
-PyObject* main_dict() {
-  PyObject* m = PyImport_AddModule("__main__");
-  return m ? PyModule_GetDict(m) : nullptr;
-}
-
 PyObject* run_code(const char* text, int start, PyObject* globals, PyObject* locals) {
   if (!Py_CompileString || !PyEval_EvalCode)
     return PyRun_StringFlags(text, start, globals, locals, nullptr);

@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "lifecycle.h"
 #include "py_ref.h"
 #include "py_types.h"
 
@@ -31,9 +32,6 @@ PyObject* Python_error(const char* message, const char* domain, const char* erro
 }
 
 namespace vq {
-// The dictionary of __main__ (borrowed).
-PyObject* main_dict();
-
 // What PyRun_StringFlags(text, start, globals, locals, no flags) does, with
 // the code compiled once per text and start symbol and evaluated afresh
 // each time.  A new reference, or null with the exception pending.

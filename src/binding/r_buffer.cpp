@@ -214,6 +214,13 @@ PyObject* r_buffer_new(SEXP x, int ndim, const Py_ssize_t* shape) {
   return obj;
 }
 
+SEXP r_buffer_vector(PyObject* o) {
+  if (!o || !g_type.type || g_type.generation != interpreter_generation() ||
+      reinterpret_cast<PyObject*>(Py_TYPE(o)) != g_type.type)
+    return nullptr;
+  return reinterpret_cast<r_buffer_object*>(o)->sexp;
+}
+
 void release_pending_r_buffers() {
   if (!g_has_pending.load(std::memory_order_acquire)) return;
   std::vector<SEXP> todo;

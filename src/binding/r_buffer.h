@@ -19,6 +19,10 @@ namespace vq {
 // an R error when the type cannot be made.
 PyObject* r_buffer_new(SEXP x, int ndim, const Py_ssize_t* shape);
 
+// The R vector whose memory `o` exports, when `o` is such a buffer object;
+// null for any other object.
+SEXP r_buffer_vector(PyObject* o);
+
 // Releases the R vectors whose buffers died on other threads.  Called on
 // R's main thread only.
 void release_pending_r_buffers();

@@ -102,7 +102,11 @@ int flag_arg(SEXP x, const char* what) {
 int int_arg(SEXP x, const char* what) {
   if (!(TYPEOF(x) == LGLSXP || TYPEOF(x) == INTSXP || TYPEOF(x) == REALSXP) || XLENGTH(x) < 1)
     stop("'%s' must be a single integer", what);
-  int v = safe[Rf_asInteger](x);
+  // The usual forms are read directly; others go through R's coercion.
+  int v = TYPEOF(x) == INTSXP ? INTEGER(x)[0]
+        : TYPEOF(x) == REALSXP && REAL(x)[0] >= -2147483647.0 && REAL(x)[0] <= 2147483647.0
+            ? static_cast<int>(REAL(x)[0])
+            : safe[Rf_asInteger](x);
   if (v == NA_INTEGER) stop("'%s' must be a single integer, not NA", what);
   return v;
 }

@@ -70,6 +70,7 @@ SEXP Vantorq_Run_String(SEXP code, SEXP start, SEXP convert, SEXP merge, SEXP ov
   PyDict_Clear(locals.get());
   if (!result) return utf8_error_record(failure.message(), failure.type());
   if (mode == 0) return R_NilValue;
+  vq::sole_result fresh(result.get());
   return py_to_r(result.get(), f_simplify, f_convert);
   VQ_END
 }

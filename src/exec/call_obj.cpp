@@ -58,6 +58,7 @@ SEXP py_call_obj(SEXP name, SEXP args, SEXP kwargs, SEXP simplify, SEXP convert)
   vq::py_ref result = vq::call_object(callee.get(), a.get(), kw.get());
   vq::closing_run();
   if (!result) vq::stop("error occured while calling '%s'", text.c_str());
+  vq::sole_result fresh(result.get());
   return py_to_r(result.get(), f_simplify, f_convert);
   VQ_END
 }

@@ -130,15 +130,13 @@ SEXP vq_obj_call(SEXP id, SEXP args, SEXP kwargs, SEXP simplify, SEXP convert) {
   VQ_END
 }
 
-// obj(...) for one R list of arguments: unnamed elements are positional,
-// named ones keywords, in their order.  The entry point behind held Python
-// callables and vq_call(): one .Call per call.
-SEXP vq_obj_call_list(SEXP id, SEXP args, SEXP simplify, SEXP convert) {
-  VQ_BEGIN
-  int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
-  if (args != R_NilValue && TYPEOF(args) != VECSXP) vq::stop("the arguments must be a list");
-  auto scope = vq::user_call::wrapping_handles(f_convert);
-  vq::py_ref obj = registered(id);
+}  // extern "C"
+
+namespace {
+
+// callee(...) for one R list of arguments: unnamed elements are
+// positional, named ones keywords, in their order.  The result converted.
+SEXP call_with_list(PyObject* callee, SEXP args, int f_simplify, int f_convert) {
   R_xlen_t n = args == R_NilValue ? 0 : XLENGTH(args);
   SEXP names = n ? Rf_getAttrib(args, R_NamesSymbol) : R_NilValue;
   R_xlen_t n_kw = 0;
@@ -169,8 +167,44 @@ SEXP vq_obj_call_list(SEXP id, SEXP args, SEXP simplify, SEXP convert) {
     kw.reset(r_to_py_dict(kn, kv));
   }
   if (!a) vq::throw_python_error();
-  vq::py_ref result = checked(PyObject_Call(obj.get(), a.get(), kw.get()));
+  vq::py_ref result = checked(PyObject_Call(callee, a.get(), kw.get()));
+  vq::sole_result fresh(result.get());
   return py_to_r(result.get(), f_simplify, f_convert);
+}
+
+}  // namespace
+
+extern "C" {
+
+// obj(...) for one R list of arguments (see call_with_list).  The entry
+// point behind held Python callables and vq_call(): one .Call per call.
+SEXP vq_obj_call_list(SEXP id, SEXP args, SEXP simplify, SEXP convert) {
+  VQ_BEGIN
+  int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
+  if (args != R_NilValue && TYPEOF(args) != VECSXP) vq::stop("the arguments must be a list");
+  auto scope = vq::user_call::wrapping_handles(f_convert);
+  vq::py_ref obj = registered(id);
+  return call_with_list(obj.get(), args, f_simplify, f_convert);
+  VQ_END
+}
+
+// The callable a Python expression names (evaluated in __main__, compiled
+// once per text), called as vq_obj_call_list calls a registered one; the
+// callable itself is not registered.
+SEXP vq_call_name(SEXP name, SEXP args, SEXP simplify, SEXP convert) {
+  VQ_BEGIN
+  std::string text = vq::code_text(name, "Python code must be given as a character vector");
+  int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
+  if (args != R_NilValue && TYPEOF(args) != VECSXP) vq::stop("the arguments must be a list");
+  vq::require_reference_objects();
+  auto scope = vq::user_call::wrapping_handles(f_convert);
+  vq::py_ref callee;
+  {
+    vq::source_scope source(text);
+    callee = vq::eval_in_main(text.c_str());
+    if (!callee) vq::throw_python_error(vq::last_python_error());
+  }
+  return call_with_list(callee.get(), args, f_simplify, f_convert);
   VQ_END
 }
 
@@ -287,6 +321,7 @@ SEXP vq_exec(SEXP code, SEXP start, SEXP return_mode, SEXP merge, SEXP override_
     return py_to_r(locals.get(), f_simplify, f_convert);
   }
   if (mode == 0) return R_NilValue;
+  vq::sole_result fresh(result.get());
   return py_to_r(result.get(), f_simplify, f_convert);
   VQ_END
 }

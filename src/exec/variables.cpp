@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include "../binding/api_table.h"
 #include "../binding/lifecycle.h"
@@ -18,6 +19,55 @@
 #include "user_call.h"
 #include "variables.h"
 
+namespace {
+
+// The attribute names of the exact dict type, read once per interpreter: a
+// dict instance has no attributes of its own and the built-in type cannot
+// change, so these are exactly the names hasattr() finds on a dict, without
+// the AttributeError hasattr() raises and formats for any other name.
+struct dict_attribute_names {
+  unsigned generation = 0;
+  bool ready = false;
+  std::unordered_set<std::string> names;
+};
+dict_attribute_names g_dict_attrs;
+
+bool read_dict_attribute_names(PyObject* dict) {
+  vq::py_ref builtins(PyImport_ImportModule("builtins"));
+  vq::py_ref dir(builtins ? PyObject_GetAttrString(builtins.get(), "dir") : nullptr);
+  vq::py_ref args(dir ? PyTuple_New(1) : nullptr);
+  if (!args) return false;
+  PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(dict));
+  Py_IncRef(type);
+  PyTuple_SetItem(args.get(), 0, type);
+  vq::py_ref names(PyObject_Call(dir.get(), args.get(), nullptr));
+  if (!names) return false;
+  Py_ssize_t n = PyList_Size(names.get());
+  if (n < 0) return false;
+  g_dict_attrs.names.clear();
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    Py_ssize_t len = 0;
+    const char* c = PyUnicode_AsUTF8AndSize(PyList_GetItem(names.get(), i), &len);
+    if (!c) return false;
+    g_dict_attrs.names.emplace(c, static_cast<size_t>(len));
+  }
+  return true;
+}
+
+bool has_attribute(PyObject* target, const char* key) {
+  if (vq::is_exact_dict(target)) {
+    if (!g_dict_attrs.ready || g_dict_attrs.generation != vq::interpreter_generation()) {
+      g_dict_attrs.ready = read_dict_attribute_names(target);
+      g_dict_attrs.generation = vq::interpreter_generation();
+      vq::discard_python_error();
+    }
+    if (g_dict_attrs.ready) return g_dict_attrs.names.count(key) > 0;
+  }
+  return PyObject_HasAttrString(target, key) != 0;
+}
+
+}  // namespace
+
 extern "C" {
 
 int py_set_py(const char* target_name, const char* key, PyObject* value) {
@@ -26,7 +76,7 @@ int py_set_py(const char* target_name, const char* key, PyObject* value) {
   else target.reset(py_get_py_obj(target_name));
   int rc = -1;
   if (vq::is_exact_dict(target.get())) rc = PyDict_SetItemString(target.get(), key, value);
-  if (PyObject_HasAttrString(target.get(), key)) rc = PyObject_SetAttrString(target.get(), key, value);
+  if (has_attribute(target.get(), key)) rc = PyObject_SetAttrString(target.get(), key, value);
   // A refused assignment is reported by its code; the exception is kept as
   // the last Python error rather than left pending.
   vq::take_python_error();
@@ -43,6 +93,7 @@ SEXP get_py_obj(SEXP name, SEXP simplify, SEXP convert) {
   vq::py_ref value = vq::eval_in_main(text.c_str());
   vq::closing_run();
   if (!value) vq::stop("'%s' could not be found!", text.c_str());
+  vq::sole_result fresh(value.get());
   return py_to_r(value.get(), f_simplify, f_convert);
   VQ_END
 }
@@ -57,11 +108,14 @@ SEXP r_set_py(SEXP target, SEXP key, SEXP value) {
   VQ_END
 }
 
-// A global of __main__ assigned for the R interface (vq_set): values
-// convert with the interface's forms (see vq::wrap_handles).
-SEXP vq_set_global(SEXP key, SEXP value) {
+// A global of __main__ assigned for the R interface (vq_set): the name
+// must be one string; values convert with the interface's forms (see
+// vq::wrap_handles).  0, or -1 when the assignment was refused.
+SEXP vq_set_global(SEXP name, SEXP value) {
   VQ_BEGIN
-  std::string k = vq::string_arg(key, "key");
+  if (TYPEOF(name) != STRSXP || XLENGTH(name) != 1 || STRING_ELT(name, 0) == NA_STRING)
+    vq::stop("'name' must be a single string");
+  std::string k = vq::utf8_of(STRING_ELT(name, 0));
   vq::require_reference_objects();
   auto call = vq::user_call::wrapping_handles(false);
   vq::py_ref v(r_to_py(value));

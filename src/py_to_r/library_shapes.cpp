@@ -5,6 +5,7 @@
 // package's post-processing hooks.
 #include <R_ext/Print.h>
 
+#include <cstring>
 #include <string>
 
 #include "../R_Run_Fun/r_services.h"
@@ -49,16 +50,46 @@ vq::py_ref to_r_dict(PyObject* obj) {
   return require_dict(vq::p2r::call_method0(obj, g_to_r), to_r_name(obj));
 }
 
+// The element of a named R list called `name`, or R_NilValue.
+SEXP element(SEXP list, const char* name) {
+  SEXP names = Rf_getAttrib(list, R_NamesSymbol);
+  if (TYPEOF(list) != VECSXP || TYPEOF(names) != STRSXP) return R_NilValue;
+  for (R_xlen_t i = 0; i < Rf_xlength(list); ++i)
+    if (std::strcmp(CHAR(STRING_ELT(names, i)), name) == 0) return VECTOR_ELT(list, i);
+  return R_NilValue;
+}
+
+// Whether the elements of a matrix or array no longer fill its dims, as
+// when Python appended to it or removed from it: then they all come back,
+// without the dims, with a warning, instead of being cut or recycled.
+bool dims_lost(SEXP values, SEXP dims, const char* shape) {
+  if (!Rf_isVector(values) || !Rf_isNumeric(dims)) return false;
+  double size = 1;
+  for (R_xlen_t i = 0; i < Rf_xlength(dims); ++i)
+    size *= TYPEOF(dims) == INTSXP ? INTEGER(dims)[i] : REAL(dims)[i];
+  if (size == static_cast<double>(Rf_xlength(values))) return false;
+  vq::safe[Rf_warning]("a %s with room for %.0f elements holds %ld: they come back without its dims", shape,
+                       size, static_cast<long>(Rf_xlength(values)));
+  return true;
+}
+
 // Plain data converted and handed to the post-processing hook `hook`.
-SEXP postprocess(const vq::py_ref& data, int simplify, const char* hook) {
+// With `dims_of` (the shape's name), data whose values no longer fill its
+// dim come back as the values themselves (see dims_lost).
+SEXP postprocess(const vq::py_ref& data, int simplify, const char* hook, const char* dims_of = nullptr) {
   vq::protect_scope protect;
   SEXP x = protect(vq::p2r::convert_element(data.get(), simplify));
+  if (dims_of) {
+    SEXP values = element(x, "values");
+    if (dims_lost(values, element(x, "dim"), dims_of)) return values;
+  }
   return py_to_r_postprocessing(x, hook);
 }
 
 // A hook converter fed by obj.to_r(): a null object or a failed to_r() is
 // reported on the console and gives R NULL.
-SEXP hook_from_to_r(PyObject* obj, const char* null_message, int simplify, const char* hook) {
+SEXP hook_from_to_r(PyObject* obj, const char* null_message, int simplify, const char* hook,
+                    const char* dims_of = nullptr) {
   if (!obj) {
     Rprintf("%s", null_message);
     return R_NilValue;
@@ -71,7 +102,7 @@ SEXP hook_from_to_r(PyObject* obj, const char* null_message, int simplify, const
     Rprintf("%s", null_message);
     return R_NilValue;
   }
-  return postprocess(data, simplify, hook);
+  return postprocess(data, simplify, hook, dims_of);
 }
 
 SEXP dict_to_r_list(const vq::py_ref& dict, int simplify) { return py_dict_to_r_list(dict.get(), simplify); }
@@ -110,7 +141,7 @@ SEXP py_error_to_r_error(PyObject* obj) {
 }
 
 SEXP py_array_to_r_array(PyObject* obj) {
-  return hook_from_to_r(obj, "py_array_to_r_array is NULL!\n", 1, "array");
+  return hook_from_to_r(obj, "py_array_to_r_array is NULL!\n", 1, "array", "Vantorq.array");
 }
 
 SEXP py_numpy_array_to_r_array(PyObject* obj) {
@@ -124,7 +155,17 @@ SEXP py_numpy_array_to_r_array(PyObject* obj) {
 SEXP py_matrix_to_r_matrix(PyObject* obj) {
   if (null_object(obj, "py_matrix_to_r_matrix is NULL!\n")) return R_NilValue;
   vq::py_ref dict = to_r_dict(obj);
-  return matrix_from_list_bycol(dict_to_r_list(dict, 0));
+  vq::protect_scope protect;
+  SEXP parts = protect(dict_to_r_list(dict, 0));
+  SEXP data = element(parts, "data");
+  SEXP nrow = element(parts, "nrow"), ncol = element(parts, "ncol");
+  if (Rf_isNumeric(nrow) && Rf_isNumeric(ncol) && Rf_xlength(nrow) == 1 && Rf_xlength(ncol) == 1) {
+    SEXP dims = protect(vq::safe[Rf_allocVector](REALSXP, 2));
+    REAL(dims)[0] = Rf_asReal(nrow);
+    REAL(dims)[1] = Rf_asReal(ncol);
+    if (dims_lost(data, dims, "Vantorq.matrix")) return data;
+  }
+  return matrix_from_list_bycol(parts);
 }
 
 SEXP py_numpy_matrix_to_r_matrix(PyObject* obj) {

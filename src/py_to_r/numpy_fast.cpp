@@ -1,5 +1,7 @@
 #include "numpy_fast.h"
 
+#include "numpy_altrep.h"
+
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -122,6 +124,37 @@ bool column_major_contiguous(int ndim, const Py_ssize_t* shape, const Py_ssize_t
     expect *= shape[k];
   }
   return true;
+}
+
+// A strided two-dimensional array of doubles into R's column-major order,
+// in 16 x 16 tiles, four source rows at a time: each tile's rows and
+// columns stay in the first-level cache.
+void transpose_doubles(double* out, const char* base, Py_ssize_t nr, Py_ssize_t nc,
+                       Py_ssize_t s0, Py_ssize_t s1) {
+  const Py_ssize_t tile = 16;
+  for (Py_ssize_t jb = 0; jb < nc; jb += tile) {
+    Py_ssize_t je = jb + tile < nc ? jb + tile : nc;
+    for (Py_ssize_t ib = 0; ib < nr; ib += tile) {
+      Py_ssize_t ie = ib + tile < nr ? ib + tile : nr;
+      Py_ssize_t i = ib;
+      for (; i + 4 <= ie; i += 4) {
+        const char* r0 = base + i * s0;
+        const char* r1 = r0 + s0;
+        const char* r2 = r1 + s0;
+        const char* r3 = r2 + s0;
+        for (Py_ssize_t j = jb; j < je; ++j) {
+          double* c = out + j * nr + i;
+          Py_ssize_t off = j * s1;
+          c[0] = load<double>(r0 + off);
+          c[1] = load<double>(r1 + off);
+          c[2] = load<double>(r2 + off);
+          c[3] = load<double>(r3 + off);
+        }
+      }
+      for (; i < ie; ++i)
+        for (Py_ssize_t j = jb; j < je; ++j) out[i + j * nr] = load<double>(base + i * s0 + j * s1);
+    }
+  }
 }
 
 const int k_int_max = 2147483647;
@@ -249,6 +282,14 @@ SEXP numpy_to_r_fast(PyObject* obj, int container) {
     n *= v.shape[k];
   }
 
+  // float64 and int32 in R's order may be shared rather than copied.
+  if ((kind == element::real && v.itemsize == 8) || (kind == element::signed_int && v.itemsize == 4)) {
+    bool in_r_order = column_major_contiguous(v.ndim, v.shape, v.strides, v.itemsize);
+    if (SEXP shared = numpy_share(obj, v, kind == element::real ? REALSXP : INTSXP,
+                                  static_cast<R_xlen_t>(n), in_r_order))
+      return shared;
+  }
+
   SEXPTYPE type = kind == element::boolean ? LGLSXP
                 : kind == element::real ? REALSXP
                 : kind == element::object ? STRSXP
@@ -275,6 +316,9 @@ SEXP numpy_to_r_fast(PyObject* obj, int container) {
       if (v.itemsize == 8) {
         if (column_major_contiguous(v.ndim, v.shape, v.strides, 8)) {
           if (n > 0) std::memcpy(o, base, sizeof(double) * static_cast<size_t>(n));
+        } else if (v.ndim == 2) {
+          Py_ssize_t nr = v.shape[0], nc = v.shape[1];
+          transpose_doubles(o, base, nr, nc, v.strides ? v.strides[0] : 8 * nc, v.strides ? v.strides[1] : 8);
         } else {
           visit(base, v.ndim, v.shape, v.strides, 8, [&](Py_ssize_t k, const char* p) {
             o[k] = load<double>(p);

@@ -71,3 +71,20 @@ SEXP py_pandas_data_frame_to_r_data_frame(PyObject* obj);
 SEXP py_nltk_tree_to_nlp_tree(PyObject* obj);
 SEXP py_tree_to_nlp_tree(PyObject* obj);
 }
+
+namespace vq {
+// While alive, `obj` is the result an entry point owns and converts: the
+// caller holds one reference to it, got as a new reference, so that a
+// numpy array nobody else holds may be shared with R rather than copied
+// (numpy_altrep.h).
+class sole_result {
+ public:
+  explicit sole_result(PyObject* obj);
+  ~sole_result();
+  sole_result(const sole_result&) = delete;
+  sole_result& operator=(const sole_result&) = delete;
+
+ private:
+  PyObject* saved_;
+};
+}  // namespace vq

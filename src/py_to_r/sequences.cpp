@@ -176,6 +176,102 @@ int r_type_code(PyObject* obj) {
   return (code < INT_MIN || code > INT_MAX) ? -1 : static_cast<int>(code);
 }
 
+// Returned by current_code for items that only an untyped list holds.
+const int k_untyped = INT_MIN;
+
+// A float or an instance of a float subclass (numpy.float64, ...).  The
+// isinstance test may run Python code: a reference of our own keeps the
+// item alive meanwhile.
+bool is_float(PyObject* it) {
+  if (vq::is_exact_float(it)) return true;
+  vq::py_ref hold = vq::py_ref::borrow(it);
+  return vq::is_instance(it, reinterpret_cast<PyObject*>(Py_TYPE(R_PyFloat)));
+}
+
+// The element type code that describes the items now.  Python code may
+// have put anything into a typed list or vector sent from R: while every
+// item is of a type the converter for `code` takes as it is, that is
+// `code`; items that are all numbers, logicals or None get the code an
+// untyped list of them gets (double when one is a float, else integer,
+// else logical); anything else gives k_untyped, and the value converts as
+// an untyped list, so nothing is cut or coerced.  TYPE_NONE (R's NULL) and
+// codes without a converter are kept as they are.
+template <typename Item>
+int current_code(Py_ssize_t size, int code, const Item& item) {
+  if (size < 0) vq::throw_python_error();
+  if (r_type_of(code) == NILSXP) return code;
+  bool fit = true, other = false, any_float = false, any_int = false;
+  for (Py_ssize_t i = 0; i < size; ++i) {
+    PyObject* it = fetch(item, i);
+    const bool none = vq::is_none(it), logical = vq::is_bool(it), integer = vq::is_exact_int(it);
+    const bool real = !(none || logical || integer) && is_float(it);
+    any_float = any_float || real;
+    any_int = any_int || integer;
+    other = other || !(none || logical || integer || real);
+    if (!fit) continue;
+    switch (code) {
+      case TYPE_LOGICAL:
+        fit = logical || none;
+        break;
+      case TYPE_INT:
+      case TYPE_LONG:
+        fit = integer || none;
+        break;
+      case TYPE_NUMERIC:
+        fit = real || integer || logical || none;
+        break;
+      case TYPE_COMPLEX:
+        fit = real || integer || logical || none || vq::p2r::is_exact_complex(it);
+        break;
+      default:  // strings
+        fit = vq::is_exact_unicode(it) || vq::is_exact_bytes(it) || none;
+        break;
+    }
+    if (!fit && other) return k_untyped;
+  }
+  if (fit) return code;
+  if (other) return k_untyped;
+  return any_float ? TYPE_NUMERIC : any_int ? TYPE_LONG : TYPE_LOGICAL;
+}
+
+// Integers, logicals and None as an R integer vector (TRUE is 1).
+template <typename Item>
+SEXP integers_of(Py_ssize_t size, const Item& item) {
+  vq::protect_scope protect;
+  SEXP out = protect(vq::safe[Rf_allocVector](INTSXP, static_cast<R_xlen_t>(size)));
+  int* p = INTEGER(out);
+  for (Py_ssize_t i = 0; i < size; ++i) {
+    PyObject* it = fetch(item, i);
+    p[i] = vq::is_none(it) ? NA_INTEGER : vq::is_bool(it) ? (it == R_PyTRUE) : py_to_c_integer(it);
+  }
+  return out;
+}
+
+// A typed list or tuple (of a shape class) as R gets it: through the fast
+// path or the typed converter of the code its items have now, else as an
+// untyped list or tuple.
+template <typename Item>
+SEXP typed_sequence_to_r(PyObject* seq, Py_ssize_t size, int code, const Item& item) {
+  if (code != TYPE_NONE && r_type_of(code) != NILSXP)
+    if (SEXP fast = vq::sequence_to_r_vec_fast(seq, code)) return fast;
+  const bool list = vq::is_list(seq);
+  int now = current_code(size, code, item);
+  if (now == k_untyped) return list ? py_list_to_r_list_simplify(seq) : py_tuple_to_r_list_simplify(seq);
+  if (now == TYPE_NONE) return R_NilValue;
+  if (now == TYPE_LONG || now == TYPE_INT) return integers_of(size, item);
+  return list ? py_list_to_r_vec(seq, now) : py_tuple_to_r_vec(seq, now);
+}
+
+SEXP typed_list_to_r(PyObject* list, int code) {
+  return typed_sequence_to_r(list, PyList_Size(list), code,
+                             [list](Py_ssize_t i) { return PyList_GetItem(list, i); });
+}
+
+SEXP typed_tuple_to_r(PyObject* tuple, int code) {
+  return typed_sequence_to_r(tuple, PyTuple_Size(tuple), code,
+                             [tuple](Py_ssize_t i) { return PyTuple_GetItem(tuple, i); });
+}
+
 void set_names(SEXP x, SEXP names) {
   vq::protect_scope protect;
   protect(x);
@@ -267,8 +363,8 @@ SEXP py_tlist_to_r_vector(PyObject* obj) {
     return R_NilValue;
   }
   int code = r_type_code(obj);
-  if (code == TYPE_NONE) return R_NilValue;
-  return py_list_to_r_vec(obj, code);
+  if (!vq::is_list(obj)) return code == TYPE_NONE ? R_NilValue : py_list_to_r_vec(obj, code);
+  return typed_list_to_r(obj, code);
 }
 
 SEXP py_ttuple_to_r_vector(PyObject* obj) {
@@ -277,8 +373,8 @@ SEXP py_ttuple_to_r_vector(PyObject* obj) {
     return R_NilValue;
   }
   int code = r_type_code(obj);
-  if (code == TYPE_NONE) return R_NilValue;
-  return py_tuple_to_r_vec(obj, code);
+  if (!vq::is_tuple(obj)) return code == TYPE_NONE ? R_NilValue : py_tuple_to_r_vec(obj, code);
+  return typed_tuple_to_r(obj, code);
 }
 
 int has_names(PyObject* obj) {
@@ -300,10 +396,10 @@ SEXP py_vector_to_r_vec(PyObject* obj) {
   int code = r_type_code(obj);
   int named = has_names(obj);
   if (named < 0) vq::p2r::helper_failed("Vantorq.vector._has_names()");
-  if (code == TYPE_NONE) return R_NilValue;
+  if (!vq::is_list(obj) && code == TYPE_NONE) return R_NilValue;
   vq::protect_scope protect;
-  SEXP out = protect(py_list_to_r_vec(obj, code));
-  if (named) {
+  SEXP out = protect(vq::is_list(obj) ? typed_list_to_r(obj, code) : py_list_to_r_vec(obj, code));
+  if (named && out != R_NilValue) {
     vq::py_ref names(PyObject_GetAttr(obj, g_names.get()));
     if (!names) {
       vq::take_python_error();
@@ -316,7 +412,14 @@ SEXP py_vector_to_r_vec(PyObject* obj) {
       r_names = py_tuple_to_r_vec(names.get(), TYPE_STRING);
     else
       vq::stop("the names of a Vantorq.vector must be a list, not '%s'", vq::type_name(names.get()));
-    set_names(out, r_names);
+    protect(r_names);
+    // Python may have removed elements and left their names: names that
+    // no longer match are dropped rather than given to other elements.
+    if (Rf_xlength(r_names) > Rf_xlength(out))
+      vq::safe[Rf_warning]("a Vantorq.vector of %ld elements came with %ld names: the names are dropped",
+                           static_cast<long>(Rf_xlength(out)), static_cast<long>(Rf_xlength(r_names)));
+    else
+      set_names(out, r_names);
   }
   return out;
 }

@@ -33,7 +33,9 @@ class hints {
     for (R_xlen_t i = 0; i < n; ++i) {
       SEXP e = STRING_ELT(comment_, i);
       if (e == NA_STRING) continue;
-      if (vq::utf8_of(e) == word) return true;
+      // Hint words are ASCII, which every encoding R marks strings with
+      // writes alike: equal bytes are the same text, unequal bytes are not.
+      if (std::strcmp(CHAR(e), word) == 0) return true;
     }
     return false;
   }
@@ -45,7 +47,8 @@ class hints {
 bool first_class_is(SEXP x, const char* name) {
   SEXP cls = Rf_getAttrib(x, R_ClassSymbol);
   if (TYPEOF(cls) != STRSXP || Rf_xlength(cls) < 1 || STRING_ELT(cls, 0) == NA_STRING) return false;
-  return vq::utf8_of(STRING_ELT(cls, 0)) == name;
+  // Class names asked for are ASCII: compared as bytes (see hints::has).
+  return std::strcmp(CHAR(STRING_ELT(cls, 0)), name) == 0;
 }
 
 struct hint_code {
@@ -96,7 +99,8 @@ int vector_container(SEXP x, const hints& h) {
 }
 
 int list_container(SEXP x, const hints& h) {
-  if (Rf_isFrame(x)) return h.has("pandas") ? CONTAINER_PANDAS_DATA_FRAME : CONTAINER_DATA_FRAME;
+  if (Rf_isFrame(x))
+    return h.has("pandas") || VQ_DEFAULT_PANDAS ? CONTAINER_PANDAS_DATA_FRAME : CONTAINER_DATA_FRAME;
   if (first_class_is(x, "Tree")) return CONTAINER_NLTK_TREE;
   if (!compare_r_class(x, "simple_triplet_matrix")) {
     if (Rf_getAttrib(x, R_NamesSymbol) != R_NilValue) return CONTAINER_DICT;
@@ -149,8 +153,9 @@ int r_GetR_Container(SEXP x) {
   if (Rf_isVector(x)) {
     hints h(x);
     if (Rf_isArray(x)) {
-      if (Rf_isMatrix(x)) return first_hint(h, k_matrix_hints, CONTAINER_MATRIX);
-      return h.has("numpy") ? CONTAINER_NUMPY_ARRAY : CONTAINER_ARRAY;
+      if (Rf_isMatrix(x))
+        return first_hint(h, k_matrix_hints, VQ_DEFAULT_NUMPY ? CONTAINER_NUMPY_MATRIX : CONTAINER_MATRIX);
+      return h.has("numpy") || VQ_DEFAULT_NUMPY ? CONTAINER_NUMPY_ARRAY : CONTAINER_ARRAY;
     }
     if (Rf_isNewList(x)) return list_container(x, h);
     return vector_container(x, h);

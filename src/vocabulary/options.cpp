@@ -8,6 +8,8 @@ int GLOPT_INT_TO_LONG = 1;
 int GLOPT_CHARACTER_TO_UNICODE = 1;
 int GLOPT_VECTOR_TO_LIST = 0;
 int GLOPT_VECTOR_TO_TLIST = 0;
+int VQ_DEFAULT_NUMPY = 0;
+int VQ_DEFAULT_PANDAS = 0;
 }
 
 namespace {
@@ -54,6 +56,26 @@ SEXP get_vec_to_list_flag(void) {
 SEXP set_vec_to_list_flag(SEXP value) {
   VQ_BEGIN
   store(GLOPT_VECTOR_TO_LIST, value);
+  return R_NilValue;
+  VQ_END
+}
+
+SEXP get_library_defaults(void) {
+  VQ_BEGIN
+  vq::protect_scope protect;
+  SEXP out = protect(vq::safe[Rf_allocVector](LGLSXP, 2));
+  LOGICAL(out)[0] = VQ_DEFAULT_NUMPY != 0;
+  LOGICAL(out)[1] = VQ_DEFAULT_PANDAS != 0;
+  return out;
+  VQ_END
+}
+SEXP set_library_defaults(SEXP numpy, SEXP pandas) {
+  VQ_BEGIN
+  int n = VQ_DEFAULT_NUMPY, p = VQ_DEFAULT_PANDAS;
+  store(n, numpy);
+  store(p, pandas);
+  VQ_DEFAULT_NUMPY = n;
+  VQ_DEFAULT_PANDAS = p;
   return R_NilValue;
   VQ_END
 }

@@ -1,4 +1,5 @@
-// The four process-wide conversion options.  Each is read as a boolean.
+// The four process-wide conversion options, and the two library-shape
+// defaults.  Each is read as a boolean.
 #pragma once
 #include <Rinternals.h>
 
@@ -14,6 +15,14 @@ SEXP get_character_to_py_unicode_flag(void);
 SEXP set_character_to_py_unicode_flag(SEXP value);
 SEXP get_vec_to_list_flag(void);
 SEXP set_vec_to_list_flag(SEXP value);
+
+// Library shapes by default: when set, matrices and arrays without a shape
+// hint are classified as numpy arrays, data frames without one as pandas
+// DataFrames.  The R side sets them only where the library can be used.
+extern int VQ_DEFAULT_NUMPY;
+extern int VQ_DEFAULT_PANDAS;
+SEXP get_library_defaults(void);
+SEXP set_library_defaults(SEXP numpy, SEXP pandas);
 }
 
 namespace vq {

@@ -125,3 +125,26 @@ test_that("calls, evaluation with errors and the handle registry work under gcto
   })
   expect_identical(res$tortured, res$plain)
 })
+
+test_that("numpy arrays shared with R survive gctorture", {
+  skip_unless_gctorture()
+  connect_python()
+  vq_run(c("import numpy as np", "torture_bytes = np.arange(600.0).tobytes()"))
+  vq_set("torture_r", as_numpy(seq(0.5, 300, by = 0.5)))
+  res <- under_torture(function() {
+    values <- list(d = vq_eval("np.arange(600.0)"), i = vq_eval("np.arange(600, dtype=np.int32)"),
+                   m = vq_eval("np.asfortranarray(np.ones((30, 20)))"),
+                   b = vq_eval("np.frombuffer(torture_bytes)"), r = vq_eval("torture_r[1:]"),
+                   call = vq_call("np.linspace", 0, 1, 700L))
+    states <- vapply(values, function(x) .Call("vq_shared_state", x, PACKAGE = "Vantorq"), "")
+    gc()
+    copies <- lapply(values, function(x) { x[2] <- 0; x })
+    raw <- lapply(values, function(x) unserialize(serialize(x, NULL)))
+    back <- vq_call("lambda *a: [float(np.asarray(x, dtype=float).sum()) for x in a]",
+                    values$d, values$m, values$b, simplify = TRUE)
+    list(states = states, sums = vapply(values, sum, 0), copies = copies, raw = raw, back = back,
+         values = values)
+  })
+  expect_identical(res$tortured, res$plain)
+  expect_true(all(res$plain$states %in% c("numpy array", "R vector")))
+})

@@ -85,6 +85,13 @@ test_that("r_set_py and r_set_py_dict return codes", {
   expect_identical(vq_get("d['k']"), 2)
   expect_identical(set_py("__R__.namespace", "rk", 1), 0L)
   expect_identical(set_py("dsub", "k", 1), -1L)  # a dict subclass: only attributes
+  # A key that names an attribute of dict: the item is set, the read-only
+  # attribute is refused.
+  for (key in c("keys", "__doc__", "__class__")) {
+    expect_identical(set_py("d", key, 7L), -1L, info = key)
+    expect_identical(vq_eval(sprintf("d[%s]", deparse(key))), 7L, info = key)
+  }
+  expect_identical(set_py("d", "__dict__", 8L), 0L)
   expect_error(set_py("no_such_target_zz", "k", 1), "'no_such_target_zz' could not be found!", fixed = TRUE)
 
   expect_identical(set_dict("d", "k2", 3), 0L)

@@ -23,7 +23,7 @@ test_that("the hint helpers add hint words that choose the Python form", {
 
 test_that("vq_options() reads all options and sets some, returning the old values invisibly", {
   all <- vq_options()
-  expect_named(all, c("int_to_long", "character_to_unicode", "vector_to_list"))
+  expect_named(all, c("int_to_long", "character_to_unicode", "vector_to_list", "numpy_default"))
   res <- withVisible(vq_options(vector_to_list = TRUE, int_to_long = FALSE))
   on.exit(vq_options(all))
   expect_false(res$visible)

@@ -1,9 +1,14 @@
 # The Python package's own unit tests (tests/python), run by the test Python
 # in a child process; each Python test counts as one test here.
 
+# They test the source tree (inst/python, src), so they run only from it:
+# not, for instance, from R CMD check's copy of the tests.
 python_unit_results <- function() {
-  runner <- normalizePath(file.path(test_path(), "..", "python", "report.py"), mustWork = FALSE)
-  if (!file.exists(runner)) return(NULL)
+  root <- file.path(test_path(), "..", "..")
+  runner <- normalizePath(file.path(root, "tests", "python", "report.py"), mustWork = FALSE)
+  if (!file.exists(runner) || !dir.exists(file.path(root, "inst", "python", "vantorq")) ||
+      !dir.exists(file.path(root, "src")))
+    return(NULL)
   out <- suppressWarnings(system2(test_python(), shQuote(runner), stdout = TRUE, stderr = TRUE))
   status <- attr(out, "status")
   lines <- grep("^(ok|fail|skip)\t", out, value = TRUE)
@@ -20,7 +25,7 @@ skip_if_no_python()
 results <- python_unit_results()
 
 test_that("the Python unit tests ran", {
-  skip_if(is.null(results), "tests/python is not beside tests/testthat")
+  skip_if(is.null(results), "not run from the source tree")
   expect_identical(results$status, 0L, info = paste(results$other, collapse = "\n"))
   expect_gt(length(results$tests), 40L)
 })

@@ -7,7 +7,7 @@ never imported cannot exist).
 
 import sys
 
-from .codes import COMPLEX, LOGICAL, LONG, NUMERIC, STRING
+from .codes import COMPLEX, INT, LIST, LOGICAL, LONG, NUMERIC, STRING, UNICODE
 
 NoneType = type(None)
 NAN = float("nan")
@@ -135,3 +135,28 @@ def float_list(values):
     if None in values:
         return [NAN if x is None else float(x) for x in values]
     return list(map(float, values))
+
+
+# The element types each code holds as they are; anything else means the
+# values were changed in Python and their code no longer describes them.
+_HOLDS = {LOGICAL: frozenset((bool, NoneType)),
+          INT: frozenset((int, NoneType)),
+          LONG: frozenset((int, NoneType)),
+          NUMERIC: frozenset((float, int, bool, NoneType)),
+          COMPLEX: frozenset((complex, float, int, bool, NoneType)),
+          STRING: frozenset((str, bytes, NoneType)),
+          UNICODE: frozenset((str, bytes, NoneType))}
+
+
+def current(values, code):
+    """(element code, items) that describe values as they are now: `code`
+    and values themselves while every item is of a type that code holds,
+    else the code an untyped list of the same items would get (LIST, the
+    items unchanged, when they have no common R type)."""
+    holds = _HOLDS.get(code)
+    if holds is None or set(map(type, values)) <= holds:
+        return code, values
+    try:
+        return infer(values)
+    except TypeError:
+        return LIST, values

@@ -7,7 +7,7 @@ import it.
 from . import r_values
 from .codes import (ELEMENT_CODES, INT, LIST, LOGICAL, LONG, NONE, NUMERIC,
                     STRING)
-from .inference import as_list, code_of, infer
+from .inference import as_list, code_of, current, infer
 from .shapes import TList
 
 
@@ -15,6 +15,9 @@ def values_to_numpy(values, code):
     """A 1-d numpy array of values with element code `code`: NA makes
     integers float64 (NaN) and logicals an object array (None)."""
     import numpy as np
+    if type(values) is not list:
+        # numpy would ask a shape object for its own __array__.
+        values = list(values)
     if code == LIST or code not in ELEMENT_CODES:
         return np.fromiter(values, dtype=object, count=len(values))
     has_na = None in values
@@ -32,6 +35,31 @@ def values_to_numpy(values, code):
     if not has_na and set(map(type, values)) <= {str}:
         return np.array(values, dtype=str)
     return np.array(values, dtype=object)
+
+
+def shape_to_numpy(obj, dtype=None, copy=None):
+    """numpy's view of a typed vector, matrix or array: R's dims and
+    element order (R's m[i, j] is a[i - 1, j - 1]), the element type its
+    values have now, NA as values_to_numpy gives it.  A matrix or array
+    whose length Python changed gives its elements in one dimension."""
+    if copy is False:
+        raise ValueError("%s values become a numpy array only by a copy"
+                         % type(obj).__name__)
+    code, items = current(obj, obj.code)
+    arr = values_to_numpy(items, code)
+    shape = getattr(obj, "dim", None)
+    order = "C"
+    if shape is None and hasattr(obj, "nrow"):
+        shape, order = (obj.nrow, obj.ncol), "F"
+    if shape is not None:
+        size = 1
+        for extent in shape:
+            size *= extent
+        if size == len(arr):
+            arr = arr.reshape(shape, order=order)
+    if dtype is not None:
+        arr = arr.astype(dtype, copy=False)
+    return arr
 
 
 def numpy_array(values):

@@ -32,6 +32,38 @@ def _r_type(self):
     return STRING if self.code == UNICODE else self.code
 
 
+def __array__(self, dtype=None, copy=None):
+    from .numpy_arrays import shape_to_numpy
+    return shape_to_numpy(self, dtype, copy)
+
+
+def _slot_state(self):
+    return {name: getattr(self, name) for name in type(self).__slots__
+            if hasattr(self, name)}
+
+
+def _set_slot_state(self, state):
+    for name, value in state.items():
+        setattr(self, name, value)
+
+
+def _data(self):
+    """The elements of a matrix or array for R: a plain list for a list
+    matrix, else a tlist of its code, which the C side converts by the
+    types its elements have now (Python may have changed them)."""
+    return list(self) if self.code == LIST else TList(self, self.code)
+
+
+def _reduce_list(self):
+    # Built empty, then the items and the attributes: the same class with
+    # the same elements, whatever the elements are by now.
+    return (type(self), (), _slot_state(self), iter(self))
+
+
+def _reduce_dict(self):
+    return (type(self), (), _slot_state(self), None, iter(self.items()))
+
+
 @_named("Vantorq.tlist")
 class TList(list):
     """A list whose items share one element type (plain scalars or None),
@@ -43,6 +75,9 @@ class TList(list):
         self.code = code
 
     _r_type = _r_type
+    __array__ = __array__
+    __reduce__ = _reduce_list
+    __setstate__ = _set_slot_state
 
     def __repr__(self):
         return "Vantorq.tlist<%s>(%s)" % (label(self.code),
@@ -59,6 +94,10 @@ class TTuple(tuple):
         return self
 
     _r_type = _r_type
+    __array__ = __array__
+
+    def __reduce__(self):
+        return (type(self), (tuple(self), self.code))
 
     def __repr__(self):
         return "Vantorq.ttuple<%s>(%s)" % (label(self.code),
@@ -76,6 +115,9 @@ class Vector(list):
         self.names = names
 
     _r_type = _r_type
+    __array__ = __array__
+    __reduce__ = _reduce_list
+    __setstate__ = _set_slot_state
 
     def _has_names(self):
         return self.names is not None and len(self.names) > 0
@@ -93,7 +135,7 @@ class Matrix(list):
     """An R matrix: the values in column-major order plus its shape."""
     __slots__ = ("nrow", "ncol", "dimnames", "dimnames_names", "code")
 
-    def __init__(self, values, nrow, ncol, dimnames=None,
+    def __init__(self, values=(), nrow=0, ncol=0, dimnames=None,
                  dimnames_names=None, code=NONE):
         list.__init__(self, values)
         if len(self) != nrow * ncol:
@@ -105,11 +147,17 @@ class Matrix(list):
         self.dimnames_names = dimnames_names
         self.code = code
 
+    __reduce__ = _reduce_list
+    __setstate__ = _set_slot_state
+
+    __array__ = __array__
+
     def to_r(self):
         # Converted without simplification on the R side, so the data
-        # must be a tlist (atomic vector) unless this is a list matrix.
-        data = list(self) if self.code == LIST else TList(self, self.code)
-        return {"data": data, "nrow": self.nrow, "ncol": self.ncol,
+        # must be a tlist (atomic vector) unless this is a list matrix.  A
+        # length that no longer fits the dims is left for the R side to
+        # report.
+        return {"data": _data(self), "nrow": self.nrow, "ncol": self.ncol,
                 "dimnames": None if self.dimnames is None
                 else list(self.dimnames)}
 
@@ -131,7 +179,7 @@ class Array(list):
     """An R array of any rank: values in row-major (C) order and dims."""
     __slots__ = ("dim", "dimnames", "code")
 
-    def __init__(self, values, dim, dimnames=None, code=NONE):
+    def __init__(self, values=(), dim=(0,), dimnames=None, code=NONE):
         list.__init__(self, values)
         size = 1
         for extent in dim:
@@ -143,13 +191,15 @@ class Array(list):
         self.dimnames = dimnames
         self.code = code
 
-    def to_numpy(self):
-        from .numpy_arrays import values_to_numpy
-        return values_to_numpy(self, self.code).reshape(self.dim)
+    __reduce__ = _reduce_list
+    __setstate__ = _set_slot_state
+
+    __array__ = __array__
+
+    to_numpy = __array__
 
     def to_r(self):
-        values = list(self) if self.code == LIST else TList(self, self.code)
-        return {"values": values, "dim": TList(self.dim, INT)}
+        return {"values": _data(self), "dim": TList(self.dim, INT)}
 
     def __repr__(self):
         return "Vantorq.array<%s>(dim=%r, %s)" % (
@@ -169,6 +219,9 @@ class SimpleTripletMatrix(dict):
     """A sparse matrix in triplet form: keys i, j (1-based tlists), v
     (tlist), nrow, ncol, dimnames."""
     __slots__ = ()
+
+    __reduce__ = _reduce_dict
+    __setstate__ = _set_slot_state
 
     def to_r(self):
         dimnames = self["dimnames"]
@@ -201,6 +254,9 @@ class DataFrame(dict):
     names, `dim` (nrow, ncol)."""
     __slots__ = ("rownames", "colnames", "dim")
 
+    __reduce__ = _reduce_dict
+    __setstate__ = _set_slot_state
+
     def to_pandas(self):
         from .pandas_frames import frame_to_pandas
         return frame_to_pandas(self)
@@ -222,6 +278,9 @@ class Tree(dict):
     """A labelled tree: exactly the keys "value" and "children"; children
     are str leaves or nested Vantorq.Tree."""
     __slots__ = ()
+
+    __reduce__ = _reduce_dict
+    __setstate__ = _set_slot_state
 
     def to_nltk_tree(self):
         from .nltk_trees import tree_to_nltk
@@ -265,11 +324,14 @@ class Classed(dict):
     the Python side gives that array back to pandas."""
     __slots__ = ("origin",)
 
-    def __init__(self, data, attributes=None, warning=None, origin=None):
+    def __init__(self, data=None, attributes=None, warning=None, origin=None):
         dict.__init__(self, data=data, attributes=dict(attributes or {}))
         if warning is not None:
             self["warning"] = warning
         self.origin = origin
+
+    __reduce__ = _reduce_dict
+    __setstate__ = _set_slot_state
 
     def __repr__(self):
         return "Vantorq.classed(%r, attributes=%r)" % (
