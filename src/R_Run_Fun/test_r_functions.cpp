@@ -8,10 +8,14 @@
 #include "../core/r_util.h"
 #include "r_function_object.h"
 
-extern "C" SEXP Test_r_functions_alive(void) {
+extern "C" {
+
+SEXP Test_r_functions_alive(void) {
   VQ_BEGIN
   return vq::safe[c_to_r_integer](static_cast<int>(vq::r_functions_alive()));
   VQ_END
 }
+
+}  // extern "C"
 
 #endif  // VANTORQ_CHECKS

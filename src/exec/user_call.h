@@ -2,6 +2,7 @@
 // evaluating, calling, getting and setting.  Every such entry point opens
 // one of these right after reading its arguments; its steps, in order:
 //
+//   0. the interpreter lock (binding/python_lock.h), held to the end;
 //   1. closing run: armed to run when the call ends, on every way out
 //      (errors included), so control never returns to R without it;
 //   2. interrupts: while the call runs, Ctrl-C raises KeyboardInterrupt in
