@@ -93,49 +93,69 @@ struct eval_job {
   SEXP cond;
 };
 
-SEXP eval_body(void* data) {
-  auto* job = static_cast<eval_job*>(data);
-  return Rf_eval(job->call, R_GlobalEnv);
-}
+// The call is evaluated as tryCatch(<call>, error = h, interrupt = h),
+// built from values: base's tryCatch, and h, function(e) list(<marker>, e),
+// whose marker, an object of the library's own, tells a caught condition
+// from anything the R function returns.  (R_tryCatch does the same at
+// about twice the cost: it adds a closure and a handler for every
+// condition.)  Anything else that jumps out of the call (a restart, an
+// exiting handler established outside) is stopped at the Python frames
+// and goes on once they are gone (core/entry.h).
+struct catcher {
+  SEXP try_catch = nullptr;
+  SEXP handler = nullptr;
+  SEXP marker = nullptr;
+  SEXP error = nullptr, interrupt = nullptr;  // the tags
+};
 
-SEXP on_condition(SEXP cond, void* data) {
-  auto* job = static_cast<eval_job*>(data);
-  job->out = Rf_inherits(cond, "interrupt") ? outcome::interrupt : outcome::error;
-  job->cond = cond;
-  return R_NilValue;
-}
-
-// c("error", "interrupt"): what the call catches.  Anything else that jumps
-// out of it (a restart, an exiting handler established outside) is stopped
-// at the Python frames and goes on once they are gone (core/entry.h).
-SEXP caught_classes() {
-  static SEXP classes = [] {
-    SEXP c = Rf_allocVector(STRSXP, 2);
-    R_PreserveObject(c);
-    SET_STRING_ELT(c, 0, Rf_mkChar("error"));
-    SET_STRING_ELT(c, 1, Rf_mkChar("interrupt"));
-    return c;
-  }();
-  return classes;
+const catcher& the_catcher() {
+  static catcher c;
+  if (c.try_catch) return c;
+  vq::protect_scope protect;
+  SEXP marker = protect(vq::safe[Rf_allocVector](RAWSXP, 1));
+  SEXP e = vq::safe[Rf_install]("e");
+  SEXP formals = protect(vq::safe[Rf_cons](R_MissingArg, R_NilValue));
+  SET_TAG(formals, e);
+  SEXP list_fun = protect(vq::safe[Rf_findFun](vq::safe[Rf_install]("list"), R_BaseNamespace));
+  SEXP body = protect(vq::safe[Rf_lang3](list_fun, marker, e));
+  SEXP make = protect(vq::safe[Rf_lang3](R_FunctionSymbol, formals, body));
+  SEXP handler = protect(vq::safe[Rf_eval](make, R_BaseNamespace));
+  SEXP try_catch = protect(vq::safe[Rf_findFun](vq::safe[Rf_install]("tryCatch"), R_BaseNamespace));
+  vq::safe[R_PreserveObject](marker);
+  vq::safe[R_PreserveObject](handler);
+  vq::safe[R_PreserveObject](try_catch);
+  c.marker = marker;
+  c.handler = handler;
+  c.error = vq::safe[Rf_install]("error");
+  c.interrupt = vq::safe[Rf_install]("interrupt");
+  c.try_catch = try_catch;
+  return c;
 }
 
 SEXP eval_catching(void* data) {
-  return R_tryCatch(eval_body, data, caught_classes(), on_condition, data, nullptr, nullptr);
+  auto* job = static_cast<eval_job*>(data);
+  return Rf_eval(job->call, R_GlobalEnv);
 }
 
 void jump_back(void* jmpbuf, Rboolean jump) {
   if (jump) std::longjmp(*static_cast<std::jmp_buf*>(jmpbuf), 1);
 }
 
-// Evaluates `call`; the outcome says how it ended.  No R jump leaves this
-// function: errors and interrupts are caught by R_tryCatch, other jumps are
-// stopped by R_UnwindProtect and reported as `jump`.
+// Evaluates the call; the outcome says how it ended.  No R jump leaves
+// this function: errors and interrupts are caught by the tryCatch, other
+// jumps are stopped by R_UnwindProtect and reported as `jump`.
 SEXP eval_call(eval_job* job) {
   static SEXP token = [] {
-    SEXP t = R_MakeUnwindCont();
-    R_PreserveObject(t);
+    SEXP t = vq::safe[R_MakeUnwindCont]();
+    vq::safe[R_PreserveObject](t);
     return t;
   }();
+  const catcher& c = the_catcher();
+  vq::protect_scope protect;
+  SEXP guarded = protect(vq::safe[Rf_lang4](c.try_catch, job->call, c.handler, c.handler));
+  SET_TAG(CDDR(guarded), c.error);
+  SET_TAG(CDR(CDDR(guarded)), c.interrupt);
+  eval_job inner{guarded, outcome::value, R_NilValue};
   std::jmp_buf jmpbuf;
   if (setjmp(jmpbuf)) {
     // The jump goes on from the entry point that called into Python.
@@ -144,8 +164,14 @@ SEXP eval_call(eval_job* job) {
     job->out = outcome::jump;
     return R_NilValue;
   }
-  SEXP value = R_UnwindProtect(eval_catching, job, jump_back, &jmpbuf, token);
+  SEXP value = R_UnwindProtect(eval_catching, &inner, jump_back, &jmpbuf, token);
   SETCAR(token, R_NilValue);
+  if (TYPEOF(value) == VECSXP && XLENGTH(value) == 2 && VECTOR_ELT(value, 0) == c.marker) {
+    job->cond = VECTOR_ELT(value, 1);
+    job->out = Rf_inherits(job->cond, "interrupt") ? outcome::interrupt : outcome::error;
+  }
+  // For a caught condition, the marker's list: protecting it protects the
+  // condition.
   return value;
 }
 
