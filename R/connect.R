@@ -14,9 +14,12 @@
 #' else `/usr/bin/python3`.  Vantorq asks that executable for its shared
 #' library (`libpython3.x.so`); a Python built without one cannot be
 #' embedded, and the error says what to do.  A virtual environment's
-#' executable gives that environment's packages.
+#' executable gives that environment's packages; so does the folder of a
+#' virtual environment (made by `python3 -m venv`) or of a conda
+#' environment, whose `bin/python3` (or `bin/python`) is used.
 #'
-#' @param python Path of a Python executable, or `NULL` for the default.
+#' @param python Path of a Python executable or of an environment's folder,
+#'   or `NULL` for the default.
 #' @param numpy,scipy,nltk Whether to bind these optional libraries' types
 #'   for conversion (ignored when the library is not installed).  They take
 #'   effect when the interpreter starts.
@@ -26,6 +29,8 @@
 #' \donttest{
 #' vq_connect()
 #' vq_is_connected()
+#' # In a new R session, a virtual environment's folder:
+#' # vq_connect(python = "~/venvs/analysis")
 #' }
 #' @export
 vq_connect <- function(python = NULL, numpy = TRUE, scipy = TRUE, nltk = TRUE) {
@@ -61,6 +66,10 @@ vq_same_python <- function(python) {
   used <- .vq$python
   if (identical(path.expand(python), used$executable)) return(TRUE)
   if (!file.exists(python)) return(FALSE)
+  if (dir.exists(python)) {
+    python <- tryCatch(vq_environment_python(path.expand(python)), error = function(e) NULL)
+    if (is.null(python)) return(FALSE)
+  }
   other <- tryCatch(vq_probe_python(path.expand(python)), error = function(e) NULL)
   if (is.null(other)) return(FALSE)
   same_file <- function(a, b) identical(normalizePath(a, mustWork = FALSE),
@@ -127,7 +136,20 @@ vq_find_python <- function(python = NULL) {
     stop("'python' must be the path of a Python executable", call. = FALSE)
   python <- path.expand(python)
   if (!file.exists(python)) stop(sprintf("no Python executable at '%s'", python), call. = FALSE)
+  if (dir.exists(python)) python <- vq_environment_python(python)
   python
+}
+
+# The Python executable inside a virtual environment's or a conda
+# environment's folder.
+vq_environment_python <- function(folder) {
+  candidates <- file.path(folder, c("bin/python3", "bin/python"))
+  found <- candidates[file.exists(candidates) & !dir.exists(candidates)]
+  if (!length(found))
+    stop(sprintf(paste0("'%s' is a folder without a Python executable (looked for bin/python3 ",
+                        "and bin/python); give a Python executable or an environment's folder"),
+                 folder), call. = FALSE)
+  found[[1L]]
 }
 
 # Asks the executable for its major version, its shared library and its own

@@ -220,7 +220,7 @@ vq_call_id <- function(id, args, simplify = TRUE, convert = TRUE) {
 #'   `tryCatch(warning = )` around the [vq_call()] that led there, goes
 #'   through Python as `vantorq.RJump` (which, like `KeyboardInterrupt`,
 #'   ordinary `except Exception` clauses let pass) and then on to its R
-#'   handler.
+#'   handler, even when Python catches it.
 #' - Ctrl-C while the function runs stops the whole call: Python sees
 #'   `KeyboardInterrupt` (its `finally` clauses run), R an interrupt.
 #' - Calls nest: the R function may call Python, which may call R again.

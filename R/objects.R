@@ -89,7 +89,11 @@ vq_type <- function(x) vq_field(vq_env(x), ".type")
 #'
 #' * `x$name` and `x[["name"]]` read an attribute; what has an R form
 #'   converts to R, anything else is again a "Vantorq_Object".
-#'   `x$name <- value` and `x[["name"]] <- value` assign one.
+#'   `x$name <- value` and `x[["name"]] <- value` assign one.  On a
+#'   mapping (a dict, or any `collections.abc.Mapping`) they read the
+#'   item `x["name"]` when the key exists, else the attribute (so
+#'   `d$keys()` still calls the method when there is no item "keys"), and
+#'   assign the item.
 #' * `x[key]` reads an item (`x[key] <- value` assigns one) with Python's
 #'   own keys: indices count from 0, and a whole number is passed as an
 #'   integer.  Several keys, `x[i, j]`, are passed as one tuple, as numpy
@@ -100,6 +104,15 @@ vq_type <- function(x) vq_field(vq_env(x), ".type")
 #'   Tab in the console); `length(x)` is `len(x)` (1 for objects without a
 #'   length); `print(x)` and `format(x)` show `repr(x)`, `as.character(x)`
 #'   gives `str(x)`.
+#' * `as.list()`, `as.vector()`, `as.numeric()`, `as.integer()`,
+#'   `as.logical()`, `as.matrix()`, `as.data.frame()` and `dim()` convert
+#'   the object to R first (as [vq_to_r()]; a numpy array, a pandas frame,
+#'   a list, a dict) and apply to the R value.  `as.list()` of an iterable
+#'   without an R form (a generator, a set view...) is the list of its
+#'   elements ([vq_iterate()]); other objects without an R form are an
+#'   error.  `dim()` of a numpy array or a pandas frame is read from its
+#'   shape without converting it; an object without an R form has no
+#'   `dim()` (`NULL`).
 #'
 #' When the R object is garbage-collected, the Python object is released.
 #' [vq_to_r()] converts an object to R; [vq_py()] makes the Python object
@@ -121,6 +134,9 @@ vq_type <- function(x) vq_field(vq_env(x), ".type")
 #' d                        # the repr
 #' d["a"]                   # an item
 #' d["b"] <- 2              # assign an item
+#' d$a                      # a mapping: the item "a"
+#' d$c <- 3                 # assigns the item "c"
+#' as.list(d)
 #' length(d)
 #'
 #' np <- vq_import("numpy")
@@ -139,14 +155,15 @@ NULL
 #' @rdname Vantorq_Object
 #' @export
 `$.Vantorq_Object` <- function(x, name) {
-  value <- .Call(C_vq_obj_getattr, vq_id(x), name, TRUE, TRUE)
+  value <- .Call(C_vq_obj_getname, vq_id(x), name, TRUE, TRUE)
   if (.vq$made_times) vq_finish(value) else value
 }
 
 #' @rdname Vantorq_Object
 #' @export
 `[[.Vantorq_Object` <- function(x, i, ...) {
-  value <- .Call(C_vq_obj_getattr, vq_id(x), i, TRUE, TRUE)
+  value <- if (is.character(i)) .Call(C_vq_obj_getname, vq_id(x), i, TRUE, TRUE)
+           else .Call(C_vq_obj_getattr, vq_id(x), i, TRUE, TRUE)
   if (.vq$made_times) vq_finish(value) else value
 }
 
@@ -161,14 +178,15 @@ NULL
 #' @rdname Vantorq_Object
 #' @export
 `$<-.Vantorq_Object` <- function(x, name, value) {
-  .Call(C_vq_obj_setattr, vq_id(x), name, value)
+  .Call(C_vq_obj_setname, vq_id(x), name, value)
   x
 }
 
 #' @rdname Vantorq_Object
 #' @export
 `[[<-.Vantorq_Object` <- function(x, i, value) {
-  .Call(C_vq_obj_setattr, vq_id(x), i, value)
+  if (is.character(i)) .Call(C_vq_obj_setname, vq_id(x), i, value)
+  else .Call(C_vq_obj_setattr, vq_id(x), i, value)
   x
 }
 
@@ -215,4 +233,60 @@ as.character.Vantorq_Object <- function(x, ...) .Call(C_vq_obj_str, vq_id(x))
   n <- n[!startsWith(n, "_")]
   if (nzchar(pattern)) n <- grep(pattern, n, value = TRUE)
   n
+}
+
+# The R value of x for the as.*() methods: an error for objects without an
+# R form (converting gives such an object back).
+vq_r_value <- function(x, what) {
+  value <- vq_to_r(x)
+  if (inherits(value, "Vantorq_Object"))
+    stop(sprintf("the Python object of type '%s' has no R form for %s()", vq_type(x), what),
+         call. = FALSE)
+  value
+}
+
+#' @rdname Vantorq_Object
+#' @export
+as.list.Vantorq_Object <- function(x, ...) {
+  value <- vq_to_r(x)
+  if (!inherits(value, "Vantorq_Object")) return(as.list(value, ...))
+  # No R form: the elements of an iterable, or an error for other objects.
+  vq_iterate(x)
+}
+
+#' @rdname Vantorq_Object
+#' @param mode The mode of vector wanted, as for [as.vector()].
+#' @export
+as.vector.Vantorq_Object <- function(x, mode = "any") as.vector(vq_r_value(x, "as.vector"), mode)
+
+#' @rdname Vantorq_Object
+#' @export
+as.double.Vantorq_Object <- function(x, ...) as.double(vq_r_value(x, "as.numeric"), ...)
+
+#' @rdname Vantorq_Object
+#' @export
+as.integer.Vantorq_Object <- function(x, ...) as.integer(vq_r_value(x, "as.integer"), ...)
+
+#' @rdname Vantorq_Object
+#' @export
+as.logical.Vantorq_Object <- function(x, ...) as.logical(vq_r_value(x, "as.logical"), ...)
+
+#' @rdname Vantorq_Object
+#' @export
+as.matrix.Vantorq_Object <- function(x, ...) as.matrix(vq_r_value(x, "as.matrix"), ...)
+
+#' @rdname Vantorq_Object
+#' @param row.names,optional As for [as.data.frame()].
+#' @export
+as.data.frame.Vantorq_Object <- function(x, row.names = NULL, optional = FALSE, ...) {
+  as.data.frame(vq_r_value(x, "as.data.frame"), row.names = row.names, optional = optional, ...)
+}
+
+#' @rdname Vantorq_Object
+#' @export
+dim.Vantorq_Object <- function(x) {
+  shape <- vq_helper_call("r_dim", x)
+  if (is.numeric(shape)) return(if (identical(shape, -1L)) NULL else as.integer(shape))
+  value <- vq_to_r(x)
+  if (inherits(value, "Vantorq_Object")) NULL else dim(value)
 }

@@ -1,10 +1,16 @@
 #' Run Python statements
 #'
 #' Runs `code` as a block of statements in Python's `__main__`.  What it
-#' prints appears on the R console; a Python exception becomes an R error
-#' of class [vantorq_python_error].  Press Ctrl-C (Esc in some GUIs) to
-#' interrupt long-running code: Python sees `KeyboardInterrupt` and R an
-#' interrupt, and the session stays usable.
+#' prints appears on the R console: `sys.stdout` on R's output stream,
+#' `sys.stderr` (tracebacks, warnings, logging) on R's message stream, so
+#' `capture.output(type = "message")` and `Rscript x.R 2>err` see them
+#' apart.  A Python exception becomes an R error of class
+#' [vantorq_python_error].  A condition R raises while Python prints (an
+#' error from a `sink()` that cannot encode the text, a `tryCatch()`
+#' handler) reaches R once Python has unwound, its `finally:` blocks run.
+#' Press Ctrl-C (Esc in some GUIs) to interrupt long-running code: Python
+#' sees `KeyboardInterrupt` and R an interrupt, and the session stays
+#' usable.
 #'
 #' @param code Python source text (a character vector; its elements are
 #'   joined by newlines).

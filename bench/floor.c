@@ -24,7 +24,7 @@ typedef struct {
   void* internal;
 } buffer_view;
 
-enum { FILE_INPUT = 257, EVAL_INPUT = 258, BUF_RECORDS_RO = 0x1c, BUF_READ = 0x100 };
+enum { FILE_INPUT = 257, EVAL_INPUT = 258, BUF_RECORDS_RO = 0x1c, BUF_READ = 0x100, BUF_WRITABLE = 0x1, BUF_F_CONTIG = 0x58 };
 
 static PyObject* (*py_AddModule)(const char*);
 static PyObject* (*py_ModuleGetDict)(PyObject*);
@@ -55,8 +55,16 @@ static void (*py_GILRelease)(int);
 static void (*py_RestoreThread)(void*);
 static PyObject* (*py_ImportModule)(const char*);
 static PyObject* (*py_GetAttrString)(PyObject*, const char*);
+static PyObject* (*py_DictNew)(void);
+static int (*py_DictSetItem)(PyObject*, PyObject*, PyObject*);
+static int (*py_DictNext)(PyObject*, Py_ssize_t_*, PyObject**, PyObject**);
+static Py_ssize_t_ (*py_DictSize)(PyObject*);
+static PyObject* (*py_BoolFromLong)(long);
+static PyObject* (*py_LongFromLong)(long);
 
 static PyObject *globals, *empty_tuple, *f, *g, *l, *il, *sl, *a, *v, *vro, *frombuffer;
+static PyObject *dl, *spy, *np_empty, *dt_float64, *dt_int32, *dt_object, *pd_DataFrame, *csc_matrix,
+    *kw_copy_false, *py_true, *float_type;
 static PyObject *code_eval, *code_run;
 
 #define RESOLVE(var, name)                                      \
@@ -112,6 +120,12 @@ SEXP floor_prepare(SEXP path) {
   RESOLVE(py_GILRelease, "PyGILState_Release");
   RESOLVE(py_ImportModule, "PyImport_ImportModule");
   RESOLVE(py_GetAttrString, "PyObject_GetAttrString");
+  RESOLVE(py_DictNew, "PyDict_New");
+  RESOLVE(py_DictSetItem, "PyDict_SetItem");
+  RESOLVE(py_DictNext, "PyDict_Next");
+  RESOLVE(py_DictSize, "PyDict_Size");
+  RESOLVE(py_BoolFromLong, "PyBool_FromLong");
+  RESOLVE(py_LongFromLong, "PyLong_FromLong");
   TAKE_LOCK;
   globals = py_ModuleGetDict(py_AddModule("__main__"));
   empty_tuple = py_TupleNew(0);
@@ -125,6 +139,22 @@ SEXP floor_prepare(SEXP path) {
   vro = main_value("vro");
   PyObject* np = py_ImportModule("numpy");
   frombuffer = py_GetAttrString(np, "frombuffer");
+  np_empty = py_GetAttrString(np, "empty");
+  dt_float64 = py_GetAttrString(np, "float64");
+  dt_int32 = py_GetAttrString(np, "int32");
+  dt_object = py_UnicodeFromStringAndSize("O", 1);
+  dl = main_value("dl");
+  spy = main_value("spy");
+  PyObject* pd = py_ImportModule("pandas");
+  pd_DataFrame = py_GetAttrString(pd, "DataFrame");
+  PyObject* sp = py_ImportModule("scipy.sparse");
+  csc_matrix = py_GetAttrString(sp, "csc_matrix");
+  kw_copy_false = py_DictNew();
+  py_DictSetItemString(kw_copy_false, "copy", py_BoolFromLong(0));
+  py_true = py_BoolFromLong(1);
+  PyObject* half = py_FloatFromDouble(0.5);
+  float_type = ((PyObject**)half)[1];  /* ob_type, after ob_refcnt */
+  py_DecRef(half);
   py_DecRef(np);
   code_eval = py_CompileString("1+1", "<string>", EVAL_INPUT);
   code_run = py_CompileString("x = 1", "<string>", FILE_INPUT);
@@ -325,3 +355,198 @@ SEXP floor_closing_pass_loop(SEXP times) {
   py_DecRef(code);
   GIVE_LOCK(Rf_ScalarReal(((t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) * 1e-9) / n));
 }
+
+/* numpy.empty(n, dtype) filled by memcpy of n * size bytes. */
+static PyObject* array_copy(const void* src, Py_ssize_t_ n, PyObject* dtype, size_t size) {
+  PyObject* args = py_TupleNew(2);
+  py_TupleSetItem(args, 0, py_LongFromLong(n));
+  py_IncRef(dtype);
+  py_TupleSetItem(args, 1, dtype);
+  PyObject* arr = py_ObjectCall(np_empty, args, NULL);
+  py_DecRef(args);
+  buffer_view v;
+  py_GetBuffer(arr, &v, BUF_F_CONTIG | BUF_WRITABLE);
+  memcpy(v.buf, src, n * size);
+  py_BufferRelease(&v);
+  return arr;
+}
+
+/* A list of named lists of scalars to a list of dicts: PyList_New; per
+   list PyDict_New, per entry the value's constructor (PyFloat_FromDouble,
+   PyUnicode_FromStringAndSize, PyBool_FromLong) and PyDict_SetItem with
+   keys made once (PyUnicode_FromStringAndSize of the first list's names). */
+SEXP floor_nested_to_py(SEXP x) {
+  TAKE_LOCK;
+  R_xlen_t n = XLENGTH(x);
+  SEXP nm0 = Rf_getAttrib(VECTOR_ELT(x, 0), R_NamesSymbol);
+  int nk = LENGTH(nm0);
+  PyObject* keys[16];
+  for (int k = 0; k < nk; ++k) keys[k] = py_UnicodeFromStringAndSize(CHAR(STRING_ELT(nm0, k)), LENGTH(STRING_ELT(nm0, k)));
+  PyObject* out = py_ListNew(n);
+  for (R_xlen_t i = 0; i < n; ++i) {
+    SEXP e = VECTOR_ELT(x, i);
+    PyObject* d = py_DictNew();
+    for (int k = 0; k < nk; ++k) {
+      SEXP v = VECTOR_ELT(e, k);
+      PyObject* o;
+      switch (TYPEOF(v)) {
+        case REALSXP: o = py_FloatFromDouble(REAL(v)[0]); break;
+        case LGLSXP: o = py_BoolFromLong(LOGICAL(v)[0]); break;
+        default: { SEXP c = STRING_ELT(v, 0); o = py_UnicodeFromStringAndSize(CHAR(c), LENGTH(c)); }
+      }
+      py_DictSetItem(d, keys[k], o);
+      py_DecRef(o);
+    }
+    py_ListSetItem(out, i, d);
+  }
+  for (int k = 0; k < nk; ++k) py_DecRef(keys[k]);
+  py_DictSetItemString(globals, "nl", out);
+  py_DecRef(out);
+  GIVE_LOCK(R_NilValue);
+}
+
+/* A list of dicts of scalars to a list of named lists: per dict
+   Rf_allocVector(VECSXP), PyDict_Next over it, per value its R scalar by
+   exact type (Rf_ScalarReal of the float's value, Rf_ScalarLogical,
+   PyUnicode_AsUTF8AndSize + Rf_mkCharLenCE into a new STRSXP); one names
+   vector made from the first dict's keys and shared. */
+typedef struct { Py_ssize_t_ refcnt; PyObject* type; } head;
+typedef struct { head h; double v; } flt;
+SEXP floor_dicts_to_r(void) {
+  TAKE_LOCK;
+  Py_ssize_t_ n = py_ListSize(dl);
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, n));
+  SEXP names = R_NilValue;
+  for (Py_ssize_t_ i = 0; i < n; ++i) {
+    PyObject* d = py_ListGetItem(dl, i);
+    Py_ssize_t_ m = py_DictSize(d), pos = 0;
+    SEXP e = Rf_allocVector(VECSXP, m);
+    SET_VECTOR_ELT(out, i, e);
+    if (names == R_NilValue) names = PROTECT(Rf_allocVector(STRSXP, m));
+    PyObject *k, *v;
+    int j = 0;
+    while (py_DictNext(d, &pos, &k, &v)) {
+      if (i == 0) {
+        Py_ssize_t_ len; const char* s = py_UnicodeAsUTF8AndSize(k, &len);
+        SET_STRING_ELT(names, j, Rf_mkCharLenCE(s, (int)len, CE_UTF8));
+      }
+      SEXP r;
+      if (((head*)v)->type == float_type) r = Rf_ScalarReal(((flt*)v)->v);
+      else if (v == py_true) r = Rf_ScalarLogical(1);
+      else {
+        Py_ssize_t_ len; const char* s = py_UnicodeAsUTF8AndSize(v, &len);
+        r = PROTECT(Rf_allocVector(STRSXP, 1)); SET_STRING_ELT(r, 0, Rf_mkCharLenCE(s, (int)len, CE_UTF8)); UNPROTECT(1);
+      }
+      SET_VECTOR_ELT(e, j++, r);
+    }
+    Rf_setAttrib(e, R_NamesSymbol, names);
+  }
+  UNPROTECT(2);
+  GIVE_LOCK(out);
+}
+
+/* dgCMatrix to scipy CSC: three numpy copies of the slots x, i, p
+   (numpy.empty + PyObject_GetBuffer + memcpy), PyTuple_New x 3, and
+   scipy.sparse.csc_matrix((x, i, p), shape=(nrow, ncol)) with a kwargs dict. */
+SEXP floor_dgc_to_scipy(SEXP x, SEXP i, SEXP p, SEXP dim) {
+  TAKE_LOCK;
+  PyObject* px = array_copy(REAL(x), XLENGTH(x), dt_float64, 8);
+  PyObject* pi = array_copy(INTEGER(i), XLENGTH(i), dt_int32, 4);
+  PyObject* pp = array_copy(INTEGER(p), XLENGTH(p), dt_int32, 4);
+  PyObject* data = py_TupleNew(3);
+  py_TupleSetItem(data, 0, px); py_TupleSetItem(data, 1, pi); py_TupleSetItem(data, 2, pp);
+  PyObject* shape = py_TupleNew(2);
+  py_TupleSetItem(shape, 0, py_LongFromLong(INTEGER(dim)[0]));
+  py_TupleSetItem(shape, 1, py_LongFromLong(INTEGER(dim)[1]));
+  PyObject* kw = py_DictNew();
+  py_DictSetItemString(kw, "shape", shape); py_DecRef(shape);
+  PyObject* args = py_TupleNew(1);
+  py_TupleSetItem(args, 0, data);
+  PyObject* m = py_ObjectCall(csc_matrix, args, kw);
+  py_DecRef(args); py_DecRef(kw);
+  py_DictSetItemString(globals, "sp", m);
+  py_DecRef(m);
+  GIVE_LOCK(R_NilValue);
+}
+
+/* scipy CSC (int32 indices, float64 data) to a simple triplet matrix:
+   PyObject_GetAttrString of indptr, indices, data, shape; PyObject_GetBuffer
+   of the three arrays; Rf_allocVector of i, j, v and the list; one pass
+   expanding indptr into j; the names and class attributes. */
+SEXP floor_scipy_to_stm(void) {
+  TAKE_LOCK;
+  PyObject* ip = py_GetAttrString(spy, "indptr");
+  PyObject* ix = py_GetAttrString(spy, "indices");
+  PyObject* dt = py_GetAttrString(spy, "data");
+  PyObject* sh = py_GetAttrString(spy, "shape");
+  buffer_view vp, vi, vd;
+  py_GetBuffer(ip, &vp, BUF_RECORDS_RO); py_GetBuffer(ix, &vi, BUF_RECORDS_RO); py_GetBuffer(dt, &vd, BUF_RECORDS_RO);
+  R_xlen_t nnz = vd.len / 8, nc = vp.len / 4 - 1;
+  int nr = (int)py_LongAsLong(((PyObject**)((char*)sh + 24))[0]);
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, 6));
+  SEXP ri = Rf_allocVector(INTSXP, nnz); SET_VECTOR_ELT(out, 0, ri);
+  SEXP rj = Rf_allocVector(INTSXP, nnz); SET_VECTOR_ELT(out, 1, rj);
+  SEXP rv = Rf_allocVector(REALSXP, nnz); SET_VECTOR_ELT(out, 2, rv);
+  const int* pp = vp.buf; const int* pi = vi.buf;
+  int* oi = INTEGER(ri); int* oj = INTEGER(rj);
+  for (R_xlen_t c = 0; c < nc; ++c)
+    for (int k = pp[c]; k < pp[c + 1]; ++k) { oi[k] = pi[k] + 1; oj[k] = (int)c + 1; }
+  memcpy(REAL(rv), vd.buf, nnz * 8);
+  SET_VECTOR_ELT(out, 3, Rf_ScalarInteger(nr));
+  SET_VECTOR_ELT(out, 4, Rf_ScalarInteger((int)nc));
+  SEXP nm = PROTECT(Rf_allocVector(STRSXP, 6));
+  const char* names[] = {"i", "j", "v", "nrow", "ncol", "dimnames"};
+  for (int k = 0; k < 6; ++k) SET_STRING_ELT(nm, k, Rf_mkChar(names[k]));
+  Rf_setAttrib(out, R_NamesSymbol, nm);
+  Rf_setAttrib(out, R_ClassSymbol, Rf_mkString("simple_triplet_matrix"));
+  py_BufferRelease(&vp); py_BufferRelease(&vi); py_BufferRelease(&vd);
+  py_DecRef(ip); py_DecRef(ix); py_DecRef(dt); py_DecRef(sh);
+  UNPROTECT(2);
+  GIVE_LOCK(out);
+}
+
+/* A data frame of double and character columns to pandas: per double
+   column a numpy copy (numpy.empty + memcpy); per character column
+   numpy.empty(n, "O") filled with PyUnicode_FromStringAndSize per cell;
+   the column names; one pandas.DataFrame(dict, copy=False) call. */
+SEXP floor_df_to_pandas(SEXP df) {
+  TAKE_LOCK;
+  R_xlen_t nc = XLENGTH(df);
+  SEXP nm = Rf_getAttrib(df, R_NamesSymbol);
+  PyObject* d = py_DictNew();
+  for (R_xlen_t k = 0; k < nc; ++k) {
+    SEXP col = VECTOR_ELT(df, k);
+    R_xlen_t n = XLENGTH(col);
+    PyObject* arr;
+    if (TYPEOF(col) == REALSXP) arr = array_copy(REAL(col), n, dt_float64, 8);
+    else {
+      PyObject* args = py_TupleNew(2);
+      py_TupleSetItem(args, 0, py_LongFromLong(n));
+      py_IncRef(dt_object); py_TupleSetItem(args, 1, dt_object);
+      arr = py_ObjectCall(np_empty, args, NULL);
+      py_DecRef(args);
+      buffer_view v;
+      py_GetBuffer(arr, &v, BUF_F_CONTIG | BUF_WRITABLE);
+      PyObject** slots = v.buf;
+      for (R_xlen_t i = 0; i < n; ++i) {
+        SEXP c = STRING_ELT(col, i);
+        PyObject* old = slots[i];
+        slots[i] = py_UnicodeFromStringAndSize(CHAR(c), LENGTH(c));
+        py_DecRef(old);
+      }
+      py_BufferRelease(&v);
+    }
+    SEXP cn = STRING_ELT(nm, k);
+    PyObject* key = py_UnicodeFromStringAndSize(CHAR(cn), LENGTH(cn));
+    py_DictSetItem(d, key, arr);
+    py_DecRef(key); py_DecRef(arr);
+  }
+  PyObject* args = py_TupleNew(1);
+  py_TupleSetItem(args, 0, d);
+  PyObject* frame = py_ObjectCall(pd_DataFrame, args, kw_copy_false);
+  py_DecRef(args);
+  py_DictSetItemString(globals, "df", frame);
+  py_DecRef(frame);
+  GIVE_LOCK(R_NilValue);
+}
+

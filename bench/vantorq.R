@@ -95,7 +95,17 @@ FLOORS <- list(
                                      calls = "PyObject_GetBuffer, Rf_allocVector, memcpy, PyBuffer_Release (the copying floor)"),
   dbl_vec_numpy_roundtrip_1e6 = list(expr = quote({ .Call("floor_dbl_vec_to_numpy", x, PACKAGE = "floor")
                                                     .Call("floor_numpy_vec_copy", 0L, PACKAGE = "floor") }),
-                                     calls = "the floors of dbl_vec_to_py_1e6 and of a copy back")
+                                     calls = "the floors of dbl_vec_to_py_1e6 and of a copy back"),
+  df_to_pandas_1e5x10 = list(expr = quote(.Call("floor_df_to_pandas", df, PACKAGE = "floor")),
+                             calls = "per double column numpy.empty + PyObject_GetBuffer + memcpy; per character column numpy.empty(n, 'O') filled with PyUnicode_FromStringAndSize per cell (no memo); PyDict_New, PyDict_SetItem per column, pandas.DataFrame(dict, copy=False)"),
+  nested_list_to_py_1e4 = list(expr = quote(.Call("floor_nested_to_py", nested, PACKAGE = "floor")),
+                               calls = "PyList_New; per list PyDict_New, per entry PyFloat_FromDouble / PyUnicode_FromStringAndSize / PyBool_FromLong + PyDict_SetItem with keys made once; PyDict_SetItemString"),
+  dict_list_to_r_1e4 = list(expr = quote(.Call("floor_dicts_to_r", PACKAGE = "floor")),
+                            calls = "Rf_allocVector(VECSXP) per dict, PyDict_Next, per value Rf_ScalarReal / Rf_ScalarLogical / PyUnicode_AsUTF8AndSize + Rf_mkCharLenCE, one names vector shared (Rf_setAttrib)"),
+  sparse_to_scipy = list(expr = quote(.Call("floor_dgc_to_scipy", sparse@x, sparse@i, sparse@p, sparse@Dim, PACKAGE = "floor")),
+                         calls = "from the dgCMatrix's slots: three numpy copies (numpy.empty + PyObject_GetBuffer + memcpy), scipy.sparse.csc_matrix((x, i, p), shape=)"),
+  scipy_to_sparse = list(expr = quote(.Call("floor_scipy_to_stm", PACKAGE = "floor")),
+                         calls = "PyObject_GetAttrString of indptr, indices, data, shape; PyObject_GetBuffer x 3; Rf_allocVector of i, j, v and the list; indptr expanded into j; names and class")
 )
 
 # Loads the floor library and binds it to the running interpreter.

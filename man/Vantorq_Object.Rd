@@ -15,6 +15,14 @@
 \alias{print.Vantorq_Object}
 \alias{as.character.Vantorq_Object}
 \alias{.DollarNames.Vantorq_Object}
+\alias{as.list.Vantorq_Object}
+\alias{as.vector.Vantorq_Object}
+\alias{as.double.Vantorq_Object}
+\alias{as.integer.Vantorq_Object}
+\alias{as.logical.Vantorq_Object}
+\alias{as.matrix.Vantorq_Object}
+\alias{as.data.frame.Vantorq_Object}
+\alias{dim.Vantorq_Object}
 \title{Python objects in R}
 \usage{
 \method{$}{Vantorq_Object}(x, name)
@@ -40,6 +48,22 @@
 \method{as.character}{Vantorq_Object}(x, ...)
 
 \method{.DollarNames}{Vantorq_Object}(x, pattern = "")
+
+\method{as.list}{Vantorq_Object}(x, ...)
+
+\method{as.vector}{Vantorq_Object}(x, mode = "any")
+
+\method{as.double}{Vantorq_Object}(x, ...)
+
+\method{as.integer}{Vantorq_Object}(x, ...)
+
+\method{as.logical}{Vantorq_Object}(x, ...)
+
+\method{as.matrix}{Vantorq_Object}(x, ...)
+
+\method{as.data.frame}{Vantorq_Object}(x, row.names = NULL, optional = FALSE, ...)
+
+\method{dim}{Vantorq_Object}(x)
 }
 \arguments{
 \item{x}{A "Vantorq_Object".}
@@ -52,6 +76,10 @@ Otherwise ignored.}
 \item{value}{The value to assign (converted to Python).}
 
 \item{pattern}{A regular expression the names must match.}
+
+\item{mode}{The mode of vector wanted, as for \code{\link[=as.vector]{as.vector()}}.}
+
+\item{row.names, optional}{As for \code{\link[=as.data.frame]{as.data.frame()}}.}
 }
 \value{
 \code{$}, \code{[[} and \code{[} give the attribute or item, converted to R
@@ -67,7 +95,11 @@ function of that class.  Such objects work much like R values:
 \itemize{
 \item \code{x$name} and \code{x[["name"]]} read an attribute; what has an R form
 converts to R, anything else is again a "Vantorq_Object".
-\code{x$name <- value} and \code{x[["name"]] <- value} assign one.
+\code{x$name <- value} and \code{x[["name"]] <- value} assign one.  On a
+mapping (a dict, or any \code{collections.abc.Mapping}) they read the
+item \code{x["name"]} when the key exists, else the attribute (so
+\code{d$keys()} still calls the method when there is no item "keys"), and
+assign the item.
 \item \code{x[key]} reads an item (\code{x[key] <- value} assigns one) with Python's
 own keys: indices count from 0, and a whole number is passed as an
 integer.  Several keys, \code{x[i, j]}, are passed as one tuple, as numpy
@@ -78,6 +110,15 @@ ones keywords (see \code{\link[=vq_call]{vq_call()}} to keep the result in Pytho
 Tab in the console); \code{length(x)} is \code{len(x)} (1 for objects without a
 length); \code{print(x)} and \code{format(x)} show \code{repr(x)}, \code{as.character(x)}
 gives \code{str(x)}.
+\item \code{as.list()}, \code{as.vector()}, \code{as.numeric()}, \code{as.integer()},
+\code{as.logical()}, \code{as.matrix()}, \code{as.data.frame()} and \code{dim()} convert
+the object to R first (as \code{\link[=vq_to_r]{vq_to_r()}}; a numpy array, a pandas frame,
+a list, a dict) and apply to the R value.  \code{as.list()} of an iterable
+without an R form (a generator, a set view...) is the list of its
+elements (\code{\link[=vq_iterate]{vq_iterate()}}); other objects without an R form are an
+error.  \code{dim()} of a numpy array or a pandas frame is read from its
+shape without converting it; an object without an R form has no
+\code{dim()} (\code{NULL}).
 }
 
 When the R object is garbage-collected, the Python object is released.
@@ -90,6 +131,9 @@ d <- vq_eval("{'a': 1}", convert = FALSE)
 d                        # the repr
 d["a"]                   # an item
 d["b"] <- 2              # assign an item
+d$a                      # a mapping: the item "a"
+d$c <- 3                 # assigns the item "c"
+as.list(d)
 length(d)
 
 np <- vq_import("numpy")

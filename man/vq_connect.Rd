@@ -7,7 +7,8 @@
 vq_connect(python = NULL, numpy = TRUE, scipy = TRUE, nltk = TRUE)
 }
 \arguments{
-\item{python}{Path of a Python executable, or \code{NULL} for the default.}
+\item{python}{Path of a Python executable or of an environment's folder,
+or \code{NULL} for the default.}
 
 \item{numpy, scipy, nltk}{Whether to bind these optional libraries' types
 for conversion (ignored when the library is not installed).  They take
@@ -32,12 +33,16 @@ environment variable \code{VANTORQ_PYTHON}, else \code{python3} on the \code{PAT
 else \verb{/usr/bin/python3}.  Vantorq asks that executable for its shared
 library (\code{libpython3.x.so}); a Python built without one cannot be
 embedded, and the error says what to do.  A virtual environment's
-executable gives that environment's packages.
+executable gives that environment's packages; so does the folder of a
+virtual environment (made by \verb{python3 -m venv}) or of a conda
+environment, whose \code{bin/python3} (or \code{bin/python}) is used.
 }
 \examples{
 \donttest{
 vq_connect()
 vq_is_connected()
+# In a new R session, a virtual environment's folder:
+# vq_connect(python = "~/venvs/analysis")
 }
 }
 \seealso{

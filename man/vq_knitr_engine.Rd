@@ -36,12 +36,30 @@ well, call \code{vq_knitr_register(python = TRUE)}, or set
 The chunk options \code{eval}, \code{echo}, \code{results}, \code{include}, \code{error} and
 \code{comment} have their usual meaning; with \code{error = TRUE} a Python
 exception's traceback is shown as output and the chunk goes on.
+
+While a Python chunk runs, \code{r} stands for the R session: \code{r.x} reads the
+R variable \code{x} of the document (converted to Python as \code{\link[=vq_set]{vq_set()}}
+converts), \code{r.x = value} assigns it (converted to R as \code{\link[=vq_eval]{vq_eval()}}
+converts); \code{r["x"]} does the same for any name.  \code{r} is a builtin, bound
+only while the chunk runs, so a global \code{r} of your own takes precedence
+and is left alone.  R chunks reach Python's globals through \link{vq_main}:
+\code{vq_main$x} and \code{vq_main$x <- value}.
+
+Figures drawn with matplotlib appear in the document as R chunks' plots
+do: pyplot draws with the Agg backend (no window opens), and each
+\code{plt.show()} puts the open figures into the document after the
+statement's output; figures still open when the chunk ends follow its
+last output.  They are saved as PNG files under the chunk's \code{fig.path}
+at its \code{dpi}; \code{fig.show = "hide"} leaves them out of the document.
 }
 \examples{
 \donttest{
 if (requireNamespace("knitr", quietly = TRUE)) {
   rmd <- tempfile(fileext = ".Rmd")
-  writeLines(c("```{vantorq}", "x = [i * i for i in range(4)]", "x", "```"), rmd)
+  writeLines(c("```{r}", "n <- 4", "```",
+               "```{vantorq}", "x = [i * i for i in range(int(r.n))]", "r.total = sum(x)",
+               "x", "```",
+               "```{r}", "total", "```"), rmd)
   md <- knitr::knit(rmd, output = tempfile(fileext = ".md"), quiet = TRUE)
   writeLines(readLines(md))
 }

@@ -22,7 +22,7 @@ it.  Not caught, it reaches R as an error of class
 \code{tryCatch(warning = )} around the \code{\link[=vq_call]{vq_call()}} that led there, goes
 through Python as \code{vantorq.RJump} (which, like \code{KeyboardInterrupt},
 ordinary \verb{except Exception} clauses let pass) and then on to its R
-handler.
+handler, even when Python catches it.
 \item Ctrl-C while the function runs stops the whole call: Python sees
 \code{KeyboardInterrupt} (its \code{finally} clauses run), R an interrupt.
 \item Calls nest: the R function may call Python, which may call R again.

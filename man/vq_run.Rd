@@ -15,10 +15,16 @@ joined by newlines).}
 }
 \description{
 Runs \code{code} as a block of statements in Python's \verb{__main__}.  What it
-prints appears on the R console; a Python exception becomes an R error
-of class \link{vantorq_python_error}.  Press Ctrl-C (Esc in some GUIs) to
-interrupt long-running code: Python sees \code{KeyboardInterrupt} and R an
-interrupt, and the session stays usable.
+prints appears on the R console: \code{sys.stdout} on R's output stream,
+\code{sys.stderr} (tracebacks, warnings, logging) on R's message stream, so
+\code{capture.output(type = "message")} and \verb{Rscript x.R 2>err} see them
+apart.  A Python exception becomes an R error of class
+\link{vantorq_python_error}.  A condition R raises while Python prints (an
+error from a \code{sink()} that cannot encode the text, a \code{tryCatch()}
+handler) reaches R once Python has unwound, its \verb{finally:} blocks run.
+Press Ctrl-C (Esc in some GUIs) to interrupt long-running code: Python
+sees \code{KeyboardInterrupt} and R an interrupt, and the session stays
+usable.
 }
 \examples{
 \donttest{

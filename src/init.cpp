@@ -66,8 +66,9 @@ extern "C" void R_init_Vantorq(DllInfo* dll) {
   // What every entry point does on its way out, in this order: print the
   // output other Python threads wrote, release R vectors whose numpy views
   // and R functions whose callables died on other threads, settle the last
-  // exception, then clear a Python exception left pending.
-  vq::on_entry_exit(vq::capture::flush_thread_output);
+  // exception, then clear a Python exception left pending.  An R jump that
+  // stops the printing is continued by the boundary itself.
+  vq::on_entry_exit([] { vq::capture::flush_thread_output(); });
   vq::on_entry_exit(vq::release_pending_r_buffers);
   vq::on_entry_exit(vq::release_pending_r_functions);
   // The last Python exception lets go of the frames of the call that
@@ -75,7 +76,8 @@ extern "C" void R_init_Vantorq(DllInfo* dll) {
   vq::on_entry_exit(vq::settle_last_python_error);
   vq::set_after_catch_step(vq::settle_caught_python_error);
   vq::set_pending_exception_check(vq::clear_pending_exception);
-  vq::set_interrupt_check(vq::take_interrupt);
+  // Ctrl-C that no KeyboardInterrupt carried to the boundary.
+  vq::set_interrupt_check(vq::take_owed_interrupt);
   // The interpreter's lock: taken on the way into every entry point, given
   // up on the way back to R, so that Python threads run while R does.
   vq::set_boundary_lock_steps([] { vq::take_python_lock(); }, [] { vq::give_python_lock(); });

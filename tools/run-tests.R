@@ -16,10 +16,13 @@ passed <- sum(df$nb) - sum(df$failed) - sum(df$skipped)
 # whole run (the checking build also counts unbalanced protection).
 # (Only the checking build has the entry point that reads them.)
 checks <- if (is.loaded("vq_internal_checks", PACKAGE = "Vantorq"))
-  .Call("vq_internal_checks", PACKAGE = "Vantorq") else c(pending_exceptions = 0L, protect_imbalances = 0L)
-if (checks[["pending_exceptions"]] > 0 || checks[["protect_imbalances"]] > 0) {
-  cat(sprintf("\ninternal checks: %d Python exceptions left pending, %d unbalanced protection stacks (last: %s)\n",
+  .Call("vq_internal_checks", PACKAGE = "Vantorq") else
+  c(pending_exceptions = 0L, protect_imbalances = 0L, jumps_across_python = 0L)
+if (checks[["pending_exceptions"]] > 0 || checks[["protect_imbalances"]] > 0 ||
+    checks[["jumps_across_python"]] > 0) {
+  cat(sprintf("\ninternal checks: %d Python exceptions left pending, %d unbalanced protection stacks, %d R jumps across Python frames (last: %s)\n",
               checks[["pending_exceptions"]], checks[["protect_imbalances"]],
+              checks[["jumps_across_python"]],
               paste(attr(checks, "offender"), collapse = "")))
   failed <- failed + 1
 }

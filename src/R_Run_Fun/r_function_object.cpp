@@ -1,9 +1,6 @@
 #include "r_function_object.h"
 
-#include <pthread.h>
-
 #include <atomic>
-#include <csetjmp>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -18,7 +15,9 @@
 #include "../binding/py_callback.h"
 #include "../binding/py_error.h"
 #include "../binding/py_ref.h"
+#include "../binding/python_lock.h"
 #include "../core/entry.h"
+#include "../core/r_jump.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
 
@@ -26,9 +25,7 @@ namespace {
 
 using vq::py_ref;
 
-// The library is loaded by R on its main thread.
-const pthread_t g_main_thread = pthread_self();
-bool on_main_thread() { return pthread_equal(pthread_self(), g_main_thread) != 0; }
+bool on_main_thread() { return vq::on_r_main_thread(); }
 
 vq::callback_to_r g_to_r = nullptr;
 vq::callback_to_py g_to_py = nullptr;
@@ -100,7 +97,7 @@ struct eval_job {
 // about twice the cost: it adds a closure and a handler for every
 // condition.)  Anything else that jumps out of the call (a restart, an
 // exiting handler established outside) is stopped at the Python frames
-// and goes on once they are gone (core/entry.h).
+// and goes on once they are gone (core/r_jump.h).
 struct catcher {
   SEXP try_catch = nullptr;
   SEXP handler = nullptr;
@@ -132,40 +129,33 @@ const catcher& the_catcher() {
   return c;
 }
 
-SEXP eval_catching(void* data) {
-  auto* job = static_cast<eval_job*>(data);
-  return Rf_eval(job->call, R_GlobalEnv);
-}
+struct guarded_call {
+  SEXP call;
+  SEXP value;
+};
 
-void jump_back(void* jmpbuf, Rboolean jump) {
-  if (jump) std::longjmp(*static_cast<std::jmp_buf*>(jmpbuf), 1);
+SEXP run_guarded(void* data) {
+  auto* g = static_cast<guarded_call*>(data);
+  g->value = Rf_eval(g->call, R_GlobalEnv);
+  return R_NilValue;
 }
 
 // Evaluates the call; the outcome says how it ended.  No R jump leaves
 // this function: errors and interrupts are caught by the tryCatch, other
-// jumps are stopped by R_UnwindProtect and reported as `jump`.
+// jumps are stopped below Python's frames (core/r_jump.h) and reported as
+// `jump`.
 SEXP eval_call(eval_job* job) {
-  static SEXP token = [] {
-    SEXP t = vq::safe[R_MakeUnwindCont]();
-    vq::safe[R_PreserveObject](t);
-    return t;
-  }();
   const catcher& c = the_catcher();
   vq::protect_scope protect;
   SEXP guarded = protect(vq::safe[Rf_lang4](c.try_catch, job->call, c.handler, c.handler));
   SET_TAG(CDDR(guarded), c.error);
   SET_TAG(CDR(CDDR(guarded)), c.interrupt);
-  eval_job inner{guarded, outcome::value, R_NilValue};
-  std::jmp_buf jmpbuf;
-  if (setjmp(jmpbuf)) {
-    // The jump goes on from the entry point that called into Python.
-    vq::safe[vq::defer_r_jump](token);
-    SETCAR(token, R_NilValue);
+  guarded_call g{guarded, R_NilValue};
+  if (!vq::call_r_stopping_jumps(run_guarded, &g)) {
     job->out = outcome::jump;
     return R_NilValue;
   }
-  SEXP value = R_UnwindProtect(eval_catching, &inner, jump_back, &jmpbuf, token);
-  SETCAR(token, R_NilValue);
+  SEXP value = g.value;
   if (TYPEOF(value) == VECSXP && XLENGTH(value) == 2 && VECTOR_ELT(value, 0) == c.marker) {
     job->cond = VECTOR_ELT(value, 1);
     job->out = Rf_inherits(job->cond, "interrupt") ? outcome::interrupt : outcome::error;
@@ -286,7 +276,7 @@ PyObject* call_in_r(SEXP fn, PyObject* args, PyObject* kwargs) {
       set_error(g_py.r_error, condition_message(job.cond));
       return nullptr;
     case outcome::interrupt:
-      vq::note_interrupt();
+      // The entry point that called into Python makes it an R interrupt.
       set_error(g_py.keyboard_interrupt, "");
       return nullptr;
     case outcome::jump:
@@ -294,7 +284,7 @@ PyObject* call_in_r(SEXP fn, PyObject* args, PyObject* kwargs) {
   }
   set_error(g_py.r_jump,
             "R left the R function by a jump to R code outside the call (a restart, or an exiting "
-            "condition handler)");
+            "condition handler); it goes on once Python's frames are gone");
   return nullptr;
 }
 
@@ -311,6 +301,7 @@ extern "C" PyObject* r_function_call(PyObject* self, PyObject* args, PyObject* k
     return nullptr;
   }
   try {
+    vq::python_callback_frame frame;
     return call_in_r(reinterpret_cast<r_function_object*>(self)->fn, args, kwargs);
   } catch (...) {
     vq::python_callback_failed();

@@ -9,7 +9,8 @@
 // - A jump out of the call to R code outside it (a restart, an exiting
 //   handler such as tryCatch(warning = ) around the R call that led here)
 //   raises vantorq.RJump, a BaseException; once Python's frames are gone
-//   the entry point that called into Python lets the jump go on.
+//   the entry point that called into Python lets the jump go on
+//   (core/r_jump.h).
 // - Ctrl-C while the R function runs interrupts R; Python sees
 //   KeyboardInterrupt, and the entry point that called into Python signals
 //   an R interrupt, so the whole call stops.

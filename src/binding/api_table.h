@@ -145,6 +145,7 @@
   X(PyException_SetTraceback, int, (PyObject*, PyObject*))                       \
   X(PyUnicode_AsUTF8AndSize, const char*, (PyObject*, Py_ssize_t*))              \
   X(PyUnicode_FromStringAndSize, PyObject*, (const char*, Py_ssize_t))           \
+  X(PyUnicode_New, PyObject*, (Py_ssize_t, unsigned int))                       \
   X(PyUnicode_DecodeUTF8, PyObject*, (const char*, Py_ssize_t, const char*))     \
   X(PyBytes_FromStringAndSize, PyObject*, (const char*, Py_ssize_t))             \
   X(PyBytes_AsStringAndSize, int, (PyObject*, char**, Py_ssize_t*))              \

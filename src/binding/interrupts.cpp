@@ -2,8 +2,9 @@
 
 #include <signal.h>
 
-#include <atomic>
+#include <stdexcept>
 
+#include "../core/errors.h"
 #include "api_table.h"
 #include "lifecycle.h"
 #include "py_error.h"
@@ -11,21 +12,30 @@
 
 namespace vq {
 
+namespace detail {
+std::atomic<bool> g_sigint_seen{false};
+}  // namespace detail
+
 namespace {
-std::atomic<bool> g_interrupted{false};
 std::atomic<int> g_depth{0};
+std::atomic<bool> g_handlers_changed{false};
+bool g_owed = false;
 struct sigaction g_r_handler;  // R's own handler, called outside Python
-bool g_installed = false;
+bool g_have_r_handler = false;
 
 // Installed once.  Inside Python it asks the interpreter to raise
 // KeyboardInterrupt; outside, it hands the signal to R's handler.
 extern "C" void on_sigint(int sig) {
   if (g_depth.load() > 0) {
-    g_interrupted.store(true);
+    detail::g_sigint_seen.store(true);
     if (PyErr_SetInterrupt) PyErr_SetInterrupt();
     return;
   }
-  if (g_r_handler.sa_flags & SA_SIGINFO) return;  // R installs a plain handler
+  if (!g_have_r_handler) return;
+  if (g_r_handler.sa_flags & SA_SIGINFO) {
+    g_r_handler.sa_sigaction(sig, nullptr, nullptr);
+    return;
+  }
   if (g_r_handler.sa_handler == SIG_IGN) return;
   if (g_r_handler.sa_handler == SIG_DFL) {
     signal(sig, SIG_DFL);
@@ -35,19 +45,87 @@ extern "C" void on_sigint(int sig) {
   g_r_handler.sa_handler(sig);
 }
 
-// Installs on_sigint unless it is in place already (R may have put its own
-// handler back, e.g. after a system() call).
-void install() {
+bool is_ours(const struct sigaction& sa) {
+  return !(sa.sa_flags & SA_SIGINFO) && sa.sa_handler == on_sigint;
+}
+
+// Installs on_sigint unless it is in place already.  `current_is_r`: the
+// handler found is R's (at start-up), not one Python code installed.
+void install(bool current_is_r) {
   struct sigaction current;
   sigaction(SIGINT, nullptr, &current);
-  if (!(current.sa_flags & SA_SIGINFO) && current.sa_handler == on_sigint) return;
-  g_r_handler = current;
+  if (is_ours(current)) return;
+  if (current_is_r || !g_have_r_handler) {
+    g_r_handler = current;
+    g_have_r_handler = true;
+  }
   struct sigaction sa;
   sa.sa_handler = on_sigint;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: a sleeping call wakes up and sees it
   sigaction(SIGINT, &sa, nullptr);
-  g_installed = true;
+}
+
+void restore_if_changed() {
+  if (g_handlers_changed.load(std::memory_order_relaxed)) {
+    g_handlers_changed.store(false);
+    install(false);
+  }
+}
+
+// logCatcher-independent module with one function, called by the wrapper
+// of signal.signal() after every change of a handler.
+extern "C" PyObject* on_handler_changed(PyObject*, PyObject*) {
+  g_handlers_changed.store(true);
+  return Py_BuildValue("");
+}
+
+PyMethodDef g_watch_methods[] = {
+    {"changed", on_handler_changed, METH_VARARGS, "a signal handler was changed"},
+    {nullptr, nullptr, 0, nullptr},
+};
+
+PyModuleDef g_watch_module = {
+    {{1, nullptr}, nullptr, 0, nullptr},
+    "_vantorq_signal_watch",
+    nullptr,
+    -1,
+    g_watch_methods,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+};
+
+const char k_watch_code[] =
+    "import signal as _signal\n"
+    "def _vq_watched(original, changed):\n"
+    "    def signal(signalnum, handler):\n"
+    "        try:\n"
+    "            return original(signalnum, handler)\n"
+    "        finally:\n"
+    "            changed()\n"
+    "    signal.__doc__ = original.__doc__\n"
+    "    signal.__wrapped__ = original\n"
+    "    return signal\n"
+    "if not hasattr(_signal.signal, '__wrapped__'):\n"
+    "    _signal.signal = _vq_watched(_signal.signal, changed)\n";
+
+void watch_signal_changes() {
+  if (PYTHON_MAJOR_VERSION <= 2 || !PyModule_Create2) return;
+  py_ref module(PyModule_Create2(&g_watch_module, PYTHON_API_VERSION));
+  if (!module) {
+    discard_python_error();
+    return;
+  }
+  PyObject* dict = PyModule_GetDict(module.get());  // borrowed
+  py_ref builtins(PyImport_ImportModule("builtins"));
+  if (!dict || !builtins || PyDict_SetItemString(dict, "__builtins__", builtins.get()) != 0) {
+    discard_python_error();
+    return;
+  }
+  py_ref r(PyRun_StringFlags(k_watch_code, Py_file_input, dict, dict, nullptr));
+  if (!r) discard_python_error();
 }
 }  // namespace
 
@@ -60,22 +138,85 @@ void prepare_python_interrupts() {
       "_vq_signal.signal(_vq_signal.SIGINT, _vq_signal.default_int_handler)\n"
       "del _vq_signal\n");
   discard_python_error();
+  watch_signal_changes();
   sigaction(SIGINT, &r_handler, nullptr);
-  install();
+  g_handlers_changed.store(false);
+  install(true);
 }
+
+void restore_sigint_handler() { install(false); }
 
 interrupt_scope::interrupt_scope() : active_(g_depth.fetch_add(1) == 0) {
-  if (active_) g_interrupted.store(false);
+  if (active_) {
+    detail::g_sigint_seen.store(false, std::memory_order_relaxed);
+    restore_if_changed();
+  }
 }
 
-interrupt_scope::~interrupt_scope() { g_depth.fetch_sub(1); }
+interrupt_scope::~interrupt_scope() {
+  if (active_) {
+    // Python code may have replaced the handler: R must get the next one.
+    restore_if_changed();
+    settle_sigint();
+    detail::g_sigint_seen.store(false, std::memory_order_relaxed);
+  }
+  g_depth.fetch_sub(1);
+}
 
-bool take_interrupt() { return g_interrupted.exchange(false); }
+void settle_sigint() {
+  if (!detail::g_sigint_seen.load(std::memory_order_relaxed)) return;
+  if (!PyErr_CheckSignals || !Py_IsInitialized || !Py_IsInitialized()) return;
+  // The interpreter's own handler runs now, not in a later run that would
+  // print and swallow its KeyboardInterrupt.  An exception of the run
+  // itself stays pending as it was.
+  PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
+  PyErr_Fetch(&type, &value, &tb);
+  if (PyErr_CheckSignals() != 0) {
+    PyErr_Clear();
+    g_owed = true;
+  }
+  PyErr_Restore(type, value, tb);
+}
+
+bool take_interrupt() { return detail::g_sigint_seen.exchange(false); }
 
 r_code_scope::r_code_scope() : saved_(g_depth.exchange(0)) {}
 
 r_code_scope::~r_code_scope() { g_depth.store(saved_); }
 
-void note_interrupt() { g_interrupted.store(true); }
+void owe_interrupt() { g_owed = true; }
+
+bool take_owed_interrupt() {
+  bool owed = g_owed;
+  g_owed = false;
+  return owed;
+}
+
+bool take_keyboard_interrupt() {
+  if (!PyErr_Occurred()) return false;
+  // The look-up runs with the run's exception put aside.
+  PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
+  PyErr_Fetch(&type, &value, &tb);
+  bool matches = false;
+  {
+    py_ref builtins(PyImport_ImportModule(PYTHON_MAJOR_VERSION > 2 ? "builtins" : "exceptions"));
+    py_ref ki(builtins ? PyObject_GetAttrString(builtins.get(), "KeyboardInterrupt") : nullptr);
+    if (ki && type) matches = PyErr_GivenExceptionMatches(type, ki.get()) != 0;
+    discard_python_error();
+  }
+  PyErr_Restore(type, value, tb);
+  if (matches) PyErr_Clear();
+  return matches;
+}
+
+namespace detail {
+void throw_interrupt() {
+  settle_sigint();
+  // The boundary finds the interrupt owed and raises it (whatever catches
+  // this exception on the way).
+  g_owed = true;
+  throw std::runtime_error("interrupted");
+}
+}  // namespace detail
 
 }  // namespace vq

@@ -88,7 +88,6 @@ struct closing_code {
   PyObject* code = nullptr;
 };
 closing_code g_closing;
-bool g_closing_interrupted = false;
 
 PyObject* closing_run_code() {
   if (g_closing.code && g_closing.generation == g_generation) return g_closing.code;
@@ -106,13 +105,6 @@ bool is_keyboard_interrupt(PyObject* type) {
 }
 }  // namespace
 
-// One pass of the interpreter's evaluation loop in __main__, so that the
-// pending calls and signal handlers that wait for it run.  The code is
-// compiled once; each run evaluates it in the dictionary of __main__.  An
-// exception that was pending before is kept as it was.  What a handler
-// raises is printed, as the interpreter prints the exceptions of its own
-// runs, except KeyboardInterrupt: that is kept as the last Python error and
-// reported by closing_run_interrupted().
 namespace {
 std::vector<close_step> g_close_steps;
 }
@@ -139,7 +131,15 @@ PyObject* main_dict() {
   return dict;
 }
 
+// One pass of the interpreter's evaluation loop in __main__, so that the
+// pending calls and signal handlers that wait for it run.  The code is
+// compiled once; each run evaluates it in the dictionary of __main__.  An
+// exception that was pending before is kept as it was.  What a handler
+// raises is printed, as the interpreter prints the exceptions of its own
+// runs, except KeyboardInterrupt: the entry point ends with an R interrupt.
 void closing_run() {
+  // A pending Ctrl-C is the caller's R interrupt, not a traceback here.
+  settle_sigint();
   PyObject* code = closing_run_code();
   if (!code) {
     PyRun_SimpleString("\n");
@@ -162,19 +162,15 @@ void closing_run() {
     bool interrupt = is_keyboard_interrupt(type);
     PyErr_Restore(type, value, tb);
     if (interrupt) {
+      // Kept as the last Python error; the entry point ends with an R
+      // interrupt instead.
       take_python_error();
-      g_closing_interrupted = true;
+      owe_interrupt();
     } else {
       print_python_error();
     }
   }
   if (saved) PyErr_Restore(saved_type, saved_value, saved_tb);
-}
-
-bool closing_run_interrupted() {
-  bool was = g_closing_interrupted;
-  g_closing_interrupted = false;
-  return was;
 }
 
 }  // namespace vq
@@ -279,8 +275,8 @@ SEXP py_initialize(SEXP initsigs) {
     PySys_SetArgv(1, argv);
   }
   PyRun_SimpleString("import sys; sys.path.append('.')");
-  vq::prepare_python_interrupts();
   PYTHON_API_VERSION = py_get_api_version();
+  vq::prepare_python_interrupts();
   return R_NilValue;
   VQ_END
 }

@@ -43,9 +43,6 @@ unsigned interpreter_generation();
 // one pass of the evaluation loop in __main__, so that pending calls and
 // signal handlers run.
 void closing_run();
-// True once (then reset) when a signal handler raised KeyboardInterrupt
-// during a closing run; the exception is then the last Python error.
-bool closing_run_interrupted();
 // Steps run just before the interpreter is finalised (py_close), in the
 // order they were added; each step is added once.
 using close_step = void (*)();

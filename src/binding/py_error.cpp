@@ -7,6 +7,7 @@
 #include <exception>
 #include <vector>
 
+#include "../core/console.h"
 #include "../core/errors.h"
 #include "api_table.h"
 #include "lifecycle.h"
@@ -386,8 +387,8 @@ void print_python_error() {
   if (!e.present()) return;
   const std::string& tb = e.traceback();
   std::string text = tb.empty() ? e.headline() + "\n" : tb;
-  // The interpreter writes tracebacks to sys.stderr, which is the console.
-  Rprintf("%s", text.c_str());
+  // Where the interpreter writes tracebacks: sys.stderr, R's message stream.
+  console_print(console_stream::message, text);
 }
 
 void discard_python_error() {

@@ -1,5 +1,7 @@
 #include "python_lock.h"
 
+#include <pthread.h>
+
 #include "api_table.h"
 #include "lifecycle.h"
 
@@ -30,5 +32,12 @@ void give_python_lock() noexcept {
 }
 
 int python_lock_depth() noexcept { return g_depth; }
+
+namespace {
+// The library is loaded by R on its main thread.
+const pthread_t g_main_thread = pthread_self();
+}  // namespace
+
+bool on_r_main_thread() noexcept { return pthread_equal(pthread_self(), g_main_thread) != 0; }
 
 }  // namespace vq

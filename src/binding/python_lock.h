@@ -29,4 +29,9 @@ class python_lock {
 // How deeply the main thread holds the lock now (0: R alone runs).
 int python_lock_depth() noexcept;
 
+// Whether the calling thread is R's main thread (the one that loaded the
+// library).  Python threads run while R does: code that Python calls must
+// ask this before it touches R.
+bool on_r_main_thread() noexcept;
+
 }  // namespace vq

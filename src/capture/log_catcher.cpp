@@ -7,27 +7,37 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "../binding/api_table.h"
 #include "../binding/lifecycle.h"
 #include "../binding/py_callback.h"
 #include "../binding/py_error.h"
 #include "../binding/py_ref.h"
+#include "../core/console.h"
 #include "../core/entry.h"
 #include "../core/errors.h"
+#include "../core/r_jump.h"
 #include "../core/r_util.h"
 
 namespace {
 
+using stream = vq::console_stream;
+
 pthread_t g_main_thread = pthread_self();
 std::mutex g_pending_mutex;
-std::string g_pending;               // text written on other threads
+// Text written on other threads, in order, each piece with its stream.
+std::vector<std::pair<stream, std::string>> g_pending;
 std::atomic<bool> g_has_pending{false};
 
 bool on_main_thread() { return pthread_equal(pthread_self(), g_main_thread) != 0; }
 
+extern "C" PyObject* log_write_message(PyObject* self, PyObject* args) noexcept;
+
 PyMethodDef g_methods[] = {
-    {"write", log_write, METH_VARARGS, "write stdout and stderr"},
+    {"write", log_write, METH_VARARGS, "write to R's output stream"},
+    {"write_message", log_write_message, METH_VARARGS, "write to R's message stream"},
     {"flush", log_flush, METH_VARARGS, "doc for flush"},
     {nullptr, nullptr, 0, nullptr},
 };
@@ -44,7 +54,10 @@ PyModuleDef g_module = {
     nullptr,
 };
 
-// What ordinary Python code asks of a text stream besides write and flush.
+// What ordinary Python code asks of a text stream besides write and flush,
+// for the module itself and for its two stream objects: `stdout` writes to
+// R's output stream (Rprintf), `stderr` to R's message stream (REprintf),
+// so tracebacks, warnings and logging stay apart from printed output.
 const char* const k_stream_protocol =
     "encoding = 'utf-8'\n"
     "errors = 'strict'\n"
@@ -59,7 +72,34 @@ const char* const k_stream_protocol =
     "    raise io.UnsupportedOperation('logCatcher has no file descriptor')\n"
     "def writelines(lines):\n"
     "    for line in lines:\n"
-    "        write(line)\n";
+    "        write(line)\n"
+    "class RCondition(BaseException):\n"
+    "    '''R raised a condition (an error, an interrupt, an exiting handler)\n"
+    "    while Python wrote to the R console.  Python unwinds; R raises the\n"
+    "    condition again once control is back in R.'''\n"
+    "class Stream(object):\n"
+    "    encoding = 'utf-8'\n"
+    "    errors = 'strict'\n"
+    "    closed = False\n"
+    "    line_buffering = True\n"
+    "    def __init__(self, name, write):\n"
+    "        self.name = name\n"
+    "        self.write = write\n"
+    "        self.flush = flush\n"
+    "    def isatty(self):\n        return False\n"
+    "    def writable(self):\n        return True\n"
+    "    def readable(self):\n        return False\n"
+    "    def seekable(self):\n        return False\n"
+    "    def fileno(self):\n"
+    "        import io\n"
+    "        raise io.UnsupportedOperation('logCatcher has no file descriptor')\n"
+    "    def writelines(self, lines):\n"
+    "        for line in lines:\n"
+    "            self.write(line)\n"
+    "    def __repr__(self):\n"
+    "        return '<logCatcher.Stream %s>' % self.name\n"
+    "stdout = Stream('<stdout>', write)\n"
+    "stderr = Stream('<stderr>', write_message)\n";
 
 void add_stream_protocol(PyObject* module) {
   PyObject* dict = PyModule_GetDict(module);  // borrowed
@@ -71,9 +111,15 @@ void add_stream_protocol(PyObject* module) {
   if (!r) vq::discard_python_error();
 }
 
+// sys.stdout and sys.stderr: the module's two streams (the module itself
+// for both when they could not be made).
 void install_streams(PyObject* module) {
-  PySys_SetObject("stdout", module);
-  PySys_SetObject("stderr", module);
+  const char* names[2] = {"stdout", "stderr"};
+  for (const char* name : names) {
+    vq::py_ref s(PyObject_GetAttrString(module, name));
+    if (!s) vq::discard_python_error();
+    PySys_SetObject(name, s ? s.get() : module);
+  }
 }
 
 // Called by the interpreter when the module is first imported.
@@ -82,12 +128,74 @@ PyObject* log_catcher_init(void) noexcept {
   try {
     m = PyModule_Create2(&g_module, PYTHON_API_VERSION);
     if (!m) return nullptr;
-    install_streams(m);
     add_stream_protocol(m);
+    install_streams(m);
     return m;
   } catch (...) {
     vq::python_callback_failed();
     if (m) Py_DecRef(m);
+    return nullptr;
+  }
+}
+
+// Tells Python that the write failed because R is unwinding.
+void set_write_failed() {
+  if (PyErr_Occurred()) return;
+  PyObject* module = PyImport_AddModule("logCatcher");  // borrowed
+  PyObject* dict = module ? PyModule_GetDict(module) : nullptr;
+  PyObject* type = dict ? PyDict_GetItemString(dict, "RCondition") : nullptr;  // borrowed
+  if (!type) {
+    vq::discard_python_error();
+    vq::py_ref builtins(PyImport_ImportModule(PYTHON_MAJOR_VERSION > 2 ? "builtins" : "exceptions"));
+    vq::py_ref base(builtins ? PyObject_GetAttrString(builtins.get(), "BaseException") : nullptr);
+    if (!base) return;
+    PyErr_SetString(base.get(), "R raised a condition while Python wrote to the R console");
+    return;
+  }
+  PyErr_SetString(type,
+                  "R raised a condition while Python wrote to the R console; R raises it again "
+                  "once Python has unwound");
+}
+
+PyObject* write_to(stream to, PyObject* args) {
+  vq::python_callback_frame frame;
+  const char* text = nullptr;
+  Py_ssize_t n = 0;
+  if (PYTHON_MAJOR_VERSION > 2) {
+    PyObject* str = nullptr;
+    if (!PyArg_ParseTuple(args, "U", &str)) return nullptr;
+    text = PyUnicode_AsUTF8AndSize(str, &n);
+    if (!text) return nullptr;
+  } else {
+    if (!PyArg_ParseTuple(args, "s", &text)) return nullptr;
+    n = static_cast<Py_ssize_t>(std::strlen(text));
+  }
+  if (n == 0) return Py_BuildValue("");
+  if (on_main_thread()) {
+    // Printed exactly as given: print("a", "b") arrives in four pieces.
+    if (!vq::capture::flush_thread_output() ||
+        !vq::console_print(to, text, static_cast<size_t>(n))) {
+      set_write_failed();
+      return nullptr;
+    }
+  } else {
+    std::string piece(text, static_cast<size_t>(n));
+    std::lock_guard<std::mutex> lock(g_pending_mutex);
+    if (!g_pending.empty() && g_pending.back().first == to)
+      g_pending.back().second += piece;
+    else
+      g_pending.emplace_back(to, std::move(piece));
+    g_has_pending.store(true, std::memory_order_release);
+  }
+  return Py_BuildValue("");
+}
+
+extern "C" PyObject* log_write_message(PyObject* self, PyObject* args) noexcept {
+  (void)self;
+  try {
+    return write_to(stream::message, args);
+  } catch (...) {
+    vq::python_callback_failed();
     return nullptr;
   }
 }
@@ -99,15 +207,17 @@ namespace capture {
 
 void set_main_thread() { g_main_thread = pthread_self(); }
 
-void flush_thread_output() {
-  if (!g_has_pending.load(std::memory_order_acquire) || !on_main_thread()) return;
-  std::string text;
+bool flush_thread_output() {
+  if (!g_has_pending.load(std::memory_order_acquire) || !on_main_thread()) return true;
+  std::vector<std::pair<stream, std::string>> pieces;
   {
     std::lock_guard<std::mutex> lock(g_pending_mutex);
-    text.swap(g_pending);
+    pieces.swap(g_pending);
     g_has_pending.store(false, std::memory_order_release);
   }
-  if (!text.empty()) Rprintf("%s", text.c_str());
+  for (const auto& p : pieces)
+    if (!vq::console_print(p.first, p.second)) return false;
+  return true;
 }
 
 }  // namespace capture
@@ -118,18 +228,7 @@ extern "C" {
 PyObject* log_write(PyObject* self, PyObject* args) noexcept {
   (void)self;
   try {
-    const char* text = nullptr;
-    if (!PyArg_ParseTuple(args, "s", &text)) return nullptr;
-    if (on_main_thread()) {
-      vq::capture::flush_thread_output();
-      // Printed exactly as given: print("a", "b") arrives in four pieces.
-      Rprintf("%s", text);
-    } else {
-      std::lock_guard<std::mutex> lock(g_pending_mutex);
-      g_pending.append(text);
-      g_has_pending.store(true, std::memory_order_release);
-    }
-    return Py_BuildValue("");
+    return write_to(stream::output, args);
   } catch (...) {
     vq::python_callback_failed();
     return nullptr;
@@ -140,7 +239,11 @@ PyObject* log_flush(PyObject* self, PyObject* args) noexcept {
   (void)self;
   (void)args;
   try {
-    if (on_main_thread()) vq::capture::flush_thread_output();
+    vq::python_callback_frame frame;
+    if (on_main_thread() && !vq::capture::flush_thread_output()) {
+      set_write_failed();
+      return nullptr;
+    }
     return Py_BuildValue("");
   } catch (...) {
     vq::python_callback_failed();
@@ -169,8 +272,9 @@ SEXP py_init_redirect_stderrout(void) {
       vq::discard_python_error();
       vq::stop("Couldn't initialize the logCatcher");
     }
-    install_streams(m);  // the module is borrowed: the interpreter owns it
+    // The module is borrowed: the interpreter owns it.
     add_stream_protocol(m);
+    install_streams(m);
     PyRun_SimpleString("import logCatcher\nimport sys");
   } else if (PYTHON_MAJOR_VERSION > 2) {
     vq::py_ref m(PyImport_ImportModule("logCatcher"));

@@ -1,9 +1,16 @@
-// The built-in module "logCatcher", installed as sys.stdout and sys.stderr,
-// prints everything Python writes on the R console.  Text written by a
-// Python thread other than R's main thread is kept and printed on the main
-// thread, at its next write or before the running entry point returns.
+// The built-in module "logCatcher" prints everything Python writes on the
+// R console.  Its stream `stdout` (sys.stdout) writes to R's output stream,
+// its stream `stderr` (sys.stderr: tracebacks, warnings, logging) to R's
+// message stream.  Text written by a Python thread other than R's main
+// thread is kept, with its stream, and printed on the main thread at its
+// next write or before the running entry point returns.  An R jump raised
+// while writing (a sink() that cannot take the text, an exiting condition
+// handler) becomes the Python exception logCatcher.RCondition; R raises its
+// condition again when the entry point returns (core/r_jump.h).
 #pragma once
 #include <Rinternals.h>
+
+#include <string>
 
 #include "../binding/py_types.h"
 
@@ -17,8 +24,9 @@ PyObject* log_flush(PyObject* self, PyObject* args) noexcept;
 
 namespace vq {
 namespace capture {
-// Prints output kept from other threads; call on R's main thread only.
-void flush_thread_output();
+// Prints output kept from other threads (on R's main thread only; nothing
+// elsewhere).  False when R stopped the printing with a jump.
+bool flush_thread_output();
 // Records the calling thread as R's main thread.
 void set_main_thread();
 }  // namespace capture

@@ -3,10 +3,14 @@
 #include <Rinternals.h>
 
 #include <cstring>
+#include <exception>
+#include <stdexcept>
 #include <string>
-#include <vector>
 
 #include <Rinterface.h>
+
+#include "r_jump.h"
+#include "r_util.h"
 
 namespace vq {
 
@@ -16,15 +20,33 @@ namespace {
 enum class stashed { none, unwind, message, python, interrupt, conversion };
 stashed g_kind = stashed::none;
 SEXP g_token = R_NilValue;
+SEXP g_continuation = nullptr;
+bool g_interrupt_owed = false;
 std::string g_message;
 python_condition_texts g_python;
 std::string g_conv_type, g_conv_domain;
 
 bool g_raise_conversions = false;
 
-SEXP mk_utf8(const std::string& s) {
+// A character vector of one text of a condition, made where no C++
+// exception may leave.  NUL is shown as \0, as R writes it; a text over
+// R's limit is an R error, never cut.
+SEXP mk_utf8(const std::string& text) {
+  const std::string* s = &text;
+  std::string shown;
+  if (text.find('\0') != std::string::npos) {
+    shown = text;
+    for (size_t pos = shown.find('\0'); pos != std::string::npos; pos = shown.find('\0', pos + 2))
+      shown.replace(pos, 1, "\\0");
+    s = &shown;
+  }
+  if (s->size() > k_max_r_string) {
+    size_t n = s->size();
+    std::string().swap(shown);
+    Rf_errorcall(R_NilValue, "a Python error text of %zu bytes is too long for an R string", n);
+  }
   SEXP out = Rf_protect(Rf_allocVector(STRSXP, 1));
-  SET_STRING_ELT(out, 0, Rf_mkCharLenCE(s.data(), static_cast<int>(s.size()), CE_UTF8));
+  SET_STRING_ELT(out, 0, Rf_mkCharLenCE(s->data(), static_cast<int>(s->size()), CE_UTF8));
   Rf_unprotect(1);
   return out;
 }
@@ -88,7 +110,10 @@ int protect_stack_top() {
 }
 }  // namespace
 
-const internal_check_counts& internal_checks() { return g_checks; }
+const internal_check_counts& internal_checks() {
+  g_checks.jumps_across_python = jumps::crossings();
+  return g_checks;
+}
 
 namespace {
 // Few steps are ever registered; a fixed table needs no allocation.
@@ -98,8 +123,6 @@ int g_exit_step_count = 0;
 bool (*g_pending_exception_check)() = nullptr;
 bool (*g_interrupt_check)() = nullptr;
 exit_step g_after_catch = nullptr;
-exit_step g_lock_take = nullptr;
-exit_step g_lock_give = nullptr;
 }  // namespace
 
 void on_entry_exit(exit_step step) {
@@ -114,64 +137,41 @@ void set_interrupt_check(bool (*check)()) { g_interrupt_check = check; }
 
 void set_after_catch_step(exit_step step) { g_after_catch = step; }
 
+namespace {
+exit_step g_lock_take = nullptr;
+exit_step g_lock_give = nullptr;
+}  // namespace
+
 void set_boundary_lock_steps(exit_step take, exit_step give) {
   g_lock_take = take;
   g_lock_give = give;
 }
 
-namespace {
-// Entry points running now, and the jumps deferred to each (by depth; R
-// NULL for none).  A deferred jump is a preserved copy of its token.
-int g_entry_depth = 0;
-std::vector<SEXP> g_deferred_jumps;
-
-SEXP take_deferred_jump(int depth) {
-  if (depth < 0 || depth >= static_cast<int>(g_deferred_jumps.size())) return R_NilValue;
-  SEXP token = g_deferred_jumps[depth];
-  g_deferred_jumps[depth] = R_NilValue;
-  return token;
-}
-}  // namespace
-
 boundary_lock::boundary_lock() noexcept {
-  ++g_entry_depth;
   if (g_lock_take) g_lock_take();
 }
 
 boundary_lock::~boundary_lock() {
-  // A jump still deferred here was not continued: the call returned.
-  SEXP dropped = take_deferred_jump(g_entry_depth);
-  if (dropped != R_NilValue) R_ReleaseObject(dropped);
-  --g_entry_depth;
   if (g_lock_give) g_lock_give();
 }
 
-void defer_r_jump(SEXP token) {
-  // A token is a cell: the value the jump carries, and the jump's target
-  // as raw bytes.  The copy is taken field by field.
-  SEXP copy = Rf_protect(R_MakeUnwindCont());
-  SEXP from = CDR(token), to = CDR(copy);
-  if (TYPEOF(from) != RAWSXP || TYPEOF(to) != RAWSXP || XLENGTH(from) != XLENGTH(to)) {
-    Rf_unprotect(1);
-    return;
-  }
-  std::memcpy(RAW(to), RAW(from), static_cast<size_t>(XLENGTH(from)));
-  SETCAR(copy, CAR(token));
-  R_PreserveObject(copy);
-  Rf_unprotect(1);
-  if (g_entry_depth >= static_cast<int>(g_deferred_jumps.size()))
-    g_deferred_jumps.resize(g_entry_depth + 1, R_NilValue);
-  SEXP earlier = g_deferred_jumps[g_entry_depth];
-  g_deferred_jumps[g_entry_depth] = copy;
-  if (earlier != R_NilValue) R_ReleaseObject(earlier);
-}
-
 entry_guard::entry_guard(const char* name)
-    : name_(name), protect_depth_(protect_stack_top()), saved_raise_(g_raise_conversions) {
+    : name_(name),
+      protect_depth_(protect_stack_top()),
+      uncaught_(std::uncaught_exceptions()),
+      saved_raise_(g_raise_conversions) {
   g_raise_conversions = false;
+  int crossed = jumps::crossings();
+  jumps::enter(this);
+  if (jumps::crossings() != crossed) {
+    g_checks.last_offender = name_;
+#ifdef VANTORQ_CHECKS
+    REprintf("Vantorq internal check: an R jump crossed a Python frame before %s\n", name_);
+#endif
+  }
 }
 
-entry_guard::~entry_guard() {
+entry_guard::~entry_guard() noexcept(false) {
   g_raise_conversions = saved_raise_;
   // Output that other Python threads wrote while this call ran, R vectors
   // whose numpy views died on other Python threads.
@@ -199,6 +199,18 @@ entry_guard::~entry_guard() {
     if (depth > protect_depth_) Rf_unprotect(depth - protect_depth_);
   }
 #endif
+  // R asked to unwind past this entry point while Python ran: go on now
+  // that Python has unwound.
+  bool normal_exit = std::uncaught_exceptions() <= uncaught_;
+  if (SEXP pending = jumps::leave(this)) {
+    detail::stash_continuation(pending);
+    if (normal_exit) throw cpp11::unwind_exception(pending);
+  }
+  // Ctrl-C came while C++ code ran for this call: an R interrupt.
+  if (g_interrupt_check && g_interrupt_check()) {
+    g_interrupt_owed = true;
+    if (normal_exit) throw std::runtime_error("interrupted");
+  }
 }
 
 raise_conversion_failures::raise_conversion_failures() : saved_(g_raise_conversions) {
@@ -226,9 +238,9 @@ void stash_message(const char* msg) noexcept {
 void stash_python(const python_error& e) noexcept {
   // The exception is formatted here, where it is shown, and only here.
   try {
-    // Ctrl-C pressed while Python ran: an R interrupt, not an error.
-    if (e.exception().class_name() == "KeyboardInterrupt" && g_interrupt_check &&
-        g_interrupt_check()) {
+    // Ctrl-C pressed while Python ran (or KeyboardInterrupt raised there
+    // in any other way): an R interrupt, not an error.
+    if (e.exception().class_name() == "KeyboardInterrupt") {
       g_kind = stashed::interrupt;
       return;
     }
@@ -250,27 +262,33 @@ void stash_conversion(const conversion_error& e) noexcept {
   }
 }
 
+void stash_continuation(SEXP token) noexcept { g_continuation = token; }
+
 void settle_stashed() noexcept {
-  if (g_kind == stashed::none) return;
-  if (g_after_catch) {
-    try {
-      g_after_catch();
-    } catch (...) {
-    }
-  }
-  // A jump deferred to this entry point goes on in place of the error.
-  SEXP jump = take_deferred_jump(g_entry_depth);
-  if (jump != R_NilValue) {
-    // Released now, used by raise_stashed() with no allocation between.
-    R_ReleaseObject(jump);
-    g_kind = stashed::unwind;
-    g_token = jump;
+  if (g_kind == stashed::none || !g_after_catch) return;
+  try {
+    g_after_catch();
+  } catch (...) {
   }
 }
 
 SEXP raise_stashed() {
   stashed kind = g_kind;
   g_kind = stashed::none;
+  if (g_continuation) {
+    // The Python exception that the jump caused is dropped: R gets its own
+    // condition back.
+    SEXP token = g_continuation;
+    g_continuation = nullptr;
+    g_interrupt_owed = false;
+    clear_texts();
+    R_ReleaseObject(token);
+    R_ContinueUnwind(token);
+  }
+  if (g_interrupt_owed) {
+    g_interrupt_owed = false;
+    kind = stashed::interrupt;
+  }
   switch (kind) {
     case stashed::unwind:
       clear_texts();

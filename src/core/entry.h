@@ -31,16 +31,22 @@ namespace vq {
 // stack as it found it; every violation is counted, reported on the console
 // with the entry point's name, and readable from R through the checking
 // build's vq_internal_checks().
+//
+// An R jump stopped below a Python frame while the entry point ran
+// (core/r_jump.h) is continued when the entry point ends, whatever its
+// outcome: the destructor hands it to the boundary, throwing when the entry
+// point was returning normally.
 class entry_guard {
  public:
   explicit entry_guard(const char* name);
-  ~entry_guard();
+  ~entry_guard() noexcept(false);
   entry_guard(const entry_guard&) = delete;
   entry_guard& operator=(const entry_guard&) = delete;
 
  private:
   const char* name_;
   int protect_depth_;
+  int uncaught_;
   bool saved_raise_;
 };
 
@@ -48,8 +54,8 @@ class entry_guard {
 // what an exception shows, and the steps after it, up to the moment the R
 // error is raised.  It runs the lock steps registered at start-up (the
 // interpreter's lock: R's main thread holds it only while the library
-// runs; binding/python_lock.h; outermost-only nesting is the steps' own
-// business), and counts the entry points running.
+// runs, binding/python_lock.h; outermost-only nesting is the steps' own
+// business).
 class boundary_lock {
  public:
   boundary_lock() noexcept;
@@ -57,15 +63,6 @@ class boundary_lock {
   boundary_lock(const boundary_lock&) = delete;
   boundary_lock& operator=(const boundary_lock&) = delete;
 };
-
-// An R jump (a restart invoked, an exiting handler established outside
-// the call) stopped where it would have crossed Python frames; `token` is
-// the unwind token that R_UnwindProtect filled.  The innermost running
-// entry point continues it once every frame in between is gone, in place
-// of the error it would raise; should that entry point return normally
-// instead (Python handled what stood for the jump), the jump is dropped.
-// May allocate: run it under unwind protection.
-void defer_r_jump(SEXP token);
 
 // Made by the entry points of the R interface (vq_exec and the vq_obj_*
 // family).  While one is alive, a failed conversion is raised as a
@@ -103,8 +100,10 @@ void on_entry_exit(exit_step step);
 // Clears a Python exception left pending; true when there was one.  Runs
 // after the exit steps.
 void set_pending_exception_check(bool (*check)());
-// True when a KeyboardInterrupt that reaches the boundary came from Ctrl-C
-// pressed while Python ran (it is then an R interrupt, not an error).
+// True (once) when Ctrl-C came during the call and no KeyboardInterrupt
+// carried it to the boundary (it came while C++ code converted, or Python
+// had not acted on it yet): the entry point then ends with an R interrupt.
+// A KeyboardInterrupt that reaches the boundary is always an R interrupt.
 void set_interrupt_check(bool (*check)());
 // A step run once the boundary has caught an exception and taken from it
 // what it shows, before the R error is raised.
@@ -116,6 +115,7 @@ void set_boundary_lock_steps(exit_step take, exit_step give);
 struct internal_check_counts {
   int pending_exceptions = 0;  // Python exceptions left pending (every build)
   int protect_imbalances = 0;  // unbalanced protection stack (checking build)
+  int jumps_across_python = 0; // R jumps that crossed a Python frame (every build)
   const char* last_offender = nullptr;
 };
 const internal_check_counts& internal_checks();
@@ -130,6 +130,9 @@ namespace detail {
 void stash_unwind(SEXP token) noexcept;
 void stash_message(const char* msg) noexcept;
 void stash_python(const python_error& e) noexcept;
+// The continuation of a stopped R jump (preserved); raise_stashed()
+// releases and continues it before anything else.
+void stash_continuation(SEXP token) noexcept;
 void stash_conversion(const conversion_error& e) noexcept;
 // Runs the after-catch step when something was stashed; still under the
 // boundary's lock.

@@ -1,5 +1,8 @@
 #include "r_util.h"
 
+#include <cstring>
+#include <string>
+
 #include <Rinternals.h>
 
 #include <csetjmp>
@@ -109,6 +112,37 @@ int int_arg(SEXP x, const char* what) {
             : safe[Rf_asInteger](x);
   if (v == NA_INTEGER) stop("'%s' must be a single integer, not NA", what);
   return v;
+}
+
+}  // namespace vq
+
+namespace vq {
+
+SEXP text_char_utf8(const char* s, size_t n, const char* what) {
+  const char* nul = n ? static_cast<const char*>(std::memchr(s, '\0', n)) : nullptr;
+  if (!nul) {
+    if (n > k_max_r_string)
+      stop("%s of %zu bytes is too long for an R string (at most 2147483647 bytes)", what, n);
+    return safe[Rf_mkCharLenCE](s, static_cast<int>(n), CE_UTF8);
+  }
+  std::string shown;
+  shown.reserve(n + 16);
+  for (size_t i = 0; i < n; ++i) {
+    if (s[i] == '\0')
+      shown += "\\0";
+    else
+      shown += s[i];
+  }
+  if (shown.size() > k_max_r_string)
+    stop("%s of %zu bytes is too long for an R string (at most 2147483647 bytes)", what,
+         shown.size());
+  return safe[Rf_mkCharLenCE](shown.data(), static_cast<int>(shown.size()), CE_UTF8);
+}
+
+SEXP text_string_utf8(const char* s, size_t n, const char* what) {
+  protect_scope protect;
+  SEXP chr = protect(text_char_utf8(s, n, what));
+  return safe[Rf_ScalarString](chr);
 }
 
 }  // namespace vq

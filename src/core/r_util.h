@@ -44,6 +44,23 @@ class protect_scope {
 // substituting what cannot be translated).
 std::string utf8_of(SEXP chr);
 
+// R strings hold at most 2^31 - 1 bytes.
+constexpr size_t k_max_r_string = 2147483647u;
+
+// The CHARSXP (marked UTF-8) of Python text shown to the R user: messages,
+// tracebacks, str() and repr() of objects.  A NUL, which an R string cannot
+// hold, is shown as R writes one, \0; nothing around it is lost.  A text
+// over R's limit is an R error naming `what`, never cut.
+SEXP text_char_utf8(const char* s, size_t n, const char* what = "a text");
+inline SEXP text_char_utf8(const std::string& s, const char* what = "a text") {
+  return text_char_utf8(s.data(), s.size(), what);
+}
+// The same as a character vector of length 1.
+SEXP text_string_utf8(const char* s, size_t n, const char* what = "a text");
+inline SEXP text_string_utf8(const std::string& s, const char* what = "a text") {
+  return text_string_utf8(s.data(), s.size(), what);
+}
+
 // The first element of a character vector as UTF-8.  Raises an R error
 // naming `what` when x is not a character vector with at least one element,
 // or when that element is NA.

@@ -25,8 +25,8 @@ const char k_domain[] = "PyRunString;Vantorq_Run_String";
 SEXP utf8_error_record(const std::string& message, const std::string& type) {
   vq::protect_scope protect;
   SEXP rec = protect(R_error("", k_domain, ""));
-  SET_VECTOR_ELT(rec, 0, vq::safe[Rf_ScalarString](vq::safe[Rf_mkCharCE](message.c_str(), CE_UTF8)));
-  SET_VECTOR_ELT(rec, 2, vq::safe[Rf_ScalarString](vq::safe[Rf_mkCharCE](type.c_str(), CE_UTF8)));
+  SET_VECTOR_ELT(rec, 0, vq::text_string_utf8(message, "a Python error message"));
+  SET_VECTOR_ELT(rec, 2, vq::text_string_utf8(type, "a Python error type"));
   return rec;
 }
 }  // namespace

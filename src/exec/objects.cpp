@@ -52,7 +52,7 @@ SEXP utf8_scalar(PyObject* text_obj) {
   Py_ssize_t n = 0;
   const char* c = PyUnicode_AsUTF8AndSize(text_obj, &n);
   if (!c) vq::throw_python_error();
-  return vq::safe[Rf_ScalarString](vq::safe[Rf_mkCharLenCE](c, static_cast<int>(n), CE_UTF8));
+  return vq::text_string_utf8(c, static_cast<size_t>(n), "the text of a Python object");
 }
 
 // repr() or str() of a registered object as a UTF-8 string.
@@ -61,6 +61,34 @@ SEXP text_of(SEXP id, PyObject* (*describe)(PyObject*)) {
   vq::py_ref obj = registered(id);
   vq::py_ref text = checked(describe(obj.get()));
   return utf8_scalar(text.get());
+}
+
+// collections.abc.Mapping of the running interpreter, fetched once for it.
+PyObject* mapping_class() {
+  static PyObject* cls = nullptr;  // a reference kept for the interpreter's life
+  static unsigned generation = 0;
+  if (!cls || generation != vq::interpreter_generation()) {
+    vq::py_ref abc = checked(PyImport_ImportModule("collections.abc"));
+    cls = checked(PyObject_GetAttrString(abc.get(), "Mapping")).release();
+    generation = vq::interpreter_generation();
+  }
+  return cls;
+}
+
+bool is_mapping(PyObject* o) {
+  return vq::is_exact_dict(o) || vq::is_instance(o, mapping_class());
+}
+
+// mapping[name] when the mapping has the key name (asked with `in`, so a
+// defaultdict makes no item), else null.
+vq::py_ref mapping_item(PyObject* mapping, const std::string& name) {
+  vq::py_ref key = checked(PyUnicode_FromString(name.c_str()));
+  if (vq::is_exact_dict(mapping)) return vq::py_ref::borrow(PyDict_GetItem(mapping, key.get()));
+  vq::py_ref has = checked(PyObject_CallMethod(mapping, "__contains__", "O", key.get()));
+  int yes = PyObject_IsTrue(has.get());
+  if (yes < 0) vq::throw_python_error();
+  if (!yes) return vq::py_ref();
+  return checked(PyObject_GetItem(mapping, key.get()));
 }
 
 }  // namespace
@@ -87,6 +115,39 @@ SEXP vq_obj_setattr(SEXP id, SEXP name, SEXP value) {
   vq::py_ref obj = registered(id);
   vq::py_ref v(r_to_py(value));
   if (PyObject_SetAttrString(obj.get(), attr.c_str(), v.get()) != 0) vq::throw_python_error();
+  return R_NilValue;
+  VQ_END
+}
+
+// `$` and `[[` with a name: on a mapping (a dict, or an instance of
+// collections.abc.Mapping) the item when the key exists, else the
+// attribute, converted.
+SEXP vq_obj_getname(SEXP id, SEXP name, SEXP simplify, SEXP convert) {
+  VQ_BEGIN
+  std::string attr = vq::string_arg(name, "name");
+  int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
+  auto scope = vq::user_call::wrapping_handles(f_convert);
+  vq::py_ref obj = registered(id);
+  vq::py_ref value;
+  if (is_mapping(obj.get())) value = mapping_item(obj.get(), attr);
+  if (!value) value = checked(PyObject_GetAttrString(obj.get(), attr.c_str()));
+  return py_to_r(value.get(), f_simplify, f_convert);
+  VQ_END
+}
+
+// `$<-` and `[[<-` with a name: the item of a mapping, else the attribute.
+SEXP vq_obj_setname(SEXP id, SEXP name, SEXP value) {
+  VQ_BEGIN
+  std::string attr = vq::string_arg(name, "name");
+  auto scope = vq::user_call::wrapping_handles();
+  vq::py_ref obj = registered(id);
+  vq::py_ref v(r_to_py(value));
+  if (is_mapping(obj.get())) {
+    vq::py_ref key = checked(PyUnicode_FromString(attr.c_str()));
+    if (PyObject_SetItem(obj.get(), key.get(), v.get()) != 0) vq::throw_python_error();
+  } else if (PyObject_SetAttrString(obj.get(), attr.c_str(), v.get()) != 0) {
+    vq::throw_python_error();
+  }
   return R_NilValue;
   VQ_END
 }
@@ -235,7 +296,7 @@ SEXP vq_obj_dir(SEXP id) {
     Py_ssize_t len = 0;
     const char* c = PyUnicode_AsUTF8AndSize(PyList_GetItem(names.get(), i), &len);
     if (!c) vq::throw_python_error();
-    SET_STRING_ELT(out, i, vq::safe[Rf_mkCharLenCE](c, static_cast<int>(len), CE_UTF8));
+    SET_STRING_ELT(out, i, vq::text_char_utf8(c, static_cast<size_t>(len), "an attribute name"));
   }
   return out;
   VQ_END

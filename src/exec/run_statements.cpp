@@ -19,7 +19,22 @@ SEXP py_run_simple_string(SEXP code) {
   VQ_BEGIN
   std::string text = vq::string_arg(code, "code");
   vq::require_interpreter();
-  int rc = PyRun_SimpleString(text.c_str());
+  int rc = 0;
+  {
+    vq::interrupt_scope interruptible;
+    // PyRun_SimpleString, except that Ctrl-C is R's interrupt rather than a
+    // printed traceback.
+    PyObject* globals = vq::main_dict();
+    vq::py_ref result(PyRun_StringFlags(text.c_str(), Py_file_input, globals, globals, nullptr));
+    if (!result) {
+      if (vq::take_keyboard_interrupt()) {
+        vq::closing_run();
+        vq::throw_keyboard_interrupt();
+      }
+      PyErr_Print();
+      rc = -1;
+    }
+  }
   vq::closing_run();
   return c_to_r_integer(rc);
   VQ_END
@@ -29,10 +44,18 @@ SEXP py_run_string_single_input(SEXP code) {
   VQ_BEGIN
   std::string text = vq::string_arg(code, "code");
   vq::require_interpreter();
+  vq::interrupt_scope interruptible;
   PyObject* globals = vq::main_dict();
   vq::py_ref result(PyRun_StringFlags(text.c_str(), Py_single_input, globals, globals, nullptr));
-  // A failure prints its traceback, as a run of statements does.
-  if (!result) vq::print_python_error();
+  // A failure prints its traceback, as a run of statements does; Ctrl-C is
+  // R's interrupt.
+  if (!result) {
+    if (vq::take_keyboard_interrupt()) {
+      vq::closing_run();
+      vq::throw_keyboard_interrupt();
+    }
+    vq::print_python_error();
+  }
   vq::closing_run();
   return c_to_r_integer(result ? 0 : -1);
   VQ_END

@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "../binding/api_table.h"
+#include "../binding/interrupts.h"
 #include "../binding/lifecycle.h"
 #include "../binding/py_error.h"
 #include "../binding/py_ref.h"
@@ -115,6 +116,7 @@ SEXP sequence_to_r_vec_fast(PyObject* seq, int code) {
       SEXP out = allocate(REALSXP, n, protect);
       double* p = REAL(out);
       for (Py_ssize_t i = 0; i < n; ++i) {
+        if ((i & 0xffff) == 0) vq::check_interrupt();
         PyObject* it = items[i];
         if (Py_TYPE(it) == flt) p[i] = reinterpret_cast<PyFloatObject*>(it)->ob_fval;
         else if (it == R_PyNone) p[i] = NA_REAL;
@@ -130,6 +132,7 @@ SEXP sequence_to_r_vec_fast(PyObject* seq, int code) {
       SEXP out = allocate(INTSXP, n, protect);
       int* p = INTEGER(out);
       for (Py_ssize_t i = 0; i < n; ++i) {
+        if ((i & 0xffff) == 0) vq::check_interrupt();
         PyObject* it = items[i];
         if (Py_TYPE(it) == t1 || Py_TYPE(it) == t2) {
           if (!small_int(it, digits, &p[i])) return nullptr;  // the general path warns
@@ -145,6 +148,7 @@ SEXP sequence_to_r_vec_fast(PyObject* seq, int code) {
       SEXP out = allocate(LGLSXP, n, protect);
       int* p = LOGICAL(out);
       for (Py_ssize_t i = 0; i < n; ++i) {
+        if ((i & 0xffff) == 0) vq::check_interrupt();
         PyObject* it = items[i];
         if (it == R_PyTRUE) p[i] = 1;
         else if (it == R_PyFALSE) p[i] = 0;

@@ -3,11 +3,14 @@
 // and tuples become atomic vectors instead.
 #include <vector>
 
+#include "../binding/interrupts.h"
 #include "../binding/py_error.h"
 #include "../binding/refs.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
 #include "../vocabulary/codes.h"
+#include "../vocabulary/fast_paths.h"
+#include "dict_fast.h"
 #include "internal.h"
 #include "list_fast.h"
 #include "py_to_r.h"
@@ -32,7 +35,18 @@ SEXP items_to_r_list(Py_ssize_t size, int simplify, const Item& item) {
   R_xlen_t n = static_cast<R_xlen_t>(size);
   vq::protect_scope protect;
   SEXP out = protect(vq::safe[Rf_allocVector](VECSXP, n));
+  // Runs of plain dicts (records) are converted together.
+  const bool dicts = vq::fast_paths_enabled() && PyDict_Next && PyDict_Size;
+  vq::dict_names_memo memo;
   for (R_xlen_t i = 0; i < n; ++i) {
+    if ((i & 0xfff) == 0) vq::check_interrupt();
+    if (dicts) {
+      PyObject* first = item(static_cast<Py_ssize_t>(i));
+      if (first && vq::is_exact_dict(first)) {
+        i = vq::dicts_to_r_run(out, i, n, item, memo);
+        if (i == n) break;
+      }
+    }
     PyObject* it = item(static_cast<Py_ssize_t>(i));
     if (!it) vq::throw_python_error();  // the sequence shrank meanwhile
     SET_VECTOR_ELT(out, i, convert_item(it, simplify));
@@ -123,6 +137,7 @@ SEXP py_tuple_to_r_list_simplify(PyObject* tuple) {
 
 SEXP py_dict_to_r_list(PyObject* dict, int simplify) {
   require_instance(dict && vq::is_dict(dict), "py_dict_to_r_list", "dict");
+  if (SEXP fast = vq::dict_to_r_fast(dict)) return fast;
   // Snapshots of the keys and values, which hold their own references: the
   // conversion of a value may run Python code that changes the dict.
   vq::py_ref keys(PyDict_Keys(dict));

@@ -221,7 +221,12 @@ class string_memo {
 
  private:
   size_t slot(PyObject* o) const {
-    return (static_cast<size_t>(reinterpret_cast<std::uintptr_t>(o) >> 4) * 0x9E3779B97F4A7C15ull) & mask_;
+    // Every bit of the address mixed into the low bits the table uses.
+    std::uint64_t h = reinterpret_cast<std::uintptr_t>(o);
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return static_cast<size_t>(h) & mask_;
   }
   std::vector<PyObject*> keys_;
   std::vector<SEXP> values_;

@@ -7,8 +7,10 @@
 #include <climits>
 #include <vector>
 
+#include "../binding/interrupts.h"
 #include "../binding/py_error.h"
 #include "../binding/refs.h"
+#include "../binding/str_layout.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
 #include "../binding/py_call.h"
@@ -82,33 +84,69 @@ double double_of(PyObject* it, R_xlen_t i) {
   return x;
 }
 
-// Strings in two passes: first the views of every item (validating each),
-// then every CHARSXP under one unwind protection.  No Python code runs in
-// between, so the views stay valid.
+// Strings in one pass under one unwind protection.  Each item's bytes are
+// read without running Python code (compact ASCII str objects directly,
+// other str objects through their cached UTF-8 form), so nothing can
+// change the sequence meanwhile.  At the first item that cannot be read
+// the loop stops; that item is then read again by the checking functions,
+// which raise its error.
 template <typename Item>
 void fill_strings(SEXP out, R_xlen_t n, const Item& item) {
-  std::vector<text_view> views(static_cast<size_t>(n));
-  std::vector<vq::py_ref> keep;  // temporaries, only without cached UTF-8
-  for (R_xlen_t i = 0; i < n; ++i) {
+  const size_t header = vq::ascii_header();
+  const bool cached_utf8 = PyUnicode_AsUTF8AndSize != nullptr;
+  R_xlen_t failed = -1;
+  bool interrupted = false;
+  vq::unwind_protect([&] {
+    for (R_xlen_t i = 0; i < n; ++i) {
+      // A Ctrl-C ends the loop here; it is raised outside R's frames.
+      if ((i & 0xffff) == 0 && vq::interrupt_requested()) {
+        interrupted = true;
+        return;
+      }
+      PyObject* it = item(static_cast<Py_ssize_t>(i));
+      if (!it) {
+        failed = i;
+        return;
+      }
+      if (vq::is_none(it)) {
+        SET_STRING_ELT(out, i, NA_STRING);
+        continue;
+      }
+      const char* data = nullptr;
+      Py_ssize_t size = 0;
+      cetype_t enc = CE_UTF8;
+      if (vq::is_exact_unicode(it)) {
+        if (header && (data = vq::ascii_chars(it, header, &size))) enc = CE_NATIVE;
+        else if (cached_utf8) data = PyUnicode_AsUTF8AndSize(it, &size);
+      }
+      if (!data || size > INT_MAX) {
+        failed = i;
+        return;
+      }
+      SET_STRING_ELT(out, i, Rf_mkCharLenCE(data, static_cast<int>(size), enc));
+    }
+  });
+  if (interrupted) vq::check_interrupt();
+  if (failed < 0) return;
+  // The item that stopped the loop: its error, or, for an item the loop
+  // does not read (byte strings, interpreters without cached UTF-8), the
+  // remaining items one by one.
+  if (!item(static_cast<Py_ssize_t>(failed))) vq::throw_python_error();  // the sequence shrank
+  vq::discard_python_error();
+  for (R_xlen_t i = failed; i < n; ++i) {
+    if ((i & 0xffff) == 0) vq::check_interrupt();
     PyObject* it = fetch(item, i);
-    text_view& v = views[static_cast<size_t>(i)];
     if (vq::is_none(it)) {
-      v.data = nullptr;  // NA
-      v.size = 0;
+      SET_STRING_ELT(out, i, NA_STRING);
       continue;
     }
+    text_view v;
     vq::py_ref tmp;
     if (!vq::p2r::unicode_view(it, &v, &tmp) && !vq::p2r::bytes_view(it, &v))
       vq::stop("in py_to_c_string!\n");
-    if (tmp) keep.push_back(std::move(tmp));
     vq::p2r::check_r_length(v);
+    vq::unwind_protect([&] { SET_STRING_ELT(out, i, vq::p2r::mkchar_view(v, CE_UTF8)); });
   }
-  vq::unwind_protect([&] {
-    for (R_xlen_t i = 0; i < n; ++i) {
-      const text_view& v = views[static_cast<size_t>(i)];
-      SET_STRING_ELT(out, i, v.data ? vq::p2r::mkchar_view(v, CE_UTF8) : NA_STRING);
-    }
-  });
 }
 
 // Fills `out` (of the code's R type and length n) from the items.
@@ -118,6 +156,7 @@ void fill_vector(SEXP out, int code, R_xlen_t n, const Item& item) {
     case TYPE_LOGICAL: {
       int* p = LOGICAL(out);
       for (R_xlen_t i = 0; i < n; ++i) {
+        if ((i & 0xffff) == 0) vq::check_interrupt();
         PyObject* it = fetch(item, i);
         p[i] = vq::is_none(it) ? NA_LOGICAL : truth_of(it);
       }
@@ -127,6 +166,7 @@ void fill_vector(SEXP out, int code, R_xlen_t n, const Item& item) {
     case TYPE_LONG: {
       int* p = INTEGER(out);
       for (R_xlen_t i = 0; i < n; ++i) {
+        if ((i & 0xffff) == 0) vq::check_interrupt();
         PyObject* it = fetch(item, i);
         p[i] = vq::is_none(it) ? NA_INTEGER : py_to_c_integer(it);
       }
@@ -135,6 +175,7 @@ void fill_vector(SEXP out, int code, R_xlen_t n, const Item& item) {
     case TYPE_NUMERIC: {
       double* p = REAL(out);
       for (R_xlen_t i = 0; i < n; ++i) {
+        if ((i & 0xffff) == 0) vq::check_interrupt();
         PyObject* it = fetch(item, i);
         p[i] = vq::is_none(it) ? NA_REAL : double_of(it, i);
       }

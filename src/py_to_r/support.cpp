@@ -6,6 +6,7 @@
 #include "../binding/lifecycle.h"
 #include "../binding/py_error.h"
 #include "../binding/refs.h"
+#include "../binding/str_layout.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
 #include "../binding/py_call.h"
@@ -77,6 +78,14 @@ bool bytes_view(PyObject* o, text_view* out) {
 
 bool unicode_view(PyObject* o, text_view* out, py_ref* keep) {
   if (!is_exact_unicode(o)) return false;
+  if (size_t header = ascii_header()) {
+    Py_ssize_t size = 0;
+    if (const char* data = ascii_chars(o, header, &size)) {
+      out->data = data;
+      out->size = size;
+      return true;
+    }
+  }
   if (PyUnicode_AsUTF8AndSize) {
     Py_ssize_t size = 0;
     const char* data = PyUnicode_AsUTF8AndSize(o, &size);

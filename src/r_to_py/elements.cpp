@@ -7,6 +7,7 @@
 #include "../R_Run_Fun/r_services.h"
 #include "../binding/api_table.h"
 #include "../binding/py_error.h"
+#include "../binding/str_layout.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
 #include "../vocabulary/codes.h"
@@ -50,7 +51,13 @@ PyObject* string_of(SEXP chr, bool unicode) {
   // ASCII, UTF-8 and bytes-marked texts are used as they are; only other
   // declared encodings are translated (into R's transient memory, which is
   // given back right after the Python object is made).
-  if (all_ascii(s, len)) return make_string(s, len, unicode);
+  if (all_ascii(s, len)) {
+    // ASCII text needs no decoding: its bytes are the characters.
+    if (unicode) {
+      if (size_t header = ascii_header()) return new_ascii_str(s, static_cast<Py_ssize_t>(len), header);
+    }
+    return make_string(s, len, unicode);
+  }
   cetype_t ce = Rf_getCharCE(chr);
   if (ce == CE_UTF8 || ce == CE_BYTES) return make_string(s, len, unicode);
   const void* vmax = vmaxget();

@@ -110,7 +110,22 @@ py_ref factor_column(const vq::numpy_calls* np, SEXP x, vq::r2p::string_memo& me
   });
 }
 
-// Column x as a numpy array, or null when it takes the general route.
+// A new float64 array holding a copy of the double vector x (the frame
+// owns it: pandas can keep it without a copy of its own); null with the
+// exception pending when numpy refused.
+py_ref double_copy(const vq::numpy_calls* np, SEXP x) {
+  const Py_ssize_t n = static_cast<Py_ssize_t>(XLENGTH(x));
+  py_ref arr(vq::numpy_empty_f(np, 1, &n, np->float64));
+  if (!arr) return arr;
+  Py_buffer view;
+  if (PyObject_GetBuffer(arr.get(), &view, PyBUF_F_CONTIGUOUS | PyBUF_WRITABLE) != 0) return py_ref();
+  std::memcpy(view.buf, REAL_RO(x), sizeof(double) * static_cast<size_t>(n));
+  PyBuffer_Release(&view);
+  return arr;
+}
+
+// Column x as a new numpy array of its own, or null when it takes the
+// general route.
 py_ref fast_column(const vq::numpy_calls* np, SEXP x, vq::r2p::string_memo& memo) {
   if (plain_factor(x)) return factor_column(np, x, memo);
   if (ATTRIB(x) != R_NilValue) return py_ref();
@@ -121,7 +136,13 @@ py_ref fast_column(const vq::numpy_calls* np, SEXP x, vq::r2p::string_memo& memo
       // With NA the column becomes a nullable integer array: general route.
       if (has_na_int(x)) return py_ref();
       return py_ref(vq::r_to_numpy_fast(x, CONTAINER_NUMPY_VECTOR));
-    case REALSXP:
+    case REALSXP: {
+      // (A view of the R vector would leave the frame's column read-only.)
+      if (ALTREP(x) && !DATAPTR_OR_NULL(x)) return py_ref(vq::r_to_numpy_fast(x, CONTAINER_NUMPY_VECTOR));
+      py_ref arr = double_copy(np, x);
+      if (!arr) vq::throw_python_error();
+      return arr;
+    }
     case LGLSXP:  // null for a logical column with NA
       return py_ref(vq::r_to_numpy_fast(x, CONTAINER_NUMPY_VECTOR));
     default:
@@ -166,10 +187,12 @@ PyObject* r_to_pandas_frame_fast(SEXP x) {
 
   r2p::string_memo memo(true);
   py_ref columns = r2p::new_list(ncol);
+  bool own_arrays = true;  // every column a new array made here
   for (R_xlen_t k = 0; k < ncol; ++k) {
     SEXP col = VECTOR_ELT(x, k);
     py_ref c = fast_column(np, col, memo);
     if (!c) {
+      own_arrays = false;
       // As the element-by-element path converts a column.
       option_override to_list(GLOPT_VECTOR_TO_LIST, 0);
       option_override to_tlist(GLOPT_VECTOR_TO_TLIST, 1);
@@ -200,8 +223,8 @@ PyObject* r_to_pandas_frame_fast(SEXP x) {
   // runs and reports the failure in its own words.
   py_ref frame;
   try {
-    frame = r2p::call_helper("__R__.pandas_frame_from_columns", std::move(columns), std::move(rownames),
-                             std::move(colnames), std::move(n));
+    frame = r2p::call_helper(own_arrays ? "__R__.pandas_frame_of_own_arrays" : "__R__.pandas_frame_from_columns",
+                             std::move(columns), std::move(rownames), std::move(colnames), std::move(n));
   } catch (const python_error&) {
     return nullptr;
   }

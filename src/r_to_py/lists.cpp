@@ -1,13 +1,18 @@
 // R vectors and generic lists into plain Python tuples, dicts and lists.
 #include <Rinternals.h>
 
+#include <memory>
+
 #include "../binding/api_table.h"
 #include "../binding/py_error.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
 #include "../vocabulary/codes.h"
 #include "../vocabulary/hints.h"
+#include "../vocabulary/fast_paths.h"
+#include "../vocabulary/options.h"
 #include "elements.h"
+#include "string_memo.h"
 #include "r_to_py.h"
 
 namespace {
@@ -33,6 +38,78 @@ SEXP key_at(SEXP keys, R_xlen_t i) {
   if (TYPEOF(keys) == STRSXP) return ALTREP(keys) ? vq::safe[STRING_ELT](keys, i) : STRING_ELT(keys, i);
   vq::safe[STRING_ELT](keys, i);  // raises R's own error
   vq::stop("STRING_ELT() can only be applied to a 'character vector', not a '%s'", Rf_type2char(TYPEOF(keys)));
+}
+
+// Whether dispatch turns x into a dict of its names: a generic list whose
+// only attribute is its names (a character vector in memory).
+bool plain_named_list(SEXP x) {
+  if (TYPEOF(x) != VECSXP) return false;
+  SEXP a = ATTRIB(x);
+  return a != R_NilValue && CDR(a) == R_NilValue && TAG(a) == R_NamesSymbol &&
+         TYPEOF(CAR(a)) == STRSXP && !ALTREP(CAR(a));
+}
+
+// Whether dispatch turns x into the Python scalar of its one element (what
+// atomic_element makes): a logical, integer, double or character vector of
+// length one without attributes, while vectors are not made lists.
+bool plain_scalar(SEXP x) {
+  if (ATTRIB(x) != R_NilValue || GLOPT_VECTOR_TO_LIST) return false;
+  const int t = TYPEOF(x);
+  return (t == LGLSXP || t == INTSXP || t == REALSXP || t == STRSXP) && XLENGTH(x) == 1;
+}
+
+// Element i of a generic vector: NULL and plain scalars directly, anything
+// else through the dispatcher.
+PyObject* value_element(SEXP x, R_xlen_t i, bool unicode) {
+  if (TYPEOF(x) == VECSXP && vq::fast_paths_enabled()) {
+    SEXP v = VECTOR_ELT(x, i);
+    if (v == R_NilValue) return vq::r2p::new_none();
+    if (plain_scalar(v)) {
+      PyObject* o = vq::r2p::atomic_element(v, 0, unicode);
+      if (!o) vq::r2p::element_failed("r_to_py_scalar", 0);
+      return o;
+    }
+  }
+  return generic_element(x, i);
+}
+
+// A plain scalar (see plain_scalar) in memory as atomic_element makes it.
+PyObject* scalar_in_memory(SEXP v, bool unicode) {
+  switch (TYPEOF(v)) {
+    case LGLSXP: {
+      const int b = LOGICAL(v)[0];
+      return b == NA_LOGICAL ? vq::r2p::new_none() : PyBool_FromLong(b);
+    }
+    case INTSXP: {
+      const int k = INTEGER(v)[0];
+      return k == NA_INTEGER ? vq::r2p::new_none() : PyLong_FromLong(k);
+    }
+    case REALSXP:
+      return PyFloat_FromDouble(REAL(v)[0]);
+    default:
+      return vq::r2p::string_of(STRING_PTR_RO(v)[0], unicode);
+  }
+}
+
+// The dict of a plain named list (see plain_named_list), as r_to_py_dict
+// makes it, with its keys' Python strings from `keys`.
+PyObject* record_dict(SEXP x, vq::r2p::string_memo& keys, bool unicode) {
+  const R_xlen_t n = XLENGTH(x);
+  py_ref dict(PyDict_New());
+  if (!dict) vq::throw_python_error();
+  const SEXP* names = STRING_PTR_RO(CAR(ATTRIB(x)));
+  const SEXP* values = static_cast<const SEXP*>(DATAPTR_RO(x));
+  for (R_xlen_t i = 0; i < n; ++i) {
+    py_ref key(keys.get(names[i]));
+    if (!key) vq::r2p::element_failed("r_to_py_dict (keys)", i);
+    SEXP v = values[i];
+    py_ref value(v == R_NilValue                     ? vq::r2p::new_none()
+                 : !ALTREP(v) && plain_scalar(v) ? scalar_in_memory(v, unicode)
+                                                   : value_element(x, i, unicode));
+    if (!value) vq::r2p::element_failed("r_to_py_dict", i);
+    if (PyDict_SetItem(dict.get(), key.get(), value.get()) != 0) vq::r2p::element_failed("r_to_py_dict", i);
+  }
+  return dict.release();
 }
 
 }  // namespace
@@ -80,7 +157,7 @@ PyObject* r_to_py_dict(SEXP keys, SEXP values) {
   for (R_xlen_t i = 0; i < n; ++i) {
     py_ref key(vq::r2p::string_of(key_at(keys, i), unicode));
     if (!key) vq::r2p::element_failed("r_to_py_dict (keys)", i);
-    py_ref value(b == branch::atomic ? vq::r2p::atomic_element(values, i, unicode) : generic_element(values, i));
+    py_ref value(b == branch::atomic ? vq::r2p::atomic_element(values, i, unicode) : value_element(values, i, unicode));
     if (!value) vq::r2p::element_failed("r_to_py_dict", i);
     if (PyDict_SetItem(dict.get(), key.get(), value.get()) != 0) vq::r2p::element_failed("r_to_py_dict", i);
   }
@@ -90,8 +167,23 @@ PyObject* r_to_py_dict(SEXP keys, SEXP values) {
 PyObject* r_list_to_py_list(SEXP x) {
   const R_xlen_t n = Rf_xlength(x);
   py_ref list = vq::r2p::new_list(n);
-  for (R_xlen_t i = 0; i < n; ++i)
-    PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), generic_element(x, i));
+  // Named lists among the elements (records) become dicts here, their keys
+  // made once per distinct name: x keeps every name allocated.
+  const bool unicode = vq::r2p::strings_as_unicode();
+  const SEXP* elements =
+      TYPEOF(x) == VECSXP && !ALTREP(x) && vq::fast_paths_enabled() ? static_cast<const SEXP*>(DATAPTR_RO(x)) : nullptr;
+  std::unique_ptr<vq::r2p::string_memo> keys;
+  for (R_xlen_t i = 0; i < n; ++i) {
+    PyObject* o;
+    if (elements && plain_named_list(elements[i])) {
+      SEXP e = elements[i];
+      if (!keys) keys.reset(new vq::r2p::string_memo(unicode));
+      o = record_dict(e, *keys, unicode);
+    } else {
+      o = generic_element(x, i);
+    }
+    PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), o);
+  }
   return list.release();
 }
 

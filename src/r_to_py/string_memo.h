@@ -37,8 +37,14 @@ class string_memo {
     SEXP key = nullptr;
     PyObject* value = nullptr;
   };
+  // Every bit of the address mixed into the low bits the table uses
+  // (CHARSXPs lie at regular strides, which a plain product keeps there).
   static size_t hash(SEXP p) {
-    return static_cast<size_t>((reinterpret_cast<std::uintptr_t>(p) >> 3) * 0x9E3779B97F4A7C15ull);
+    std::uint64_t h = reinterpret_cast<std::uintptr_t>(p);
+    h ^= h >> 33;
+    h *= 0xFF51AFD7ED558CCDull;
+    h ^= h >> 33;
+    return static_cast<size_t>(h);
   }
   void grow();
 

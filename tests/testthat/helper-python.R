@@ -27,11 +27,30 @@ connect_python <- function() {
 }
 
 # Runs one statement entry point on `code`; returns its value and what it
-# printed.
+# printed on R's output and message streams, in the order printed.
 run_captured <- function(entry, code) {
   rc <- NULL
-  out <- utils::capture.output(rc <- .Call(entry, code, PACKAGE = "Vantorq"))
+  out <- capture_both(rc <- .Call(entry, code, PACKAGE = "Vantorq"))
   list(rc = rc, out = out)
+}
+
+# The lines `expr` printed on the output and the message streams together.
+capture_both <- function(expr) {
+  lines <- character(0)
+  con <- textConnection("lines", "w", local = TRUE)
+  sink(con)
+  sink(con, type = "message")
+  on.exit({
+    sink(type = "message")
+    sink()
+    close(con)
+  })
+  force(expr)
+  sink(type = "message")
+  sink()
+  close(con)
+  on.exit()
+  lines
 }
 
 # The line the table prints for a failed lookup.

@@ -1,7 +1,9 @@
 # Output capture: sys.stdout and sys.stderr print on the R console, exactly
-# as written, whichever Python thread writes.
+# as written, whichever Python thread writes; sys.stdout on R's output
+# stream, sys.stderr on its message stream.
 
 py_output <- function(code) capture.output(vq_run(code))
+py_messages <- function(code) capture.output(vq_run(code), type = "message")
 
 test_that("what Python writes reaches the console exactly as written", {
   connect_python()
@@ -18,12 +20,19 @@ test_that("what Python writes reaches the console exactly as written", {
     list(code = 'print("one\\ntwo")', out = c("one", "two")),
     list(code = 'print()', out = ""),
     list(code = 'sys.stdout.writelines(["p\\n", "q\\n"])', out = c("p", "q")),
-    list(code = 'sys.stderr.write("to stderr\\n")', out = "to stderr"),
-    list(code = 'print("err", file = sys.stderr)', out = "err"),
-    list(code = 'print("o")\nprint("e", file = sys.stderr)\nprint("o2")', out = c("o", "e", "o2"))
+    list(code = 'sys.stderr.write("to stderr\\n")', out = character(0), msg = "to stderr"),
+    list(code = 'print("err", file = sys.stderr)', out = character(0), msg = "err"),
+    list(code = 'sys.stderr.writelines(["p\\n", "q\\n"])', out = character(0), msg = c("p", "q")),
+    list(code = 'print("o")\nprint("e", file = sys.stderr)\nprint("o2")', out = c("o", "o2"),
+         msg = "e")
   )
-  for (case in cases)
-    expect_identical(py_output(case$code), case$out, label = encodeString(case$code, quote = "'"))
+  for (case in cases) {
+    label <- encodeString(case$code, quote = "'")
+    msg <- character(0)
+    out <- capture.output(msg <- py_messages(case$code))
+    expect_identical(out, case$out, label = label)
+    expect_identical(msg, if (is.null(case$msg)) character(0) else case$msg, label = label)
+  }
 })
 
 test_that("text reaches the console as UTF-8", {
@@ -61,6 +70,7 @@ test_that("the streams answer what ordinary Python code asks of a text stream", 
     "sys.stdout.seekable() is False",
     "sys.stdout.closed is False"
   )
+  checks <- c(checks, sub("stdout", "stderr", checks, fixed = TRUE))
   vq_run("import sys, io")
   for (check in checks) expect_silent(vq_run(paste("assert", check)))
   vq_run(paste(
@@ -70,6 +80,7 @@ test_that("the streams answer what ordinary Python code asks of a text stream", 
     "    pass",
     "else:",
     "    raise AssertionError('fileno() did not raise')",
+    "assert sys.stdout is not sys.stderr",
     sep = "\n"))
 })
 
@@ -122,12 +133,18 @@ test_that("a thread that prints after its call returned is shown at the next cal
 test_that("sink() to a file receives Python output", {
   connect_python()
   file <- tempfile()
+  err_file <- tempfile()
+  err_con <- file(err_file, open = "w")
   sink(file)
+  sink(err_con, type = "message")
   sunk <- TRUE
-  on.exit(if (sunk) sink(), add = TRUE)
+  on.exit(if (sunk) { sink(type = "message"); sink() }, add = TRUE)
   vq_run("print('to the sink')")
   .Call("py_run_simple_string", "import sys; sys.stderr.write('stderr too\\n')", PACKAGE = "Vantorq")
+  sink(type = "message")
   sink()
   sunk <- FALSE
-  expect_identical(readLines(file), c("to the sink", "stderr too"))
+  close(err_con)
+  expect_identical(readLines(file), "to the sink")
+  expect_identical(readLines(err_file), "stderr too")
 })

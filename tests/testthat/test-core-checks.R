@@ -33,3 +33,23 @@ test_that("the internal checks count and name what an entry point left behind", 
     expect_identical(res$after_protect[["protect_imbalances"]], 0L)
   }
 })
+
+test_that("an R jump that crossed a Python frame is counted and named by the next entry point", {
+  skip_if_no_python()
+  child <- run_child({
+    vq_connect()
+    before <- vq_call("vq_internal_checks")
+    msg <- tryCatch(vq_call("Test_internal_check_probe", 3L), error = conditionMessage)
+    after <- vq_call("vq_internal_checks")
+    list(before = before[["jumps_across_python"]], after = after[["jumps_across_python"]], msg = msg,
+         ok = vq_eval("40 + 2"), checking = before[["checking_build"]])
+  })
+  res <- expect_child_ok(child)
+  expect_identical(res$before, 0L)
+  expect_identical(res$after, 1L)
+  expect_match(res$msg, "through a Python frame on purpose")
+  expect_identical(res$ok, 42L)
+  if (res$checking == 1L)
+    expect_true(any(grepl("an R jump crossed a Python frame before vq_internal_checks", child$stderr,
+                          fixed = TRUE)))
+})

@@ -107,3 +107,46 @@ test_that("lists and tuples of floats, ints and bools become the same R values e
     expect_identical(r$fast, r$slow, info = expr)
   }
 })
+
+test_that("dicts and lists of dicts and strings become the same R values either way", {
+  use_py_fixture("numpy")
+  vq_run(paste(
+    "class fp_str2(str):",
+    "    pass",
+    "fp_rec = {'a': 1.0, 'b': 'x', 'c': True, 'd': 7, 'e': None}",
+    sep = "\n"))
+  cases <- c(
+    "[fp_rec] * 20", "[dict(fp_rec) for _ in range(3000)]",
+    "[{'a': 1, 'b': 2}, {'b': 2, 'a': 1}, {'a': None}, {'b': 2, 'a': 1}]",
+    "[{'\\u00e9t\\u00e9': 'caf\\u00e9', 'k': '\\u6f22\\u5b57', '': ''}]",
+    "[{'a': 2**31}, {'a': -(2**31 - 1)}, {'a': 2**40}]",
+    "[{'a': [1, 2], 'b': {'c': 1}}, {'a': 1}]", "[{}, {'a': 1}, {}]", "{}", "[{}]",
+    "[{'a': 1}, 2, 'x', None, {'a': 2}]", "({'a': 1}, {'a': 2})",
+    "{'x': {'a': 1}, 'y': {'a': 2.5, 'b': 'q'}}", "[{b'k': b'v'}, {'k': b'v'}]",
+    "[{fp_str2('a'): 1}]", "[{1: 'one'}, {'1': 'one'}]",
+    "[{''.join(['k', str(i % 2)]): i} for i in range(6)]",
+    "[{'s': 'x' * 10000, 't': 'y\\u00e9' * 3000}]",
+    "['a', None, 'b\\u00e9', '', 'x' * 5000]", "['z'] * 300", "('a', 'b', None)",
+    "[b'a', 'b', None]", "['a', b'b']"
+  )
+  for (expr in cases) {
+    r <- suppressWarnings(to_r_both(expr))
+    expect_identical(r$fast, r$slow, info = expr)
+  }
+  # Texts R cannot hold fail alike either way.
+  for (expr in c("[{'a': 'x\\x00y'}]", "['ok', 'x\\x00y']", "[{'a': '\\ud800'}]", "['ok', '\\ud800']",
+                 "[{'\\ud800': 1}]")) {
+    fast_paths(TRUE)
+    expect_error(vq_eval(expr), info = expr)
+    fast_paths(FALSE)
+    expect_error(vq_eval(expr), info = expr)
+    fast_paths(TRUE)
+  }
+})
+
+test_that("records sharing one names vector keep their names apart when one changes", {
+  x <- vq_eval("[{'a': 1, 'b': 2} for _ in range(3)]")
+  names(x[[1]]) <- c("p", "q")
+  x[[2]][["c"]] <- 3
+  expect_identical(lapply(x, names), list(c("p", "q"), c("a", "b", "c"), c("a", "b")))
+})

@@ -187,3 +187,45 @@ test_that("simple triplet matrices become the same scipy matrices either way", {
                    finally = fast_paths(TRUE))
   expect_error(vq_set("fp_fast", bad), slow, fixed = TRUE)
 })
+
+test_that("lists of named lists become the same dicts either way", {
+  use_py_fixture("numpy")
+  withr::local_seed(3)
+  rec <- list(a = 1.5, b = "x", c = TRUE, d = 7L)
+  na_rec <- list(a = NA_real_, b = NA_character_, c = NA, d = NA_integer_, e = NULL)
+  long <- strrep("y", 5000)
+  cases <- list(
+    records = rep(list(rec), 50),
+    na_values = list(na_rec, rec, na_rec),
+    utf8 = list(stats::setNames(list("\u4e2d\u6587", ""), c("caf\u00e9", "k")),
+                stats::setNames(list(long), "caf\u00e9")),
+    different_keys = list(rec, list(d = 1, a = 2), list(z = "q"), rec),
+    na_and_repeated_names = list(stats::setNames(list(1, 2, 3), c("a", NA, "a"))),
+    empty_record = list(stats::setNames(list(), character(0)), rec),
+    nested_values = list(list(v = 1:3, l = list(p = 1), f = factor("u"), when = as.Date("2024-05-01")),
+                         list(m = matrix(1:4, 2), s = as_numpy(c(1, 2)))),
+    mixed = list(rec, 1:3, "plain", NULL, list(1, 2), rec),
+    many = lapply(seq_len(5000), function(i) list(id = i, name = sprintf("n%d", i %% 97))))
+  for (name in names(cases)) {
+    to_py_both(cases[[name]])
+    expect_true(vq_eval(paste(
+      "type(fp_fast) is type(fp_slow) and repr(fp_fast) == repr(fp_slow) and",
+      "[type(v) for v in fp_fast] == [type(v) for v in fp_slow] and",
+      "[[type(x) for x in v.values()] for v in fp_fast if type(v) is dict] ==",
+      "[[type(x) for x in v.values()] for v in fp_slow if type(v) is dict]")), info = name)
+  }
+  # The keys of many records are one str object per distinct name.
+  to_py_both(cases$records)
+  expect_true(vq_eval("all(list(d)[0] is list(fp_fast[0])[0] for d in fp_fast)"))
+})
+
+test_that("a pandas frame made from a data frame owns its columns", {
+  skip_if_not(vq_eval("__import__('importlib').util.find_spec('pandas') is not None"))
+  df <- data.frame(a = c(1.5, 2, 3), b = c("x", "y", "x"), i = 1:3, stringsAsFactors = FALSE)
+  keep <- df
+  vq_set("fp_own", as_pandas(df))
+  expect_true(vq_eval("all(fp_own[c].to_numpy().flags.writeable for c in fp_own.columns)"))
+  vq_run("fp_own.loc[0, 'a'] = 9.0\nfp_own.loc[1, 'b'] = 'zz'")
+  expect_identical(vq_eval("fp_own['a'].tolist()"), c(9, 2, 3))
+  expect_identical(df, keep)
+})

@@ -97,16 +97,27 @@ test_that("jumps to R handlers outside the call go on once Python's frames are g
   # Two levels down, the jump still reaches its handler.
   nested <- function() vq_call("lambda g: g()", warns)
   expect_identical(tryCatch(vq_call("lambda f: f()", nested), warning = conditionMessage), "careful")
-  # Python that catches the jump keeps control; the jump is dropped.
+  # Python sees vantorq.RJump; even when it catches it, the jump goes on
+  # once the call returns, and later R calls of the same call do not run.
   vq_run(paste(
     "import vantorq",
-    "def fn_swallow(f):",
+    "fn_seen = []",
+    "def fn_swallow(f, g):",
     "    try:",
     "        return f()",
     "    except vantorq.RJump:",
-    "        return 'swallowed'",
+    "        fn_seen.append('RJump')",
+    "    try:",
+    "        g()",
+    "    except vantorq.RJump:",
+    "        fn_seen.append('RJump again')",
+    "    return 'swallowed'",
     sep = "\n"))
-  expect_identical(tryCatch(vq_call("fn_swallow", warns), warning = function(w) "handler"), "swallowed")
+  ran <- FALSE
+  expect_identical(tryCatch(vq_call("fn_swallow", warns, function() ran <<- TRUE),
+                            warning = function(w) "handler"), "handler")
+  expect_identical(vq_eval("fn_seen"), c("RJump", "RJump again"))
+  expect_false(ran)
   # An ordinary except clause lets it pass.
   vq_run(paste(
     "def fn_except(f):",

@@ -31,7 +31,8 @@ _FUNCTIONS = (
                        "scipy_sparse_from_arrays")),
     (pandas_frames, ("pandas_data_frame_to_list",
                      "pandas_data_frame_to_arrays",
-                     "pandas_frame_from_columns", "pandas_vector_to_r")),
+                     "pandas_frame_from_columns", "pandas_frame_of_own_arrays",
+                     "pandas_vector_to_r")),
     (nltk_trees, ("nltk_tree_to_dict",)),
 )
 

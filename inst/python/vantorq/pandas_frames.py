@@ -178,11 +178,12 @@ def pandas_data_frame_to_arrays(df):
             "colnames": TList(colnames, UNICODE)}
 
 
-def pandas_frame_from_columns(columns, rownames, colnames, nrow):
+def pandas_frame_from_columns(columns, rownames, colnames, nrow, copy=True):
     """The DataFrame frame_to_pandas makes, from columns in order (numpy
     arrays used as they are, anything else built as a data frame column),
     row names (None for automatic ones) and unique column names; None
-    without pandas."""
+    without pandas.  With copy false the frame keeps the arrays given
+    instead of copying them into blocks of its own."""
     try:
         import pandas as pd
         import numpy as np
@@ -198,9 +199,17 @@ def pandas_frame_from_columns(columns, rownames, colnames, nrow):
         index = pd.RangeIndex(nrow)
     else:
         index = pd.Index(list(rownames))
-    frame = pd.DataFrame(data, index=index, columns=list(colnames))
+    frame = pd.DataFrame(data, index=index, columns=list(colnames),
+                         copy=copy)
     frame.columns = list(colnames)
     return frame
+
+
+def pandas_frame_of_own_arrays(columns, rownames, colnames, nrow):
+    """pandas_frame_from_columns for writable numpy arrays made for this
+    frame alone: pandas keeps them (no second copy)."""
+    return pandas_frame_from_columns(columns, rownames, colnames, nrow,
+                                     copy=False)
 
 
 def frame_from_pandas(df):

@@ -19,8 +19,9 @@ class RJump(BaseException):
     tryCatch(warning = ...)) established around the call from R.
 
     Like KeyboardInterrupt it is no Exception, so ordinary except clauses
-    let it pass; once Python's frames are gone, the jump goes on in R.
-    Caught and not raised again, the jump is dropped.
+    let it pass.  The jump goes on in R once the call from R returns, even
+    when Python caught this exception; R functions called meanwhile raise
+    it again without running.
     """
 
 

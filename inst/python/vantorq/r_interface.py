@@ -192,13 +192,33 @@ def datetime64_from_seconds(seconds, tz):
 _chunk_count = [0]
 
 
-def run_chunk(code, keep_errors):
+def run_chunk(code, keep_errors, fig_prefix=None, dpi=None):
     """Runs a chunk of code in __main__ statement by statement, as the
     interactive interpreter does: the value of an expression statement is
-    shown.  Returns a list of [source, output] pairs, one for each group of
-    statements that start on a line of their own.  With keep_errors, an
-    exception's traceback becomes output and the chunk goes on; otherwise
-    the exception propagates."""
+    shown.  Returns a list of [source, output, figures] triples, one for
+    each group of statements that start on a line of their own; figures
+    lists the image files of the matplotlib figures that the group showed
+    (saved under fig_prefix, at dpi; see vantorq.knitr_figures), the last
+    group also those still open at the end.  While the chunk runs, `r`
+    stands for R (vantorq.r_access).  With keep_errors, an exception's
+    traceback becomes output and the chunk goes on; otherwise the
+    exception propagates."""
+    from . import knitr_figures, r_access
+
+    figures = knitr_figures.Figures(fig_prefix, dpi, "matplotlib" in code)
+    try:
+        with r_access.bound():
+            pieces = _run_statements(code, keep_errors, figures)
+    finally:
+        last = figures.finish()
+    if last:
+        if not pieces:
+            pieces.append(["", "", []])
+        pieces[-1][2].extend(last)
+    return pieces
+
+
+def _run_statements(code, keep_errors, figures):
     import ast
     import contextlib
     import io
@@ -216,7 +236,7 @@ def run_chunk(code, keep_errors):
     except SyntaxError:
         if not keep_errors:
             raise
-        return [[code, traceback.format_exc(limit=0)]]
+        return [[code, traceback.format_exc(limit=0), []]]
 
     groups = []  # [first line, last line, [statements]]
     if tree.body and not hasattr(tree.body[0], "end_lineno"):
@@ -240,6 +260,7 @@ def run_chunk(code, keep_errors):
         buf = io.StringIO()
         compiled = compile(ast.Interactive(nodes), filename, "single")
         failure = None
+        figures.prepare()
         with contextlib.redirect_stdout(buf), contextlib.redirect_stderr(buf):
             try:
                 exec(compiled, main)
@@ -254,7 +275,29 @@ def run_chunk(code, keep_errors):
             # What the statement printed before it failed still shows.
             _sys.stdout.write(buf.getvalue())
             raise failure
-        pieces.append([source, buf.getvalue()])
+        pieces.append([source, buf.getvalue(), figures.take_shown()])
     if not groups and code.strip():
-        pieces.append([code, ""])  # only comments
+        pieces.append([code, "", []])  # only comments
     return pieces
+
+# --- held objects, files and modules -------------------------------------------
+
+from .python_objects import (cm_enter, cm_exit, cm_exit_failed, cm_exit_ok,  # noqa: E402,F401
+                             iterate, r_dim, step)
+from .python_files import import_from_path, module_available, run_file  # noqa: E402,F401
+
+
+# --- the globals of __main__ (vq_main in R) ------------------------------------
+
+def main_global(name):
+    """The global `name` of __main__; NameError when there is none."""
+    main = _sys.modules["__main__"].__dict__
+    try:
+        return main[name]
+    except KeyError:
+        raise NameError("name '%s' is not defined" % name) from None
+
+
+def main_names():
+    """The names of __main__'s globals, without the helper namespace."""
+    return sorted(k for k in _sys.modules["__main__"].__dict__ if k != "__R__")
