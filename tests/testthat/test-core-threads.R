@@ -105,3 +105,29 @@ test_that("finalizers of held objects run from R's GC take the lock", {
   expect_identical(res$deleted, rep(1L, 200))
   if (!is.null(res$checks)) expect_identical(unname(res$checks[["pending_exceptions"]]), 0L)
 })
+
+test_that("R variables read or assigned from another Python thread raise RuntimeError", {
+  connect_python()
+  Vantorq:::vq_r_access_install()
+  assign("thr_r_value", 42, envir = globalenv())
+  on.exit(rm("thr_r_value", envir = globalenv()), add = TRUE)
+  vq_run(paste(
+    "import threading, vantorq.r_access",
+    "thr_r = vantorq.r_access.R()",
+    "thr_r_seen = []",
+    "def thr_r_touch():",
+    "    for touch in (lambda: thr_r.thr_r_value, lambda: setattr(thr_r, 'thr_r_other', 1)):",
+    "        try:",
+    "            touch()",
+    "        except RuntimeError as e:",
+    "            thr_r_seen.append(str(e))",
+    "thr_t = threading.Thread(target=thr_r_touch)",
+    "thr_t.start()",
+    "thr_t.join()",
+    sep = "\n"))
+  expect_identical(vq_eval("thr_r_seen"),
+                   rep("R variables can only be reached on R's main thread, not from another Python thread", 2))
+  expect_false(exists("thr_r_other", envir = globalenv()))
+  # On the main thread they are reached.
+  expect_identical(vq_eval("thr_r.thr_r_value"), 42)
+})
