@@ -7,7 +7,12 @@
 #'
 #' One R session holds one interpreter.  Once connected, `vq_connect()`
 #' with no `python`, or the Python in use, just describes it; asking for a
-#' different Python is an error, as switching needs a new R session.
+#' different Python is an error, as switching needs a new R session.  A
+#' virtual environment counts as a Python of its own, even when it was
+#' made from the Python in use.  After [vq_close()] no Python can be
+#' started again in the same R session (extension modules such as numpy
+#' cannot be loaded into a second interpreter): `vq_connect()` then says
+#' that a new R session is needed.
 #'
 #' The Python is found as follows: `python` when given, else the
 #' environment variable `VANTORQ_PYTHON`, else `python3` on the `PATH`,
@@ -34,6 +39,7 @@
 #' }
 #' @export
 vq_connect <- function(python = NULL, numpy = TRUE, scipy = TRUE, nltk = TRUE) {
+  if (isTRUE(.vq$closed)) vq_closed_error()
   if (isTRUE(.vq$connected)) {
     if (!is.null(python) && !vq_same_python(python)) {
       stop(sprintf(paste0("Vantorq is already connected to the Python at '%s' (Python %s); ",
@@ -89,6 +95,9 @@ vq_start <- function(py, numpy = TRUE, scipy = TRUE, nltk = TRUE) {
   .Call(C_py_initialize, 0L)
   .Call(C_py_init_redirect_stderrout)
   .vq$connected <- TRUE
+  # What the R objects standing for Python objects carry to show that they
+  # belong to this interpreter.
+  .vq$session <- .Call(C_vq_session_token)
   .vq$python <- py
   .vq$libraries <- c(numpy = isTRUE(numpy), scipy = isTRUE(scipy), nltk = isTRUE(nltk))
   .Call(C_py_init_py_values)
@@ -152,21 +161,27 @@ vq_environment_python <- function(folder) {
   found[[1L]]
 }
 
-# Asks the executable for its major version, its shared library and its own
-# path (one short subprocess).
+# Asks the executable for its major version, its shared library, its own
+# path and its prefix (one short subprocess).  The probe runs with the site
+# initialisation the embedded interpreter gets too, which is what makes a
+# virtual environment's prefix its own.
 vq_probe_python <- function(exe) {
   script <- system.file("python", "vantorq", "probe.py", package = "Vantorq")
   out <- suppressWarnings(tryCatch(
-    system2(exe, c("-E", "-S", shQuote(script)), stdout = TRUE, stderr = TRUE),
+    system2(exe, c("-E", shQuote(script)), stdout = TRUE, stderr = TRUE),
     error = function(e) structure(conditionMessage(e), status = 127L)))
   status <- attr(out, "status")
   if (!is.null(status) && status != 0L)
     stop(sprintf("could not run the Python at '%s': %s", exe, paste(out, collapse = "\n")),
          call. = FALSE)
+  # Only the probe's own lines count (site customisation may print more).
+  out <- grep("^(major|version|library|executable|prefix)=", out, value = TRUE)
   kv <- strsplit(out, "=", fixed = TRUE)
-  fields <- stats::setNames(vapply(kv, function(x) paste(x[-1], collapse = "="), ""),
-                            vapply(kv, `[`, "", 1))
-  major <- as.integer(fields[["major"]])
+  found <- stats::setNames(vapply(kv, function(x) paste(x[-1], collapse = "="), ""),
+                           vapply(kv, `[`, "", 1))
+  fields <- vapply(c("major", "version", "library", "executable", "prefix"), function(k)
+    if (k %in% names(found)) found[[k]] else "", "")
+  major <- suppressWarnings(as.integer(fields[["major"]]))
   if (is.na(major) || major < 3L)
     stop(sprintf("the Python at '%s' is version %s; Vantorq needs Python 3", exe,
                  fields[["version"]]), call. = FALSE)
@@ -243,15 +258,21 @@ vq_close <- function() {
   .Call(C_py_close)
   .vq$connected <- FALSE
   .vq$closed <- TRUE
+  .vq$session <- NULL
   invisible(TRUE)
 }
 
 vq_ensure_connected <- function() {
   if (!isTRUE(.vq$connected)) {
-    if (isTRUE(.vq$closed))
-      stop("the Python interpreter was closed with vq_close(); restart R to use Python again",
-           call. = FALSE)
+    if (isTRUE(.vq$closed)) vq_closed_error()
     vq_connect()
   }
   invisible(TRUE)
+}
+
+vq_closed_error <- function() {
+  stop(paste0("the Python interpreter was closed with vq_close(), and Python cannot be ",
+              "started again in the same R session (extension modules such as numpy do ",
+              "not survive a second start); restart R (a new R session) to use Python again"),
+       call. = FALSE)
 }

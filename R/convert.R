@@ -32,7 +32,8 @@ vq_helper_call <- function(name, ..., convert = TRUE) {
 # A reference to registry entry `id` that r_to_py() accepts as that object,
 # for handing a Python object back to Python without building its R object.
 vq_entry_ref <- function(id) {
-  structure(list(), name = sprintf("__R__.namespace[%d]", id), class = "Vantorq_Object_ref")
+  structure(list(), name = sprintf("__R__.namespace[%d]", id), session = .vq$session,
+            class = "Vantorq_Object_ref")
 }
 
 # Whether R vectors of length one become Python lists (vq_options()).

@@ -46,28 +46,37 @@ vq_eval <- function(expr, simplify = TRUE, convert = TRUE) {
 
 #' Run a block of Python statements and get the variables it assigned
 #'
-#' The block runs with the globals of `__main__` and its own locals; the
-#' variables it assigns come back as a named list, converted as by
-#' [vq_eval()].  By default they also become globals of `__main__`.
+#' The block runs as Python runs a module: with the dictionary of
+#' `__main__` as its globals and its locals, so functions, classes,
+#' comprehensions, recursion and imports used inside functions all see what
+#' the block defines.  The variables the block assigned (at its own level:
+#' assignments, imports, `def`, `class`, loop targets...) and those whose
+#' binding it created or changed otherwise (a function's `global`,
+#' `globals()`) come back as a named list, converted as by [vq_eval()]; by
+#' default they stay globals of `__main__`.  Variables only mutated in place
+#' (`x.append(1)`) or deleted are not returned.
 #'
 #' @param code Python statements.
-#' @param merge When `TRUE`, the assigned variables also become globals of
-#'   `__main__`.
-#' @param override When merging, whether an assigned variable replaces a
-#'   global of the same name (`TRUE`) or the global is kept (`FALSE`).
+#' @param merge When `TRUE`, the block's bindings stay in `__main__`.  When
+#'   `FALSE`, every binding is put back as it was before the block ran
+#'   (names it created are removed), also when the block fails.
+#' @param override When merging, whether the block's value of a name that
+#'   existed before replaces the old one in `__main__` (`TRUE`) or the old
+#'   value is kept there and the block's value is only returned (`FALSE`).
 #' @inheritParams vq_eval
-#' @return A named list of the assigned variables, or `NULL` when the block
-#'   assigned none.
+#' @return A named list of the variables the block bound, in the order of
+#'   the globals of `__main__`, or `NULL` when it bound none.
 #' @examples
 #' \donttest{
 #' vq_exec("a = 1\nb = a + 1")
+#' vq_exec("def sq(x):\n    return x * x\nsquares = [sq(i) for i in range(4)]")
 #' vq_exec("tmp = 'only here'", merge = FALSE)
 #' vq_eval("'tmp' in globals()")
 #' }
 #' @export
 vq_exec <- function(code, merge = TRUE, override = TRUE, simplify = TRUE, convert = TRUE) {
   if (!.vq$connected) vq_ensure_connected()
-  value <- .Call(C_vq_exec, code, 257L, 2L, merge, override, simplify, convert)
+  value <- .Call(C_vq_exec_block, code, merge, override, simplify, convert)
   if (.vq$made_times) vq_finish(value, simplify) else value
 }
 
@@ -113,7 +122,9 @@ vq_get <- function(name, simplify = TRUE, convert = TRUE) {
 #' a Python form (an environment, a formula, a call...) is an error.  Type
 #' hints choose other forms: see [vq_hint()] and [vq_options()].
 #'
-#' @param name The name to assign (a string).
+#' @param name The name to assign (a string): a valid Python identifier for
+#'   a global or an attribute (an R error otherwise); any text for the key
+#'   of a dict.
 #' @param value Any R value.
 #' @param target `NULL` for a global of `__main__`, or a Python expression
 #'   naming an object, or a [Vantorq_Object].
@@ -149,7 +160,10 @@ vq_set <- function(name, value, target = NULL) {
   if (!inherits(obj, "Vantorq_Object")) stop("'target' must name a Python object", call. = FALSE)
   if (identical(vq_type(obj), "dict") || isTRUE(vq_helper_call("is_dict", obj)))
     .Call(C_vq_obj_setitem, vq_id(obj), name, value)
-  else .Call(C_vq_obj_setattr, vq_id(obj), name, value)
+  else {
+    .Call(C_vq_check_name, name)
+    .Call(C_vq_obj_setattr, vq_id(obj), name, value)
+  }
   invisible(value)
 }
 
@@ -184,6 +198,7 @@ vq_call <- function(fun, ..., simplify = TRUE, convert = TRUE) {
   # is evaluated and called in one .Call, without registering the callable.
   id <- attr(fun, "vq_id", exact = TRUE)
   value <- if (!is.null(id)) {
+    if (!identical(attr(fun, "session", exact = TRUE), .vq$session)) vq_stale(fun)
     .Call(C_vq_obj_call_list, id, list(...), simplify, convert)
   } else if (is.character(fun)) {
     if (!.vq$connected) vq_ensure_connected()

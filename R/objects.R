@@ -3,6 +3,13 @@
 # class "Vantorq_Object" whose location text names that entry.  Callables
 # come back as R functions.  When the R object is garbage-collected, its
 # registry entry is removed.
+#
+# Each such object also carries the session pointer of its interpreter (an
+# external pointer, in ".session" or the attribute "session").  R never
+# saves the address of an external pointer, so an object restored with
+# readRDS() or load(), or copied from another process, carries a null one
+# and is refused with an error instead of reaching whatever object now has
+# its id.
 
 # Builds the R object for a handle (class "PythonObject") made by the library.
 # Python objects of a type in py_to_r_types (dates, date-times) are converted
@@ -24,11 +31,13 @@ vq_wrap_handle <- function(handle, convert = TRUE) {
   env$.name <- sprintf("__R__.namespace[%d]", id)
   env$.id <- id
   env$.type <- handle$type
+  env$.session <- .vq$session
   reg.finalizer(env, vq_release_entry, onexit = FALSE)
   if (identical(handle$isCallable, 1L)) {
     f <- vq_make_callable(env)
     attr(f, "name") <- env$.name
     attr(f, "vq_id") <- id
+    attr(f, "session") <- env$.session
     class(f) <- c("Vantorq_Object", "vq_callable", "function")
     return(f)
   }
@@ -48,7 +57,9 @@ vq_make_callable <- function(env) {
   force(env)
   id <- env$.id
   # One .Call: the library splits the arguments into positional and keyword.
+  session <- env$.session
   function(...) {
+    if (!identical(session, .vq$session)) vq_stale(env)
     value <- .Call(C_vq_obj_call_list, id, list(...), TRUE, TRUE)
     if (.vq$made_times) value <- vq_finish(value)
     # Calls made for their effect (None) print nothing, as in Python.
@@ -73,12 +84,32 @@ vq_field <- function(env, name) get0(name, envir = env, inherits = FALSE)
 
 vq_release_entry <- function(env) {
   id <- vq_field(env, ".id")
-  if (!is.null(id)) .Call(C_vq_registry_drop, id)
+  # Only the interpreter that made the entry holds it.
+  if (!is.null(id) && identical(vq_field(env, ".session"), .vq$session))
+    .Call(C_vq_registry_drop, id)
   invisible(NULL)
 }
 
-vq_env <- function(x) if (is.function(x)) get0("env", envir = environment(x), inherits = FALSE) else x
-vq_id <- function(x) vq_field(vq_env(x), ".id")
+vq_env <- function(x) {
+  if (!is.function(x)) return(x)
+  env <- environment(x)
+  if (is.null(env)) NULL else get0("env", envir = env, inherits = FALSE)
+}
+
+# The registry id of x, once x is known to belong to the running
+# interpreter.
+vq_id <- function(x) {
+  env <- if (is.environment(x)) x else vq_env(x)
+  if (!is.environment(env) || !identical(.subset2(env, ".session"), .vq$session)) vq_stale(x)
+  .subset2(env, ".id")
+}
+
+# Raises the error that says why x cannot be used (another session, a
+# closed interpreter).
+vq_stale <- function(x) {
+  .Call(C_vq_check_session, x)
+  stop("this R object does not stand for a Python object of this session", call. = FALSE)
+}
 vq_type <- function(x) vq_field(vq_env(x), ".type")
 
 #' Python objects in R
@@ -115,6 +146,12 @@ vq_type <- function(x) vq_field(vq_env(x), ".type")
 #'   `dim()` (`NULL`).
 #'
 #' When the R object is garbage-collected, the Python object is released.
+#'
+#' Such an object works only in the R session that made it, while its
+#' interpreter runs: restored with `readRDS()` or `load()` (in any session),
+#' copied to another R process, or used after [vq_close()], it is an R error
+#' that says so, never another Python object.  To keep a value, save its R
+#' form, `vq_to_r(x)`.
 #' [vq_to_r()] converts an object to R; [vq_py()] makes the Python object
 #' for an R value.
 #'

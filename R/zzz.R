@@ -1,7 +1,13 @@
 .onLoad <- function(libname, pkgname) {
   .Call(C_vq_set_handle_wrapper, vq_wrap_handle)
-  # At R's exit Python's own exit handlers run once.
-  reg.finalizer(.vq, vq_at_exit, onexit = TRUE)
+  # At R's exit Python ends as it does by itself: threads joined, then its
+  # exit handlers run, once.  Registered once per process, on an object
+  # the library keeps, so unloading the namespace does not run them early.
+  .Call(C_vq_register_exit)
+  # Loaded again in the same process (unloadNamespace(), then library()):
+  # the connection state of the earlier load carries on, so the running
+  # interpreter and the objects made before stay usable.
+  vq_reattach(.Call(C_vq_keep_state, .vq), environment(.onLoad))
   # The knitr engine, once knitr is loaded (loading it here would cost
   # every session that never knits).
   register <- function(...) {
@@ -12,24 +18,16 @@
   invisible(NULL)
 }
 
-# In the order Python's own exit uses: first threading's shutdown (it runs
-# the callbacks registered with threading, by which process pools such as
-# concurrent.futures' and joblib's stop their workers, and joins the
-# non-daemon threads), then the atexit functions (multiprocessing's joins
-# the child processes, which would wait for ever on workers nobody stopped).
-vq_at_exit <- function(e) {
-  if (isTRUE(.vq$connected) && !isTRUE(.vq$exited)) {
-    .vq$exited <- TRUE
-    try(.Call(C_py_run_simple_string, paste(
-      "def _vq_exit():",
-      "    import atexit, sys",
-      "    threading = sys.modules.get('threading')",
-      "    if threading is not None and hasattr(threading, '_shutdown'):",
-      "        threading._shutdown()",
-      "    atexit._run_exitfuncs()",
-      "_vq_exit()",
-      "del _vq_exit",
-      sep = "\n")), silent = TRUE)
-  }
-  invisible(NULL)
+# Takes over the state of an earlier load of the namespace `ns`: fields
+# this load set up and the earlier one lacks are added, then the earlier
+# state replaces this load's (before the namespace is sealed), so old and
+# new functions share it.
+vq_reattach <- function(previous, ns) {
+  if (!is.environment(previous)) return(invisible(FALSE))
+  for (name in ls(.vq, all.names = TRUE))
+    if (!exists(name, envir = previous, inherits = FALSE))
+      assign(name, get(name, envir = .vq, inherits = FALSE), envir = previous)
+  assign(".vq", previous, envir = ns)
+  .Call(C_vq_keep_state, previous)
+  invisible(TRUE)
 }

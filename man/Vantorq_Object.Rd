@@ -122,6 +122,12 @@ shape without converting it; an object without an R form has no
 }
 
 When the R object is garbage-collected, the Python object is released.
+
+Such an object works only in the R session that made it, while its
+interpreter runs: restored with \code{readRDS()} or \code{load()} (in any session),
+copied to another R process, or used after \code{\link[=vq_close]{vq_close()}}, it is an R error
+that says so, never another Python object.  To keep a value, save its R
+form, \code{vq_to_r(x)}.
 \code{\link[=vq_to_r]{vq_to_r()}} converts an object to R; \code{\link[=vq_py]{vq_py()}} makes the Python object
 for an R value.
 }

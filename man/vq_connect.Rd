@@ -26,7 +26,12 @@ yourself is needed only to choose the Python or the optional libraries.
 \details{
 One R session holds one interpreter.  Once connected, \code{vq_connect()}
 with no \code{python}, or the Python in use, just describes it; asking for a
-different Python is an error, as switching needs a new R session.
+different Python is an error, as switching needs a new R session.  A
+virtual environment counts as a Python of its own, even when it was
+made from the Python in use.  After \code{\link[=vq_close]{vq_close()}} no Python can be
+started again in the same R session (extension modules such as numpy
+cannot be loaded into a second interpreter): \code{vq_connect()} then says
+that a new R session is needed.
 
 The Python is found as follows: \code{python} when given, else the
 environment variable \code{VANTORQ_PYTHON}, else \code{python3} on the \code{PATH},

@@ -9,11 +9,13 @@ vq_exec(code, merge = TRUE, override = TRUE, simplify = TRUE, convert = TRUE)
 \arguments{
 \item{code}{Python statements.}
 
-\item{merge}{When \code{TRUE}, the assigned variables also become globals of
-\verb{__main__}.}
+\item{merge}{When \code{TRUE}, the block's bindings stay in \verb{__main__}.  When
+\code{FALSE}, every binding is put back as it was before the block ran
+(names it created are removed), also when the block fails.}
 
-\item{override}{When merging, whether an assigned variable replaces a
-global of the same name (\code{TRUE}) or the global is kept (\code{FALSE}).}
+\item{override}{When merging, whether the block's value of a name that
+existed before replaces the old one in \verb{__main__} (\code{TRUE}) or the old
+value is kept there and the block's value is only returned (\code{FALSE}).}
 
 \item{simplify}{When \code{TRUE}, lists and tuples whose elements share one
 type become R vectors.}
@@ -22,17 +24,24 @@ type become R vectors.}
 a \link{Vantorq_Object}.}
 }
 \value{
-A named list of the assigned variables, or \code{NULL} when the block
-assigned none.
+A named list of the variables the block bound, in the order of
+the globals of \verb{__main__}, or \code{NULL} when it bound none.
 }
 \description{
-The block runs with the globals of \verb{__main__} and its own locals; the
-variables it assigns come back as a named list, converted as by
-\code{\link[=vq_eval]{vq_eval()}}.  By default they also become globals of \verb{__main__}.
+The block runs as Python runs a module: with the dictionary of
+\verb{__main__} as its globals and its locals, so functions, classes,
+comprehensions, recursion and imports used inside functions all see what
+the block defines.  The variables the block assigned (at its own level:
+assignments, imports, \code{def}, \code{class}, loop targets...) and those whose
+binding it created or changed otherwise (a function's \code{global},
+\code{globals()}) come back as a named list, converted as by \code{\link[=vq_eval]{vq_eval()}}; by
+default they stay globals of \verb{__main__}.  Variables only mutated in place
+(\code{x.append(1)}) or deleted are not returned.
 }
 \examples{
 \donttest{
 vq_exec("a = 1\nb = a + 1")
+vq_exec("def sq(x):\n    return x * x\nsquares = [sq(i) for i in range(4)]")
 vq_exec("tmp = 'only here'", merge = FALSE)
 vq_eval("'tmp' in globals()")
 }

@@ -7,7 +7,9 @@
 vq_set(name, value, target = NULL)
 }
 \arguments{
-\item{name}{The name to assign (a string).}
+\item{name}{The name to assign (a string): a valid Python identifier for
+a global or an attribute (an R error otherwise); any text for the key
+of a dict.}
 
 \item{value}{Any R value.}
 

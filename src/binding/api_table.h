@@ -151,6 +151,7 @@
   X(PyBytes_AsStringAndSize, int, (PyObject*, char**, Py_ssize_t*))              \
   X(PyString_AsStringAndSize, int, (PyObject*, char**, Py_ssize_t*))             \
   X(PyDict_DelItem, int, (PyObject*, PyObject*))                                 \
+  X(PyUnicode_IsIdentifier, int, (PyObject*))                                    \
   X(PyList_Size, Py_ssize_t, (PyObject*))                                        \
   X(PyTuple_Size, Py_ssize_t, (PyObject*))                                       \
   X(PyObject_Size, Py_ssize_t, (PyObject*))                                      \

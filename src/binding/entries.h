@@ -11,6 +11,8 @@ VQ_ENTRY(py_get_version, 0)
 VQ_ENTRY(isDllVersion, 0)
 VQ_ENTRY(py_close, 0)
 VQ_ENTRY(py_free_dll, 0)
+VQ_ENTRY(vq_register_exit, 0)
+VQ_ENTRY(vq_keep_state, 1)
 VQ_ENTRY(py_init_py_values, 0)
 VQ_ENTRY(init_Vantorq_External_References, 3)
 // Test entries: in the checking build only (-DVANTORQ_CHECKS).

@@ -10,6 +10,7 @@
 #include "../core/entry.h"
 #include "../core/r_util.h"
 #include "api_table.h"
+#include "helper_refs.h"
 #include "interrupts.h"
 #include "loader.h"
 #include "py_error.h"
@@ -68,6 +69,60 @@ std::unique_ptr<kept_text> make_kept(const std::string& utf8) {
   return k;
 }
 
+// --- R's exit ----------------------------------------------------------------
+// At R's exit Python ends as it does by itself, in the order of its own
+// exit: first threading's shutdown (it runs the callbacks registered with
+// threading, by which process pools such as concurrent.futures' and
+// joblib's stop their workers, and joins the non-daemon threads), then the
+// atexit functions, once (multiprocessing's joins the child processes,
+// which would wait for ever on workers nobody stopped); the standard
+// streams are flushed.  The interpreter itself is not finalised: extension modules
+// cannot be relied on to survive it, and the process ends anyway.
+bool g_exit_registered = false;
+bool g_exited = false;
+SEXP g_exit_anchor = R_NilValue;
+
+const char k_shutdown_code[] =
+    "def _vq_shutdown():\n"
+    "    import sys\n"
+    "    threading = sys.modules.get('threading')\n"
+    "    if threading is not None and hasattr(threading, '_shutdown'):\n"
+    "        try:\n"
+    "            threading._shutdown()\n"
+    "        except BaseException:\n"
+    "            import traceback\n"
+    "            traceback.print_exc()\n"
+    "    import atexit\n"
+    "    atexit._run_exitfuncs()\n"
+    "    for stream in (sys.stdout, sys.stderr):\n"
+    "        try:\n"
+    "            stream.flush()\n"
+    "        except BaseException:\n"
+    "            pass\n"
+    "_vq_shutdown()\n";
+
+void python_at_exit(SEXP) {
+  if (g_exited || !vq::interpreter_running()) return;
+  g_exited = true;
+  try {
+    vq::py_ref scope(PyDict_New());
+    vq::py_ref builtins(PyImport_ImportModule("builtins"));
+    if (!scope || !builtins || PyDict_SetItemString(scope.get(), "__builtins__", builtins.get()) != 0) {
+      vq::print_python_error();
+      return;
+    }
+    vq::py_ref done(PyRun_StringFlags(k_shutdown_code, 257, scope.get(), scope.get(), nullptr));
+    if (!done) vq::print_python_error();
+    PyDict_Clear(scope.get());
+  } catch (...) {
+    // Nothing may leave a finalizer run at R's exit.
+  }
+}
+
+// What the package's R side knows about its connection (an environment),
+// kept across unloading and loading the package's namespace.
+SEXP g_kept_state = R_NilValue;
+
 }  // namespace
 
 namespace vq {
@@ -117,10 +172,15 @@ void on_interpreter_close(close_step step) {
 
 // The module __main__ stays in sys.modules for the interpreter's life; its
 // dictionary is looked up once per interpreter and held.
+// The library's dotted names start at __R__: it is put back whenever user
+// code removed it (helper_refs.h).
 PyObject* main_dict() {
   static unsigned generation = 0;
   static PyObject* dict = nullptr;
-  if (dict && generation == g_generation) return dict;
+  if (dict && generation == g_generation) {
+    restore_helper(dict);
+    return dict;
+  }
   dict = nullptr;  // an earlier interpreter's went with it
   PyObject* m = PyImport_AddModule("__main__");
   PyObject* d = m ? PyModule_GetDict(m) : nullptr;
@@ -128,6 +188,7 @@ PyObject* main_dict() {
   Py_IncRef(d);
   dict = d;
   generation = g_generation;
+  restore_helper(dict);
   return dict;
 }
 
@@ -195,6 +256,10 @@ int py_get_api_version(void) {
 
 SEXP py_set_major_version(SEXP version) {
   VQ_BEGIN
+  // Any atomic value R's integer coercion reads ("3", 3, NA); NULL, empty
+  // vectors, lists and the like name no version.
+  if (!Rf_isVectorAtomic(version) || XLENGTH(version) < 1)
+    vq::stop("'version' must be the major version of Python, e.g. 3");
   PYTHON_MAJOR_VERSION = vq::safe[Rf_asInteger](version);
   return R_NilValue;
   VQ_END
@@ -336,6 +401,35 @@ SEXP py_free_dll(void) {
   py_hdll = nullptr;
   clear_proc_addresses();
   return R_NilValue;
+  VQ_END
+}
+
+// Makes Python end as it does by itself when R exits (once per process).
+SEXP vq_register_exit(void) {
+  VQ_BEGIN
+  if (!g_exit_registered) {
+    SEXP anchor = vq::safe[R_MakeExternalPtr](nullptr, R_NilValue, R_NilValue);
+    vq::safe[R_PreserveObject](anchor);
+    g_exit_anchor = anchor;
+    vq::safe[R_RegisterCFinalizerEx](anchor, python_at_exit, TRUE);
+    g_exit_registered = true;
+  }
+  return R_NilValue;
+  VQ_END
+}
+
+// Keeps `state` (the R side's connection state) and returns the one kept
+// before, or NULL: a namespace loaded again finds the running interpreter.
+SEXP vq_keep_state(SEXP state) {
+  VQ_BEGIN
+  if (TYPEOF(state) != ENVSXP) vq::stop("the state must be an environment");
+  SEXP previous = g_kept_state;
+  vq::safe[R_PreserveObject](state);
+  g_kept_state = state;
+  if (previous == R_NilValue) return R_NilValue;
+  // The caller receives it before the collector can see it unprotected.
+  R_ReleaseObject(previous);
+  return previous;
   VQ_END
 }
 

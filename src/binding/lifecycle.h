@@ -29,6 +29,8 @@ SEXP py_free_dll(void);
 SEXP py_get_version(void);
 SEXP Test_api_entries_same(SEXP a, SEXP b);
 SEXP Test_api_entry_is_set(SEXP name);
+SEXP vq_register_exit(void);
+SEXP vq_keep_state(SEXP state);
 }
 
 namespace vq {

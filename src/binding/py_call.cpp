@@ -5,6 +5,7 @@
 
 #include "../core/errors.h"
 #include "api_table.h"
+#include "helper_refs.h"
 #include "lifecycle.h"
 #include "py_call.h"
 #include "py_error.h"
@@ -88,7 +89,12 @@ py_ref eval_in_main(const char* text) {
     take_python_error();
     return py_ref();
   }
-  py_ref value(run_code(text, Py_eval_input, globals, globals));
+  // The library's own names start at the helper: they reach the one the
+  // library keeps, whatever user code bound to __R__ since.
+  PyObject* locals = globals;
+  if (std::strncmp(text, "__R__", 5) == 0)
+    if (PyObject* scope = helper_scope()) locals = scope;
+  py_ref value(run_code(text, Py_eval_input, globals, locals));
   if (!value) take_python_error();
   return value;
 }

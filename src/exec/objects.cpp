@@ -8,6 +8,7 @@
 #include <string>
 
 #include "../binding/api_table.h"
+#include "../binding/helper_refs.h"
 #include "../binding/interrupts.h"
 #include "../binding/lifecycle.h"
 #include "../binding/py_call.h"

@@ -44,11 +44,7 @@ const char* sparse_method(int code) {
   }
 }
 
-PyObject* python_object(SEXP x) {
-  const char* location = r_get_py_object_location(x);
-  if (!location) vq::stop("Vantorq object is not valid!");
-  return py_get_py_obj(location);
-}
+PyObject* python_object(SEXP x) { return vq::located_object(x); }
 
 // The classes whose hooks produced the value now being converted, innermost
 // first.  A hook's value is itself pre-processed unless its first class is

@@ -31,10 +31,24 @@ class wrap_handles {
   bool saved_;
   bool saved_convert_;
 };
+
+// Whether `token` is the session pointer of the running interpreter.
+bool session_is_live(SEXP token);
+// Raises an R error unless x (an R object standing for a Python object)
+// carries the session pointer of the running interpreter.
+void check_session(SEXP x);
+// The Python object an R object of class "Vantorq_Object" stands for (a new
+// reference): its session is checked, then its location is checked against
+// the one form the package writes and resolved from the registry.  R errors
+// for an object of another session, a location of another form, and one
+// that names nothing.
+PyObject* located_object(SEXP x);
 }  // namespace vq
 
 extern "C" {
-// The id the next registered object gets.  Never reset.
+// The id the next registered object gets.  Never reset.  After the
+// largest id (2^31 - 1) ids are reused: each new one is the lowest id not
+// in the registry.
 extern int objectCounter;
 
 // Registers `obj` (borrowed) and returns a new, unprotected handle.
@@ -54,4 +68,9 @@ SEXP Test_get_class_name_vec(SEXP x);
 SEXP vq_registry_size(void);
 SEXP vq_set_handle_wrapper(SEXP fun);
 SEXP vq_registry_drop(SEXP id);
+SEXP vq_session_token(void);
+SEXP vq_check_session(SEXP x);
+#ifdef VANTORQ_CHECKS
+SEXP Test_set_object_counter(SEXP value);
+#endif
 }

@@ -1,6 +1,7 @@
 #include "registry.h"
 
 #include "../binding/api_table.h"
+#include "../binding/helper_refs.h"
 #include "../binding/lifecycle.h"
 #include "../binding/py_call.h"
 
@@ -38,6 +39,9 @@ unsigned g_cached_generation = 0;
 }  // namespace
 
 py_ref find_registry(const char*& missing) {
+  // The library's own reference, once the helper is bound: user code that
+  // removed or rebound __R__ or its registry changes nothing.
+  if (PyObject* held = held_registry()) return py_ref::borrow(held);
   if (g_active && g_cached && g_cached_generation == interpreter_generation())
     return py_ref::borrow(g_cached);
   if (!ensure_keys()) {

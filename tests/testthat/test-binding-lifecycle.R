@@ -221,3 +221,18 @@ test_that("bad arguments to the entry points give an R error or a value, never a
   expect_identical(res$connected, 1L)
   expect_identical(res$rc, 0L)
 })
+
+test_that("py_set_major_version takes what R coerces to an integer and refuses what names no version", {
+  child <- run_child({
+    values <- list("NULL" = NULL, "integer(0)" = integer(0), "character(0)" = character(0),
+                   "list(3)" = list(3), "an environment" = new.env(), "a function" = function() 3,
+                   "a symbol" = quote(x),
+                   "3L" = 3L, "3" = 3, "\"3\"" = "3", "NA" = NA, "c(3, 2)" = c(3, 2), "TRUE" = TRUE)
+    vapply(values, function(v) error_of(vq_call("py_set_major_version", v)), "")
+  })
+  res <- expect_child_ok(child)
+  refused <- c("NULL", "integer(0)", "character(0)", "list(3)", "an environment", "a function",
+               "a symbol")
+  for (v in refused) expect_match(res[[v]], "'version' must be the major version", label = v)
+  for (v in setdiff(names(res), refused)) expect_identical(res[[v]], NA_character_, label = v)
+})

@@ -1,14 +1,17 @@
 # What every call made for the R user shares (src/exec/user_call.h): among
-# its steps, the handle registry is looked up once per call, however many
-# handles the call makes.
+# its steps, the handle registry is looked up at most once per call, however
+# many handles the call makes; once the library holds its own reference to
+# the registry, not at all.
 
-test_that("one call looks the handle registry up once, however many handles it makes", {
+test_that("no call looks the handle registry up per handle it makes", {
   skip_if_not_installed("callr")
   res <- callr::r(function() {
     library(Vantorq)
     vq_connect()
     # __R__ in __main__ replaced by a stand-in that counts the lookups of
     # its attribute "namespace" (the registry) and hands on everything else.
+    # The library keeps its own reference to the registry (and leaves the
+    # rebinding alone), so the stand-in is never asked.
     vq_run(c("class _Counting:",
              "    def __init__(self, inner):",
              "        self.__dict__['_inner'] = inner",
@@ -34,5 +37,5 @@ test_that("one call looks the handle registry up once, however many handles it m
       lookups() - before
     }, 0L)
   })
-  expect_identical(res, c(eval = 1L, get = 1L, held_call = 1L, attribute = 2L, register = 1L))
+  expect_identical(res, c(eval = 0L, get = 0L, held_call = 0L, attribute = 0L, register = 0L))
 })

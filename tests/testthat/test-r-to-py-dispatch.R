@@ -73,25 +73,63 @@ test_that("vector shapes without an element type raise their shape's error", {
 })
 
 test_that("a Vantorq_Object converts to the very object it names", {
-  vq_run("held = {'k': [1, 2]}")
+  vq_run("held = {'k': [1, 2], 'o': type('O', (), {'attr': 5})()}")
+  real <- vq_eval("held", convert = FALSE)
+  at <- function(suffix = "") sprintf("__R__.namespace[%d]%s", Vantorq:::vq_id(real), suffix)
+  session <- get(".session", envir = real)
   by_binding <- new.env()
-  assign(".name", "held", envir = by_binding)
+  assign(".name", at(), envir = by_binding)
+  assign(".session", session, envir = by_binding)
   class(by_binding) <- "Vantorq_Object"
   r2py(by_binding)
   expect_py("r is held")
   ns <- new.env()
-  assign(".name", "__R__.namespace", envir = ns)
+  assign(".name", at(), envir = ns)
+  assign(".session", session, envir = ns)
   class(ns) <- c("Vantorq_Object_dict", "other")
   r2py(list(first = ns))
-  expect_py("r['first'] is __R__.namespace")
-  by_attr <- structure(list(), class = "Vantorq_Object", name = "held['k']")
-  r2py(by_attr)
-  expect_py("r is held['k']")
+  expect_py("r['first'] is held")
+  # Items by string or integer key, and attributes, in any order.
+  parts <- list(c("['k']", "r is held['k']"), c('["k"][1]', "r == 2"), c("['k'][-1]", "r == 2"),
+                c("['o'].attr", "r == 5"), c("['o'].__class__.__name__", "r == 'O'"))
+  for (p in parts) {
+    r2py(structure(list(), class = "Vantorq_Object", name = at(p[[1]]), session = session))
+    expect_py(p[[2]])
+  }
 
-  nowhere <- structure(list(), class = "Vantorq_Object")
+  nowhere <- structure(list(), class = "Vantorq_Object", session = session)
   expect_error(r2py(nowhere), "Vantorq object is not valid!", fixed = TRUE)
-  missing <- structure(list(), class = "Vantorq_Object", name = "no_such_global_xyz")
-  expect_error(r2py(missing), "'no_such_global_xyz' could not be found!", fixed = TRUE)
+  missing <- structure(list(), class = "Vantorq_Object", name = "__R__.namespace[2147483647]",
+                       session = session)
+  expect_error(r2py(missing), "'__R__.namespace[2147483647]' could not be found!", fixed = TRUE)
+  no_key <- structure(list(), class = "Vantorq_Object", name = at("['nope']"), session = session)
+  expect_error(r2py(no_key), "could not be found!", fixed = TRUE)
+})
+
+test_that("a location that is not an id with attributes and literal keys is refused unevaluated", {
+  marker <- tempfile("location-")
+  session <- get(".session", envir = vq_eval("object()", convert = FALSE))
+  id <- Vantorq:::vq_id(vq_eval("{'k': 1}", convert = FALSE))
+  run <- sprintf("__import__('os').system('touch %s')", marker)
+  texts <- c(run, "held", "__R__.namespace", sprintf("__R__.namespace[%d].keys()", id),
+             sprintf("__R__.namespace[%d][%s]", id, run), sprintf("__R__.namespace[0] or %s", run),
+             sprintf("__R__.namespace[%d]['k' + open('%s', 'w').name]", id, marker),
+             sprintf("__R__.namespace[%d] ", id), sprintf("__R__.namespace[-%d]", id),
+             sprintf("__R__.namespace[%d]['k']['a'", id), sprintf("__R__.namespace[%d].1a", id))
+  for (text in texts) {
+    x <- structure(list(), class = "Vantorq_Object", name = text, session = session)
+    expect_error(r2py(x), "is not one that Vantorq writes", fixed = TRUE, info = text)
+    expect_false(file.exists(marker), info = text)
+  }
+  # Through the R interface too: an argument of a call.
+  x <- structure(list(), class = "Vantorq_Object", name = run, session = session)
+  expect_error(vq_call("print", x), "is not one that Vantorq writes", fixed = TRUE)
+  # Without this session's pointer it is refused before its text is read.
+  for (s in list(NULL, methods::new("externalptr"), "session")) {
+    x <- structure(list(), class = "Vantorq_Object", name = run, session = s)
+    expect_error(vq_call("print", x), "belongs to another session", fixed = TRUE)
+  }
+  expect_false(file.exists(marker))
 })
 
 test_that("helper calls are made with the values, names and element code", {

@@ -60,17 +60,48 @@ test_that("a registered object lives as long as its registry entry", {
   expect_identical(voc_py_str("voc_ref() is None"), "True")
 })
 
-test_that("registering without the helper namespace fails before anything is stored", {
+test_that("registering before the helper namespace exists fails before anything is stored", {
+  skip_without_test_entries()
+  res <- expect_child_ok(run_child({
+    vq_call("py_set_major_version", 3L)
+    vq_call("py_connect", lib, character(0), NULL)
+    invisible(vq_call("py_get_process_addresses"))
+    vq_call("py_initialize", 0L)
+    vq_call("py_init_py_values")
+    none <- error_of(vq_call("Test_py_get_py_obj", "1"))
+    vq_call("py_run_simple_string", "class NoNamespace: pass\n__R__ = NoNamespace()")
+    no_namespace <- error_of(vq_call("Test_py_get_py_obj", "1"))
+    vq_call("py_run_simple_string", "__R__.namespace = {}")
+    list(none = none, no_namespace = no_namespace, first = vq_call("Test_py_get_py_obj", "1")$id)
+  }, lib = python_library()))
+  expect_identical(res$none, "Couldn't find the object '__R__'\n")
+  expect_identical(res$no_namespace, "Couldn't find the object 'namespace'\n")
+  # The counter did not move.
+  expect_identical(res$first, 0L)
+})
+
+test_that("removing or rebinding __R__ in Python breaks no registration", {
   probe <- voc_call("Test_py_get_py_obj", "0")
-  vq_run("voc_saved_R = __R__\ndel __R__")
+  vq_run("voc_saved_R = __R__")
   on.exit(vq_run("__R__ = voc_saved_R\ndel voc_saved_R"))
-  expect_error(voc_call("Test_py_get_py_obj", "1"), "Couldn't find the object '__R__'", fixed = TRUE)
-  vq_run("class VocNoNamespace: pass\n__R__ = VocNoNamespace()")
-  expect_error(voc_call("Test_py_get_py_obj", "1"), "Couldn't find the object 'namespace'",
-               fixed = TRUE)
-  vq_run("__R__ = voc_saved_R")
-  after <- voc_call("Test_py_get_py_obj", "1")
-  expect_identical(after$id, probe$id + 1L)
+  # Removed: put back.  Rebound: left as user code made it.
+  cases <- list(list("del __R__", "__R__ is voc_saved_R"),
+                list("globals().pop('__R__')", "__R__ is voc_saved_R"),
+                list("class VocNoNamespace: pass\n__R__ = VocNoNamespace()",
+                     "type(__R__).__name__ == 'VocNoNamespace'"),
+                list("__R__ = None", "__R__ is None"))
+  last <- probe$id
+  for (i in seq_along(cases)) {
+    vq_run(cases[[i]][[1]])
+    h <- voc_call("Test_py_get_py_obj", "1")
+    expect_identical(h$id, last + 1L, info = cases[[i]][[1]])
+    expect_identical(voc_py_str(sprintf("%s and voc_saved_R.namespace[%d] == 1", cases[[i]][[2]], h$id)),
+                     "True", info = cases[[i]][[1]])
+    # The library's own helper names reach the kept helper.
+    error_class <- voc_call("Test_py_get_py_obj", "__R__.Vantorq_Error")
+    expect_identical(error_class$type, "type", info = cases[[i]][[1]])
+    last <- error_class$id
+  }
 })
 
 test_that("a location is read from the binding .name before the attribute name", {
