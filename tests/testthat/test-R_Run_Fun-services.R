@@ -80,6 +80,7 @@ test_that("a function text is evaluated afresh, so redefinitions are seen", {
 })
 
 test_that("arrays are permuted to and from numpy's row-major order", {
+  skip_without_test_entries()
   a <- array(1:24, 2:4)
   for (p in list(voc_call("Test_permute_array_to_numpy", a),
                  voc_call("Test_r_service", "permute_array_to_numpy", a))) {
@@ -94,6 +95,7 @@ test_that("arrays are permuted to and from numpy's row-major order", {
 })
 
 test_that("matrices and data frames are built from their parts", {
+  skip_without_test_entries()
   parts <- list(data = 1:6, nrow = 2, ncol = 3, dimnames = NULL)
   expect_identical(voc_call("Test_r_service", "matrix_from_list_byrow", parts),
                    matrix(1:6, 2, byrow = TRUE))
@@ -116,6 +118,7 @@ test_that("matrices and data frames are built from their parts", {
 })
 
 test_that("Vantorq_sprintf formats with R's sprintf", {
+  skip_without_test_entries()
   expect_identical(voc_call("Test_Vantorq_sprintf", "%d items", 3L), "3 items")
   expect_identical(voc_call("Test_Vantorq_sprintf", "<%s>", c("a", "b")), c("<a>", "<b>"))
   r <- observe(voc_call("Test_Vantorq_sprintf", "%d", "not a number"))
@@ -188,6 +191,7 @@ test_that("the hook of the first class is applied; a failing hook raises its mes
 })
 
 test_that("post-processing hooks are applied by name; a failing one leaves the value", {
+  skip_without_test_entries()
   x <- list(values = 1:6, dim = c(2L, 3L))
   expect_identical(voc_call("Test_py_to_r_postprocessing", x, "array"), matrix(1:6, 2, byrow = TRUE))
   expect_identical(voc_call("Test_py_to_r_postprocessing", x, "no_such_hook"), x)

@@ -127,6 +127,7 @@ test_that("calls, evaluation with errors and the handle registry work under gcto
 })
 
 test_that("numpy arrays shared with R survive gctorture", {
+  skip_without_test_entries()
   skip_unless_gctorture()
   connect_python()
   vq_run(c("import numpy as np", "torture_bytes = np.arange(600.0).tobytes()"))

@@ -9,6 +9,7 @@ skip_unless_counting <- function() {
 }
 
 test_that("failures that are handled cost no formatting; shown ones are formatted once", {
+  skip_without_test_entries()
   connect_python()
   skip_unless_counting()
   vq_run("class PyErrNoLen:\n    pass")

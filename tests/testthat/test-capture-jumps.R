@@ -5,6 +5,7 @@
 # interpreter's frames would crash the process.
 
 test_that("jumps out of a write reach their R target after Python unwound", {
+  skip_without_test_entries()
   skip_if_no_python()
   child <- run_child({
     vq_connect()

@@ -186,6 +186,7 @@ test_that("every entry point survives bad arguments while Python runs", {
 })
 
 test_that("ending the interpreter or unloading its library leaves a usable R session", {
+  skip_without_test_entries()
   skip_if_no_python()
   for (entry in ending_entries) {
     child <- run_child({

@@ -35,6 +35,7 @@ test_that("the internal checks count and name what an entry point left behind", 
 })
 
 test_that("an R jump that crossed a Python frame is counted and named by the next entry point", {
+  skip_without_test_entries()
   skip_if_no_python()
   child <- run_child({
     vq_connect()

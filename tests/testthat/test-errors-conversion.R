@@ -52,7 +52,7 @@ test_that("error objects met by a conversion are errors in every function of the
     expect_identical(r$printed, character(0), label = name)
   }
   # The low-level entry points still hand the record back.
-  rec <- .Call("Test_py_to_r", "errconv_err()", TRUE, TRUE, PACKAGE = "Vantorq")
+  rec <- call_entry("Test_py_to_r", "errconv_err()", TRUE, TRUE, PACKAGE = "Vantorq")
   expect_s3_class(rec, "ERROR_MESSAGE")
   expect_identical(rec$message, "it broke")
 })
@@ -90,11 +90,11 @@ test_that("a failed R step of a conversion says what failed and why, printing no
     expect_identical(r$printed, character(0), info = case[[3]])
   }
   # The same values through the low-level entry points: records and notices.
-  low <- caught(function() with_py_hooks(failing, .Call("Test_py_to_r", "errconv_array", TRUE, TRUE,
+  low <- caught(function() with_py_hooks(failing, call_entry("Test_py_to_r", "errconv_array", TRUE, TRUE,
                                                          PACKAGE = "Vantorq")))
   expect_true(is.list(low$cond) && !inherits(low$cond, "error"))
   expect_true("an error occurred in py_to_r_postprocessing" %in% low$printed)
-  rec <- .Call("Test_py_to_r", "errconv_matrix", TRUE, TRUE, PACKAGE = "Vantorq")
+  rec <- call_entry("Test_py_to_r", "errconv_matrix", TRUE, TRUE, PACKAGE = "Vantorq")
   expect_s3_class(rec, "ERROR_MESSAGE")
   # The session goes on.
   expect_identical(vq_eval("errconv_array", simplify = TRUE), matrix(1:6, 2, byrow = TRUE))
@@ -108,7 +108,7 @@ test_that("a hook that calls the R interface itself still fails at the right lev
   # did with it.
   hooks <- get("py_to_r_postprocessing", asNamespace("Vantorq"))
   hooks$array <- function(x) {
-    rec <- .Call("Test_py_to_r", "__R__.Vantorq_Error('inner', 'd', 'T')", TRUE, TRUE,
+    rec <- call_entry("Test_py_to_r", "__R__.Vantorq_Error('inner', 'd', 'T')", TRUE, TRUE,
                  PACKAGE = "Vantorq")
     if (inherits(rec, "ERROR_MESSAGE")) stop("errconv inner record seen")
     x
@@ -133,12 +133,13 @@ test_that("a failed to_r() of a Python shape is an error at the R interface, NUL
   expect_identical(r$cond$type, "ValueError")
   expect_match(conditionMessage(r$cond), "^Vantorq.array.to_r\\(\\) failed: ValueError: errconv to_r broke")
   expect_identical(r$printed, character(0))
-  low <- caught(function() .Call("Test_py_to_r", "errconv_broken", TRUE, TRUE, PACKAGE = "Vantorq"))
+  low <- caught(function() call_entry("Test_py_to_r", "errconv_broken", TRUE, TRUE, PACKAGE = "Vantorq"))
   expect_null(low$cond)
   expect_identical(low$printed, "py_array_to_r_array is NULL!")
 })
 
 test_that("a jump out of a conversion hook (a restart) leaves the library cleanly", {
+  skip_without_test_entries()
   res <- run_child({
     vq_connect(python = python)
     vq_run("arr = __R__.new_array([1, 2, 3, 4], (2, 2), None, 13)")

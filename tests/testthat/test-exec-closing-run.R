@@ -71,6 +71,7 @@ test_that("a call by name gives what a call of the held callable gives", {
 })
 
 test_that("a call by name registers nothing and sees a redefined callable", {
+  skip_without_test_entries()
   connect_python()
   size <- function() .Call("vq_registry_size", PACKAGE = "Vantorq")
   vq_run("def api_cr_g():\n    return 1")

@@ -2,9 +2,9 @@
 # memory when no Python code can write to it afterwards, and copies
 # otherwise.  Every shared result must be identical to the copy.
 
-shared_state <- function(x) .Call("vq_shared_state", x, PACKAGE = "Vantorq")
-shared_alive <- function() .Call("vq_shared_arrays_alive", PACKAGE = "Vantorq")
-set_zero_copy <- function(on) .Call("vq_set_zero_copy", on, PACKAGE = "Vantorq")
+shared_state <- function(x) call_entry("vq_shared_state", x, PACKAGE = "Vantorq")
+shared_alive <- function() call_entry("vq_shared_arrays_alive", PACKAGE = "Vantorq")
+set_zero_copy <- function(on) call_entry("vq_set_zero_copy", on, PACKAGE = "Vantorq")
 
 # The value of `expr` with sharing on and with it off.
 both_ways <- function(expr) {
@@ -202,6 +202,7 @@ test_that("collected vectors release their arrays, also when the last Python vie
 })
 
 test_that("vectors still shared when the interpreter closes keep their values", {
+  skip_without_test_entries()
   child <- run_child({
     vq_connect(python)
     x <- vq_eval("__import__('numpy').arange(5000.0)")

@@ -13,6 +13,7 @@ error_fields <- function(handle) {
 refcount <- function() as.integer(voc_py_str("sys.getrefcount(voc_arg)"))
 
 test_that("py_get_py_obj evaluates any expression in __main__", {
+  skip_without_test_entries()
   use_py_fixture("vocabulary_calls")
   h <- voc_call("Test_py_get_py_obj", "__R__.to_r")
   expect_identical(h[c("isCallable", "type")], list(isCallable = 1L, type = "function"))
@@ -28,6 +29,7 @@ test_that("py_get_py_obj evaluates any expression in __main__", {
 })
 
 test_that("py_get_py_obj raises an R error for anything that cannot be evaluated", {
+  skip_without_test_entries()
   use_py_fixture("vocabulary_calls")
   for (name in c("voc_undefined_name", "voc_arg.no_such_attribute", "1 +", "voc_fail()",
                  "import os")) {
@@ -75,6 +77,7 @@ test_that("python_call reports a missing or uncallable callee as an error object
 })
 
 test_that("a callee that raises gives no result, and nothing stays pending", {
+  skip_without_test_entries()
   use_py_fixture("vocabulary_calls")
   expect_null(call_py("voc_fail", "(1,)"))
   expect_null(voc_call("Test_Py_call_N", "voc_fail", 2L, c("1", "2")))
@@ -88,6 +91,7 @@ test_that("arguments that are not a tuple and a dict are refused", {
 })
 
 test_that("Py_call_N passes its objects as positional arguments in order", {
+  skip_without_test_entries()
   use_py_fixture("vocabulary_calls")
   args <- c("'first'", "2", "None", "[4]")
   for (n in 1:4) {
@@ -114,6 +118,7 @@ test_that("without the helper's error class, a failed call is an R error", {
 })
 
 test_that("calls give back every reference to their arguments, on success and on failure", {
+  skip_without_test_entries()
   use_py_fixture("vocabulary_calls")
   before <- refcount()
   for (callee in c("voc_ok", "voc_fail", "voc_not_callable", "voc_undefined_name", "1 +")) {
@@ -129,6 +134,7 @@ test_that("calls give back every reference to their arguments, on success and on
 })
 
 test_that("the registry holds exactly one reference per entry, the handle none", {
+  skip_without_test_entries()
   use_py_fixture("vocabulary_calls")
   before <- refcount()
   h <- voc_call("Test_py_get_py_obj", "voc_arg")

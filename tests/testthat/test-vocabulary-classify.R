@@ -141,6 +141,7 @@ type_cases <- list(
 )
 
 test_that("r_get_type_name and the element type code agree on every type", {
+  skip_without_test_entries()
   for (case in type_cases) {
     expect_identical(voc_call("r_get_type_name", case[[2]]), case[[3]], info = case[[1]])
     expect_identical(voc_call("Test_r_type_code", case[[2]]), case[[4]], info = case[[1]])
@@ -148,6 +149,7 @@ test_that("r_get_type_name and the element type code agree on every type", {
 })
 
 test_that("a complex vector is named 'complex' but has no element type code", {
+  skip_without_test_entries()
   expect_identical(voc_call("r_get_type_name", c(1i, 2)), "complex")
   expect_error(voc_call("Test_r_type_code", 1i),
                "ValueError: the transformation of objects of type complex is not implemented yet!",
@@ -155,6 +157,7 @@ test_that("a complex vector is named 'complex' but has no element type code", {
 })
 
 test_that("the options steer integer and character types, hints override them", {
+  skip_without_test_entries()
   with_option("set_int_long_flag", "get_int_long_flag", 0L, {
     expect_identical(voc_call("r_get_type_name", 1:2), "int")
     expect_identical(voc_call("Test_r_type_code", 1:2), 12L)
@@ -257,6 +260,7 @@ test_that("test_r_flags prints the predicate report line by line", {
 })
 
 test_that("get_class_name names each kind of object", {
+  skip_without_test_entries()
   cases <- list(
     list(NULL, "unknown.len0"),
     list(structure(list(), class = "Vantorq_Object"), "Vantorq_Object"),
@@ -285,6 +289,7 @@ test_that("get_class_name names each kind of object", {
 })
 
 test_that("kind names depend on hints only, not on the options", {
+  skip_without_test_entries()
   with_option("set_int_long_flag", "get_int_long_flag", 0L, {
     expect_identical(voc_call("Test_get_class_name", 1L), "long")
   })
@@ -294,6 +299,7 @@ test_that("kind names depend on hints only, not on the options", {
 })
 
 test_that("get_class_name_vec has no name for other vectors", {
+  skip_without_test_entries()
   expect_identical(voc_call("Test_get_class_name_vec", 1:3), "vector.long")
   expect_identical(voc_call("Test_get_class_name_vec", list(1)), NA_character_)
   expect_identical(voc_call("Test_get_class_name_vec", as.raw(1)), NA_character_)

@@ -2,6 +2,7 @@
 # entry; each new one is the lowest id not in the registry.
 
 test_that("after the largest id, new ids are the lowest free ones, with live objects held", {
+  skip_without_test_entries()
   skip_if_not(is.loaded("Test_set_object_counter", PACKAGE = "Vantorq"),
               "needs the checking build (-DVANTORQ_CHECKS)")
   res <- expect_child_ok(run_child({

@@ -17,6 +17,7 @@ test_that("the first handle of a fresh process has id 0, the next id 1", {
 })
 
 test_that("a handle names the object's id, callability and type", {
+  skip_without_test_entries()
   vq_run("import types\ndef voc_fun(): pass\nvoc_mod = types")
   cases <- list(
     list("voc_fun", 1L, "function"),
@@ -37,6 +38,7 @@ test_that("a handle names the object's id, callability and type", {
 })
 
 test_that("each registration makes a new id and registry entry, even for one object", {
+  skip_without_test_entries()
   vq_run("voc_same = object()")
   size <- voc_call("vq_registry_size")
   a <- voc_call("Test_py_get_py_obj", "voc_same")
@@ -48,6 +50,7 @@ test_that("each registration makes a new id and registry entry, even for one obj
 })
 
 test_that("a registered object lives as long as its registry entry", {
+  skip_without_test_entries()
   vq_run("import weakref\nclass VocThing: pass\nvoc_obj = VocThing()\nvoc_ref = weakref.ref(voc_obj)")
   h <- voc_call("Test_py_get_py_obj", "voc_obj")
   vq_run("del voc_obj")
@@ -81,6 +84,7 @@ test_that("registering before the helper namespace exists fails before anything 
 })
 
 test_that("removing or rebinding __R__ in Python breaks no registration", {
+  skip_without_test_entries()
   probe <- voc_call("Test_py_get_py_obj", "0")
   vq_run("voc_saved_R = __R__")
   on.exit(vq_run("__R__ = voc_saved_R\ndel voc_saved_R"))

@@ -12,6 +12,7 @@ test_that("every contract name works, with numpy, pandas, scipy, cvxopt and nltk
 })
 
 test_that("the shape classes carry their exact type names at the C level", {
+  skip_without_test_entries()
   cases <- c(
     "__R__.vec_int([1], None)" = "Vantorq.vector",
     "__R__.tlist_float([1.0])" = "Vantorq.tlist",
