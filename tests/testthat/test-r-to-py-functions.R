@@ -28,6 +28,17 @@ test_that("an R function reaches Python as a callable, wherever it is sent", {
   expect_identical(vq_py(list(1, add))$`__len__`(), 2L)
 })
 
+test_that("an R function that comes back from Python is the R function itself", {
+  connect_python()
+  add <- function(x, y = 0) x * 10 + y
+  vq_set("fn_back", add)
+  expect_identical(vq_get("fn_back"), add)
+  expect_identical(vq_eval("[fn_back, 1]", simplify = FALSE), list(add, 1L))
+  expect_identical(vq_call("lambda f: {'f': f}", sum), list(f = sum))
+  # Held without conversion it stays a Python callable.
+  expect_s3_class(vq_get("fn_back", convert = FALSE), "Vantorq_Object")
+})
+
 test_that("arguments arrive converted to R and results go back converted to Python", {
   use_py_fixture("numpy")
   seen <- NULL
