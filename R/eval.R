@@ -117,10 +117,10 @@ vq_get <- function(name, simplify = TRUE, convert = TRUE) {
 #' the "numpy" hint); the Matrix package's sparse matrices scipy CSC
 #' matrices (its dense ones convert as base matrices); data frames given
 #' to pandas ([as_pandas()]) get Categorical and datetime64 columns; a
-#' [Vantorq_Object] is the object it stands for.  An R value without a
-#' Python form (an environment, a formula, a call, a function...) is an
-#' error.  Type hints choose other forms: see [vq_hint()] and
-#' [vq_options()].
+#' [Vantorq_Object] is the object it stands for; an R function is a Python
+#' callable that calls it in R (see [vq_r_functions]).  An R value without
+#' a Python form (an environment, a formula, a call...) is an error.  Type
+#' hints choose other forms: see [vq_hint()] and [vq_options()].
 #'
 #' @param name The name to assign (a string): a valid Python identifier for
 #'   a global or an attribute (an R error otherwise); any text for the key
@@ -137,6 +137,8 @@ vq_get <- function(name, simplify = TRUE, convert = TRUE) {
 #' vq_eval("x")
 #' vq_set("when", as.Date("2024-02-29"))
 #' vq_eval("when.year")
+#' vq_set("area", function(r) pi * r^2)  # a Python callable
+#' vq_eval("area(2)")
 #' }
 #' @export
 vq_set <- function(name, value, target = NULL) {
@@ -190,6 +192,7 @@ vq_set <- function(name, value, target = NULL) {
 #'   a <- vq_call(np$linspace, 0, 1, 5L, convert = FALSE)
 #'   a
 #' }
+#' vq_call("sorted", list("bb", "a", "ccc"), key = nchar)  # an R key function
 #' }
 #' @export
 vq_call <- function(fun, ..., simplify = TRUE, convert = TRUE) {
@@ -218,6 +221,56 @@ vq_call_id <- function(id, args, simplify = TRUE, convert = TRUE) {
   value <- vq_result(.Call(C_vq_obj_call_list, id, args, simplify, convert), simplify)
   if (is.null(value)) invisible(value) else value
 }
+
+#' R functions called from Python
+#'
+#' An R function sent to Python (by [vq_set()], as an argument of
+#' [vq_call()] or of a method of a [Vantorq_Object], inside lists and
+#' dicts) is a Python callable: calling it calls the function in R, with
+#' the positional and keyword arguments converted to R (as [vq_eval()]
+#' converts values) and the result converted back to Python (as
+#' [vq_set()] converts values).  So R functions serve as objectives of
+#' `scipy.optimize`, keys of `sorted()`, callbacks of any Python library.
+#'
+#' - An R error inside the function is the Python exception
+#'   `vantorq.RError`, whose message is R's message: Python code can catch
+#'   it.  Not caught, it reaches R as an error of class
+#'   "vantorq_python_error" that shows R's message.
+#' - A jump to R code outside the call, such as a warning caught by
+#'   `tryCatch(warning = )` around the [vq_call()] that led there, goes
+#'   through Python as `vantorq.RJump` (which, like `KeyboardInterrupt`,
+#'   ordinary `except Exception` clauses let pass) and then on to its R
+#'   handler, even when Python catches it.
+#' - Ctrl-C while the function runs stops the whole call: Python sees
+#'   `KeyboardInterrupt` (its `finally` clauses run), R an interrupt.
+#' - Calls nest: the R function may call Python, which may call R again.
+#'   Past a depth limit (100 levels, or half of the C stack, whichever
+#'   comes first) the call raises Python's `RecursionError` instead of
+#'   overflowing the stack.
+#' - R runs on its main thread only.  Called from another Python thread,
+#'   the function raises `RuntimeError` without running.  Python threads
+#'   otherwise keep running while R works or waits: R's main thread holds
+#'   the interpreter's lock only while the package calls Python, and what
+#'   those threads print is shown on the R console, in order, when the
+#'   package is next called.
+#'
+#' @name vq_r_functions
+#' @examples
+#' \donttest{
+#' # An R objective minimised by scipy.
+#' vq_run("import scipy.optimize")
+#' vq_call("lambda f: scipy.optimize.minimize(f, [0.0, 0.0]).x.round(4).tolist()",
+#'         function(p) sum((p - c(1, 2))^2))
+#' # An R error caught in Python.
+#' vq_run(c("import vantorq",
+#'          "def safely(f):",
+#'          "    try:",
+#'          "        return f()",
+#'          "    except vantorq.RError as e:",
+#'          "        return 'R said: ' + str(e)"))
+#' vq_call("safely", function() stop("no data"))
+#' }
+NULL
 
 #' Import a Python module
 #'

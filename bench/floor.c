@@ -1,6 +1,7 @@
 /* The floor of each workload: the least a bridge must do, written as plain
    C reached through .Call.  Each function makes only the R API calls and
-   the CPython API calls that the work cannot avoid, with every object it
+   the CPython API calls that the work cannot avoid (the interpreter lock
+   taken and given up included: see TAKE_LOCK), with every object it
    needs looked up once beforehand (floor_prepare) and nothing checked that
    the benchmark data makes safe.  The CPython API is reached by dlopen()
    and dlsym() of the Python library the bridge already loaded; no Python
@@ -49,6 +50,8 @@ static int (*py_GetBuffer)(PyObject*, buffer_view*, int);
 static void (*py_BufferRelease)(buffer_view*);
 static PyObject* (*py_MemoryViewFromMemory)(char*, Py_ssize_t_, int);
 static void* (*py_SaveThread)(void);
+static int (*py_GILEnsure)(void);
+static void (*py_GILRelease)(int);
 static void (*py_RestoreThread)(void*);
 static PyObject* (*py_ImportModule)(const char*);
 static PyObject* (*py_GetAttrString)(PyObject*, const char*);
@@ -69,6 +72,13 @@ static PyObject *code_eval, *code_run;
     *(void**)(&var) = dlsym(lib, name);                         \
     if (!var) Rf_error("floor: %s not found", name);            \
   } while (0)
+
+/* R's main thread does not hold the interpreter lock while control is in
+   R: the library gives it up on the way back to R, so that Python threads
+   run, and takes it on the way in.  Every floor that calls Python does the
+   same: TAKE_LOCK first, and every return through GIVE_LOCK. */
+#define TAKE_LOCK int lock_state_ = py_GILEnsure()
+#define GIVE_LOCK(value) return (py_GILRelease(lock_state_), (value))
 
 static PyObject* main_value(const char* name) {
   PyObject* o = py_DictGetItemString(globals, name);
@@ -106,6 +116,8 @@ SEXP floor_prepare(SEXP path) {
   RESOLVE(py_MemoryViewFromMemory, "PyMemoryView_FromMemory");
   RESOLVE(py_SaveThread, "PyEval_SaveThread");
   RESOLVE(py_RestoreThread, "PyEval_RestoreThread");
+  RESOLVE(py_GILEnsure, "PyGILState_Ensure");
+  RESOLVE(py_GILRelease, "PyGILState_Release");
   RESOLVE(py_ImportModule, "PyImport_ImportModule");
   RESOLVE(py_GetAttrString, "PyObject_GetAttrString");
   RESOLVE(py_DictNew, "PyDict_New");
@@ -114,6 +126,7 @@ SEXP floor_prepare(SEXP path) {
   RESOLVE(py_DictSize, "PyDict_Size");
   RESOLVE(py_BoolFromLong, "PyBool_FromLong");
   RESOLVE(py_LongFromLong, "PyLong_FromLong");
+  TAKE_LOCK;
   globals = py_ModuleGetDict(py_AddModule("__main__"));
   empty_tuple = py_TupleNew(0);
   f = main_value("f");
@@ -145,7 +158,9 @@ SEXP floor_prepare(SEXP path) {
   py_DecRef(np);
   code_eval = py_CompileString("1+1", "<string>", EVAL_INPUT);
   code_run = py_CompileString("x = 1", "<string>", FILE_INPUT);
-  if (!empty_tuple || !frombuffer || !code_eval || !code_run) Rf_error("floor: set-up failed");
+  int ok = empty_tuple && frombuffer && code_eval && code_run;
+  py_GILRelease(lock_state_);
+  if (!ok) Rf_error("floor: set-up failed");
   return R_NilValue;
 }
 
@@ -154,62 +169,69 @@ SEXP floor_noop(void) { return R_NilValue; }
 
 /* PyObject_Call(f, (), NULL), Py_DecRef; None is NULL. */
 SEXP floor_call0(void) {
+  TAKE_LOCK;
   py_DecRef(py_ObjectCall(f, empty_tuple, NULL));
-  return R_NilValue;
+  GIVE_LOCK(R_NilValue);
 }
 
 /* PyFloat_FromDouble, PyTuple_New, PyTuple_SetItem, PyObject_Call,
    PyFloat_AsDouble, Py_DecRef x 2; Rf_ScalarReal. */
 SEXP floor_call1(SEXP x) {
+  TAKE_LOCK;
   PyObject* args = py_TupleNew(1);
   py_TupleSetItem(args, 0, py_FloatFromDouble(REAL(x)[0]));
   PyObject* r = py_ObjectCall(g, args, NULL);
   double d = py_FloatAsDouble(r);
   py_DecRef(r);
   py_DecRef(args);
-  return Rf_ScalarReal(d);
+  GIVE_LOCK(Rf_ScalarReal(d));
 }
 
 /* PyEval_EvalCode of "1+1" compiled once, PyLong_AsLong, Py_DecRef;
    Rf_ScalarInteger. */
 SEXP floor_eval(void) {
+  TAKE_LOCK;
   PyObject* r = py_EvalCode(code_eval, globals, globals);
   long k = py_LongAsLong(r);
   py_DecRef(r);
-  return Rf_ScalarInteger((int)k);
+  GIVE_LOCK(Rf_ScalarInteger((int)k));
 }
 
 /* PyEval_EvalCode of "x = 1" compiled once, Py_DecRef. */
 SEXP floor_run(void) {
+  TAKE_LOCK;
   py_DecRef(py_EvalCode(code_run, globals, globals));
-  return R_NilValue;
+  GIVE_LOCK(R_NilValue);
 }
 
 /* PyList_Size; Rf_allocVector; per element PyList_GetItem and
    PyFloat_AsDouble. */
 SEXP floor_dbl_list(void) {
+  TAKE_LOCK;
   Py_ssize_t_ n = py_ListSize(l);
   SEXP out = PROTECT(Rf_allocVector(REALSXP, n));
   double* o = REAL(out);
   for (Py_ssize_t_ i = 0; i < n; ++i) o[i] = py_FloatAsDouble(py_ListGetItem(l, i));
   UNPROTECT(1);
-  return out;
+  GIVE_LOCK(out);
 }
 
 /* PyList_Size; Rf_allocVector; per element PyList_GetItem and
    PyLong_AsLong. */
 SEXP floor_int_list(void) {
+  TAKE_LOCK;
   Py_ssize_t_ n = py_ListSize(il);
   SEXP out = PROTECT(Rf_allocVector(INTSXP, n));
   int* o = INTEGER(out);
   for (Py_ssize_t_ i = 0; i < n; ++i) o[i] = (int)py_LongAsLong(py_ListGetItem(il, i));
   UNPROTECT(1);
-  return out;
+  GIVE_LOCK(out);
 }
 
 /* PyList_Size; Rf_allocVector; per element PyList_GetItem,
    PyUnicode_AsUTF8AndSize, Rf_mkCharLenCE and SET_STRING_ELT. */
 SEXP floor_str_list(void) {
+  TAKE_LOCK;
   Py_ssize_t_ n = py_ListSize(sl);
   SEXP out = PROTECT(Rf_allocVector(STRSXP, n));
   for (Py_ssize_t_ i = 0; i < n; ++i) {
@@ -218,24 +240,26 @@ SEXP floor_str_list(void) {
     SET_STRING_ELT(out, i, Rf_mkCharLenCE(s, (int)len, CE_UTF8));
   }
   UNPROTECT(1);
-  return out;
+  GIVE_LOCK(out);
 }
 
 /* PyList_New; per element PyFloat_FromDouble and PyList_SetItem;
    PyDict_SetItemString into __main__, Py_DecRef. */
 SEXP floor_dbl_vec_to_list(SEXP x) {
+  TAKE_LOCK;
   R_xlen_t n = XLENGTH(x);
   const double* d = REAL(x);
   PyObject* out = py_ListNew(n);
   for (R_xlen_t i = 0; i < n; ++i) py_ListSetItem(out, i, py_FloatFromDouble(d[i]));
   py_DictSetItemString(globals, "x", out);
   py_DecRef(out);
-  return R_NilValue;
+  GIVE_LOCK(R_NilValue);
 }
 
 /* PyList_New; per element PyUnicode_FromStringAndSize of CHAR() and
    PyList_SetItem; PyDict_SetItemString, Py_DecRef. */
 SEXP floor_chr_vec_to_list(SEXP x) {
+  TAKE_LOCK;
   R_xlen_t n = XLENGTH(x);
   PyObject* out = py_ListNew(n);
   for (R_xlen_t i = 0; i < n; ++i) {
@@ -244,7 +268,7 @@ SEXP floor_chr_vec_to_list(SEXP x) {
   }
   py_DictSetItemString(globals, "s", out);
   py_DecRef(out);
-  return R_NilValue;
+  GIVE_LOCK(R_NilValue);
 }
 
 /* PyMemoryView_FromMemory over the R vector's data, PyTuple_New,
@@ -252,6 +276,7 @@ SEXP floor_chr_vec_to_list(SEXP x) {
    PyDict_SetItemString, Py_DecRef x 2.  (Nothing keeps the R vector
    alive: a bridge must add that.) */
 SEXP floor_dbl_vec_to_numpy(SEXP x) {
+  TAKE_LOCK;
   PyObject* mv = py_MemoryViewFromMemory((char*)REAL(x), (Py_ssize_t_)XLENGTH(x) * 8, BUF_READ);
   PyObject* args = py_TupleNew(1);
   py_TupleSetItem(args, 0, mv);
@@ -259,12 +284,13 @@ SEXP floor_dbl_vec_to_numpy(SEXP x) {
   py_DictSetItemString(globals, "x", arr);
   py_DecRef(arr);
   py_DecRef(args);
-  return R_NilValue;
+  GIVE_LOCK(R_NilValue);
 }
 
 /* PyObject_GetBuffer (strided), Rf_allocMatrix, a 32 x 32 blocked
    transpose of the C-ordered doubles, PyBuffer_Release. */
 SEXP floor_numpy_matrix(void) {
+  TAKE_LOCK;
   buffer_view view;
   py_GetBuffer(a, &view, BUF_RECORDS_RO);
   int nr = (int)view.shape[0], nc = (int)view.shape[1];
@@ -280,12 +306,13 @@ SEXP floor_numpy_matrix(void) {
     }
   py_BufferRelease(&view);
   UNPROTECT(1);
-  return out;
+  GIVE_LOCK(out);
 }
 
 /* PyObject_GetBuffer, Rf_allocVector, memcpy, PyBuffer_Release: the copy
    a bridge makes when it cannot share the memory. */
 SEXP floor_numpy_vec_copy(SEXP which) {
+  TAKE_LOCK;
   PyObject* arr = Rf_asInteger(which) == 1 ? vro : v;
   buffer_view view;
   py_GetBuffer(arr, &view, BUF_RECORDS_RO);
@@ -293,13 +320,15 @@ SEXP floor_numpy_vec_copy(SEXP which) {
   memcpy(REAL(out), view.buf, (size_t)view.len);
   py_BufferRelease(&view);
   UNPROTECT(1);
-  return out;
+  GIVE_LOCK(out);
 }
 
-/* PyEval_SaveThread, PyEval_RestoreThread: the lock given up and taken
-   back once. */
+/* The lock taken and given up once, from R's top level, as every call of
+   the library does (PyGILState_Ensure finds the main thread's state and
+   takes the lock with PyEval_RestoreThread; PyGILState_Release gives it up
+   with PyEval_SaveThread). */
 SEXP floor_gil_pair(void) {
-  py_RestoreThread(py_SaveThread());
+  py_GILRelease(py_GILEnsure());
   return R_NilValue;
 }
 
@@ -308,7 +337,7 @@ SEXP floor_gil_pair_loop(SEXP times) {
   int n = Rf_asInteger(times);
   struct timespec t0, t1;
   clock_gettime(CLOCK_MONOTONIC, &t0);
-  for (int i = 0; i < n; ++i) py_RestoreThread(py_SaveThread());
+  for (int i = 0; i < n; ++i) py_GILRelease(py_GILEnsure());
   clock_gettime(CLOCK_MONOTONIC, &t1);
   return Rf_ScalarReal(((t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) * 1e-9) / n);
 }
@@ -316,6 +345,7 @@ SEXP floor_gil_pair_loop(SEXP times) {
 /* PyEval_EvalCode of "\n" compiled once, in __main__, n times in a loop:
    seconds per closing pass. */
 SEXP floor_closing_pass_loop(SEXP times) {
+  TAKE_LOCK;
   int n = Rf_asInteger(times);
   PyObject* code = py_CompileString("\n", "<string>", FILE_INPUT);
   struct timespec t0, t1;
@@ -323,7 +353,7 @@ SEXP floor_closing_pass_loop(SEXP times) {
   for (int i = 0; i < n; ++i) py_DecRef(py_EvalCode(code, globals, globals));
   clock_gettime(CLOCK_MONOTONIC, &t1);
   py_DecRef(code);
-  return Rf_ScalarReal(((t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) * 1e-9) / n);
+  GIVE_LOCK(Rf_ScalarReal(((t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) * 1e-9) / n));
 }
 
 /* numpy.empty(n, dtype) filled by memcpy of n * size bytes. */
@@ -346,6 +376,7 @@ static PyObject* array_copy(const void* src, Py_ssize_t_ n, PyObject* dtype, siz
    PyUnicode_FromStringAndSize, PyBool_FromLong) and PyDict_SetItem with
    keys made once (PyUnicode_FromStringAndSize of the first list's names). */
 SEXP floor_nested_to_py(SEXP x) {
+  TAKE_LOCK;
   R_xlen_t n = XLENGTH(x);
   SEXP nm0 = Rf_getAttrib(VECTOR_ELT(x, 0), R_NamesSymbol);
   int nk = LENGTH(nm0);
@@ -371,7 +402,7 @@ SEXP floor_nested_to_py(SEXP x) {
   for (int k = 0; k < nk; ++k) py_DecRef(keys[k]);
   py_DictSetItemString(globals, "nl", out);
   py_DecRef(out);
-  return R_NilValue;
+  GIVE_LOCK(R_NilValue);
 }
 
 /* A list of dicts of scalars to a list of named lists: per dict
@@ -382,6 +413,7 @@ SEXP floor_nested_to_py(SEXP x) {
 typedef struct { Py_ssize_t_ refcnt; PyObject* type; } head;
 typedef struct { head h; double v; } flt;
 SEXP floor_dicts_to_r(void) {
+  TAKE_LOCK;
   Py_ssize_t_ n = py_ListSize(dl);
   SEXP out = PROTECT(Rf_allocVector(VECSXP, n));
   SEXP names = R_NilValue;
@@ -410,13 +442,14 @@ SEXP floor_dicts_to_r(void) {
     Rf_setAttrib(e, R_NamesSymbol, names);
   }
   UNPROTECT(2);
-  return out;
+  GIVE_LOCK(out);
 }
 
 /* dgCMatrix to scipy CSC: three numpy copies of the slots x, i, p
    (numpy.empty + PyObject_GetBuffer + memcpy), PyTuple_New x 3, and
    scipy.sparse.csc_matrix((x, i, p), shape=(nrow, ncol)) with a kwargs dict. */
 SEXP floor_dgc_to_scipy(SEXP x, SEXP i, SEXP p, SEXP dim) {
+  TAKE_LOCK;
   PyObject* px = array_copy(REAL(x), XLENGTH(x), dt_float64, 8);
   PyObject* pi = array_copy(INTEGER(i), XLENGTH(i), dt_int32, 4);
   PyObject* pp = array_copy(INTEGER(p), XLENGTH(p), dt_int32, 4);
@@ -433,7 +466,7 @@ SEXP floor_dgc_to_scipy(SEXP x, SEXP i, SEXP p, SEXP dim) {
   py_DecRef(args); py_DecRef(kw);
   py_DictSetItemString(globals, "sp", m);
   py_DecRef(m);
-  return R_NilValue;
+  GIVE_LOCK(R_NilValue);
 }
 
 /* scipy CSC (int32 indices, float64 data) to a simple triplet matrix:
@@ -441,6 +474,7 @@ SEXP floor_dgc_to_scipy(SEXP x, SEXP i, SEXP p, SEXP dim) {
    of the three arrays; Rf_allocVector of i, j, v and the list; one pass
    expanding indptr into j; the names and class attributes. */
 SEXP floor_scipy_to_stm(void) {
+  TAKE_LOCK;
   PyObject* ip = py_GetAttrString(spy, "indptr");
   PyObject* ix = py_GetAttrString(spy, "indices");
   PyObject* dt = py_GetAttrString(spy, "data");
@@ -468,7 +502,7 @@ SEXP floor_scipy_to_stm(void) {
   py_BufferRelease(&vp); py_BufferRelease(&vi); py_BufferRelease(&vd);
   py_DecRef(ip); py_DecRef(ix); py_DecRef(dt); py_DecRef(sh);
   UNPROTECT(2);
-  return out;
+  GIVE_LOCK(out);
 }
 
 /* A data frame of double and character columns to pandas: per double
@@ -476,6 +510,7 @@ SEXP floor_scipy_to_stm(void) {
    numpy.empty(n, "O") filled with PyUnicode_FromStringAndSize per cell;
    the column names; one pandas.DataFrame(dict, copy=False) call. */
 SEXP floor_df_to_pandas(SEXP df) {
+  TAKE_LOCK;
   R_xlen_t nc = XLENGTH(df);
   SEXP nm = Rf_getAttrib(df, R_NamesSymbol);
   PyObject* d = py_DictNew();
@@ -512,6 +547,6 @@ SEXP floor_df_to_pandas(SEXP df) {
   py_DecRef(args);
   py_DictSetItemString(globals, "df", frame);
   py_DecRef(frame);
-  return R_NilValue;
+  GIVE_LOCK(R_NilValue);
 }
 

@@ -115,10 +115,10 @@ write_results <- function(path, results, refs, vq_info, peer_info, notes_file = 
              sprintf("- one closing pass (the code of \"\\n\" compiled once, run with PyEval_EvalCode in __main__, after every run and call made for the user): %.0f ns",
                      num(refs$closing_run) * 1e9),
              "", "## The interpreter lock", "",
-             "What a library that gave up the interpreter lock whenever control is back in R would pay per call:",
+             "What the library pays per call for giving up the interpreter lock whenever control is back in R (so that Python threads run while R does), and taking it at every entry:",
              "",
              sprintf("- `.Call` of an empty function: %s", fmt_time(num(gil$noop$median))),
-             sprintf("- `.Call` of PyEval_SaveThread() + PyEval_RestoreThread(): %s", fmt_time(num(gil$pair$median))),
+             sprintf("- `.Call` of PyGILState_Ensure() + PyGILState_Release() from R's top level (PyEval_RestoreThread + PyEval_SaveThread and a look-up of the thread's state): %s", fmt_time(num(gil$pair$median))),
              sprintf("- the pair alone, in a C loop of 1e6: %s per pair",
                      if (is.null(gil$loop)) "n/a" else sprintf("%.0f ns", gil$loop * 1e9)),
              "", "## What was measured", "", notes, "")

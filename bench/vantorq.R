@@ -127,8 +127,9 @@ run_floor <- function(name) {
   r
 }
 
-# The cost of giving up the interpreter lock and taking it back, as a
-# library that released it whenever control is back in R would pay per call.
+# The cost of taking the interpreter lock and giving it up again, which
+# every call of the library pays: R's main thread holds it only while the
+# library runs.  (The floors take and give it too: bench/floor.c.)
 gil_references <- function() {
   noop <- measure(quote(.Call("floor_noop", PACKAGE = "floor")))
   pair <- measure(quote(.Call("floor_gil_pair", PACKAGE = "floor")))

@@ -40,5 +40,6 @@ if (vq_eval("__import__('importlib.util').util.find_spec('numpy') is not None"))
   a <- vq_call(np$linspace, 0, 1, 5L, convert = FALSE)
   a
 }
+vq_call("sorted", list("bb", "a", "ccc"), key = nchar)  # an R key function
 }
 }

@@ -32,10 +32,10 @@ list of them for a vector of another length than one, \code{NA} giving
 the "numpy" hint); the Matrix package's sparse matrices scipy CSC
 matrices (its dense ones convert as base matrices); data frames given
 to pandas (\code{\link[=as_pandas]{as_pandas()}}) get Categorical and datetime64 columns; a
-\link{Vantorq_Object} is the object it stands for.  An R value without a
-Python form (an environment, a formula, a call, a function...) is an
-error.  Type hints choose other forms: see \code{\link[=vq_hint]{vq_hint()}} and
-\code{\link[=vq_options]{vq_options()}}.
+\link{Vantorq_Object} is the object it stands for; an R function is a Python
+callable that calls it in R (see \link{vq_r_functions}).  An R value without
+a Python form (an environment, a formula, a call...) is an error.  Type
+hints choose other forms: see \code{\link[=vq_hint]{vq_hint()}} and \code{\link[=vq_options]{vq_options()}}.
 }
 \examples{
 \donttest{
@@ -45,5 +45,7 @@ vq_set("c", 3L, target = "x")      # x['c'] = 3
 vq_eval("x")
 vq_set("when", as.Date("2024-02-29"))
 vq_eval("when.year")
+vq_set("area", function(r) pi * r^2)  # a Python callable
+vq_eval("area(2)")
 }
 }

@@ -6,13 +6,17 @@
 #include <R_ext/Rdynload.h>
 #include <Rinternals.h>
 
+#include "R_Run_Fun/r_function_object.h"
 #include "binding/interrupts.h"
 #include "binding/pending_exception.h"
 #include "binding/py_error.h"
+#include "binding/python_lock.h"
 #include "binding/r_buffer.h"
 #include "capture/log_catcher.h"
 #include "core/entry.h"
 #include "py_to_r/numpy_altrep.h"
+#include "py_to_r/py_to_r.h"
+#include "r_to_py/r_to_py.h"
 
 // The prototype of each entry point, with its number of SEXP arguments, so
 // that the declarations here match the definitions (a link-time-optimised
@@ -37,6 +41,10 @@
 #undef VQ_ENTRY
 
 namespace {
+// Arguments of R functions called from Python arrive as R values would
+// from a call: simplified and converted.
+SEXP callback_argument_to_r(PyObject* obj) { return py_to_r(obj, 1, 1); }
+
 const R_CallMethodDef k_call_entries[] = {
 #define VQ_ENTRY(name, n) {#name, reinterpret_cast<DL_FUNC>(&name), n},
 #include "R_Run_Fun/entries.h"
@@ -57,11 +65,12 @@ extern "C" void R_init_Vantorq(DllInfo* dll) {
   vq::init_numpy_altrep(dll);
   // What every entry point does on its way out, in this order: print the
   // output other Python threads wrote, release R vectors whose numpy views
-  // died on other threads, settle the last exception, then clear a Python
-  // exception left pending.  An R jump that stops the printing is
-  // continued by the boundary itself.
+  // and R functions whose callables died on other threads, settle the last
+  // exception, then clear a Python exception left pending.  An R jump that
+  // stops the printing is continued by the boundary itself.
   vq::on_entry_exit([] { vq::capture::flush_thread_output(); });
   vq::on_entry_exit(vq::release_pending_r_buffers);
+  vq::on_entry_exit(vq::release_pending_r_functions);
   // The last Python exception lets go of the frames of the call that
   // failed.
   vq::on_entry_exit(vq::settle_last_python_error);
@@ -69,4 +78,8 @@ extern "C" void R_init_Vantorq(DllInfo* dll) {
   vq::set_pending_exception_check(vq::clear_pending_exception);
   // Ctrl-C that no KeyboardInterrupt carried to the boundary.
   vq::set_interrupt_check(vq::take_owed_interrupt);
+  // The interpreter's lock: taken on the way into every entry point, given
+  // up on the way back to R, so that Python threads run while R does.
+  vq::set_boundary_lock_steps([] { vq::take_python_lock(); }, [] { vq::give_python_lock(); });
+  vq::set_r_function_converters(callback_argument_to_r, r_to_py);
 }

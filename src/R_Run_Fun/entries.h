@@ -10,4 +10,5 @@ VQ_ENTRY(Test_r_to_py_data_frame, 1)
 VQ_ENTRY(Test_r_service, 2)
 VQ_ENTRY(Test_Vantorq_sprintf, 2)
 VQ_ENTRY(Test_py_to_r_postprocessing, 2)
+VQ_ENTRY(Test_r_functions_alive, 0)
 #endif

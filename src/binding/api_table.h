@@ -171,6 +171,8 @@
   X(PyCapsule_GetPointer, void*, (PyObject*, const char*))                       \
   X(PyGILState_Ensure, int, (void))                                              \
   X(PyGILState_Release, void, (int))                                             \
+  X(PyEval_SaveThread, PyThreadState*, (void))                                   \
+  X(PyEval_RestoreThread, void, (PyThreadState*))                                \
   X(PyGC_Collect, Py_ssize_t, (void))                                            \
   X(Py_CompileString, PyObject*, (const char*, const char*, int))                \
   X(PyEval_EvalCode, PyObject*, (PyObject*, PyObject*, PyObject*))               \

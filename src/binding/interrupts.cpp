@@ -180,6 +180,10 @@ void settle_sigint() {
 
 bool take_interrupt() { return detail::g_sigint_seen.exchange(false); }
 
+r_code_scope::r_code_scope() : saved_(g_depth.exchange(0)) {}
+
+r_code_scope::~r_code_scope() { g_depth.store(saved_); }
+
 void owe_interrupt() { g_owed = true; }
 
 bool take_owed_interrupt() {

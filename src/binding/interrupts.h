@@ -39,6 +39,20 @@ class interrupt_scope {
 // True once (then reset) when SIGINT arrived during an interrupt_scope.
 bool take_interrupt();
 
+// While alive (R code that Python called runs), SIGINT goes to R again, so
+// that R code can be interrupted; the interrupt_scopes around it resume
+// afterwards.  Main thread only.
+class r_code_scope {
+ public:
+  r_code_scope();
+  ~r_code_scope();
+  r_code_scope(const r_code_scope&) = delete;
+  r_code_scope& operator=(const r_code_scope&) = delete;
+
+ private:
+  int saved_;
+};
+
 // True once (then reset) when an interrupt_scope ended owing R an
 // interrupt.
 bool take_owed_interrupt();

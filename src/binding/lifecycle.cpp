@@ -15,6 +15,7 @@
 #include "loader.h"
 #include "py_error.h"
 #include "py_ref.h"
+#include "python_lock.h"
 
 extern "C" {
 int PYTHON_MAJOR_VERSION = 0;
@@ -104,6 +105,9 @@ const char k_shutdown_code[] =
 void python_at_exit(SEXP) {
   if (g_exited || !vq::interpreter_running()) return;
   g_exited = true;
+  // A finalizer run by R, outside every entry point: it takes the
+  // interpreter's lock itself.
+  vq::python_lock lock;
   try {
     vq::py_ref scope(PyDict_New());
     vq::py_ref builtins(PyImport_ImportModule("builtins"));

@@ -124,8 +124,18 @@ struct PyType_Spec {
   PyType_Slot* slots;
 };
 
-enum { Py_bf_getbuffer = 1, Py_bf_releasebuffer = 2, Py_tp_dealloc = 52, Py_tp_doc = 56 };
+enum {
+  Py_bf_getbuffer = 1,
+  Py_bf_releasebuffer = 2,
+  Py_tp_call = 50,
+  Py_tp_dealloc = 52,
+  Py_tp_doc = 56,
+  Py_tp_repr = 66
+};
 enum : unsigned long { Py_TPFLAGS_DEFAULT = 1UL << 18 };
+
+// A thread's interpreter state; only ever handed back to the interpreter.
+struct PyThreadState;
 
 // Start symbols of the interpreter's parser.
 enum { Py_single_input = 256, Py_file_input = 257, Py_eval_input = 258 };

@@ -137,6 +137,24 @@ void set_interrupt_check(bool (*check)()) { g_interrupt_check = check; }
 
 void set_after_catch_step(exit_step step) { g_after_catch = step; }
 
+namespace {
+exit_step g_lock_take = nullptr;
+exit_step g_lock_give = nullptr;
+}  // namespace
+
+void set_boundary_lock_steps(exit_step take, exit_step give) {
+  g_lock_take = take;
+  g_lock_give = give;
+}
+
+boundary_lock::boundary_lock() noexcept {
+  if (g_lock_take) g_lock_take();
+}
+
+boundary_lock::~boundary_lock() {
+  if (g_lock_give) g_lock_give();
+}
+
 entry_guard::entry_guard(const char* name)
     : name_(name),
       protect_depth_(protect_stack_top()),
@@ -246,10 +264,17 @@ void stash_conversion(const conversion_error& e) noexcept {
 
 void stash_continuation(SEXP token) noexcept { g_continuation = token; }
 
+void settle_stashed() noexcept {
+  if (g_kind == stashed::none || !g_after_catch) return;
+  try {
+    g_after_catch();
+  } catch (...) {
+  }
+}
+
 SEXP raise_stashed() {
   stashed kind = g_kind;
   g_kind = stashed::none;
-  if (kind != stashed::none && g_after_catch) g_after_catch();
   if (g_continuation) {
     // The Python exception that the jump caused is dropped: R gets its own
     // condition back.

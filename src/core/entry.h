@@ -50,6 +50,20 @@ class entry_guard {
   bool saved_raise_;
 };
 
+// Held around the whole of an entry point: its body, the catch that takes
+// what an exception shows, and the steps after it, up to the moment the R
+// error is raised.  It runs the lock steps registered at start-up (the
+// interpreter's lock: R's main thread holds it only while the library
+// runs, binding/python_lock.h; outermost-only nesting is the steps' own
+// business).
+class boundary_lock {
+ public:
+  boundary_lock() noexcept;
+  ~boundary_lock();
+  boundary_lock(const boundary_lock&) = delete;
+  boundary_lock& operator=(const boundary_lock&) = delete;
+};
+
 // Made by the entry points of the R interface (vq_exec and the vq_obj_*
 // family).  While one is alive, a failed conversion is raised as a
 // condition of class "vantorq_conversion_error" instead of being handed back
@@ -94,6 +108,8 @@ void set_interrupt_check(bool (*check)());
 // A step run once the boundary has caught an exception and taken from it
 // what it shows, before the R error is raised.
 void set_after_catch_step(exit_step step);
+// What boundary_lock does on the way in and on the way out.
+void set_boundary_lock_steps(exit_step take, exit_step give);
 
 // What the entry-point boundary found wrong since the library was loaded.
 struct internal_check_counts {
@@ -118,15 +134,20 @@ void stash_python(const python_error& e) noexcept;
 // releases and continues it before anything else.
 void stash_continuation(SEXP token) noexcept;
 void stash_conversion(const conversion_error& e) noexcept;
+// Runs the after-catch step when something was stashed; still under the
+// boundary's lock.
+void settle_stashed() noexcept;
 // Raises what was stashed (never returns when something was).
 SEXP raise_stashed();
 }  // namespace detail
 
 }  // namespace vq
 
-#define VQ_BEGIN \
-  try {          \
-    ::vq::entry_guard vq_entry_guard_(__func__);
+#define VQ_BEGIN                              \
+  {                                           \
+    ::vq::boundary_lock vq_boundary_lock_;    \
+    try {                                     \
+      ::vq::entry_guard vq_entry_guard_(__func__);
 
 #define VQ_END                                   \
   }                                              \
@@ -144,5 +165,7 @@ SEXP raise_stashed();
   }                                              \
   catch (...) {                                  \
     ::vq::detail::stash_message("unknown error in the Vantorq library"); \
+  }                                              \
+  ::vq::detail::settle_stashed();                \
   }                                              \
   return ::vq::detail::raise_stashed();

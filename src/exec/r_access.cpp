@@ -16,6 +16,7 @@
 #include "../binding/py_callback.h"
 #include "../binding/py_error.h"
 #include "../binding/py_ref.h"
+#include "../binding/python_lock.h"
 #include "../binding/refs.h"
 #include "../core/entry.h"
 #include "../core/r_util.h"
@@ -42,6 +43,12 @@ SEXP call_r(SEXP call) {
   return value;
 }
 
+// Python threads run while R does, and R runs on its main thread only.
+void require_main_thread() {
+  if (!vq::on_r_main_thread())
+    throw std::runtime_error("R variables can only be reached on R's main thread, not from another Python thread");
+}
+
 SEXP name_string(const char* name) {
   return vq::safe[Rf_ScalarString](vq::safe[Rf_mkCharCE](name, CE_UTF8));
 }
@@ -51,6 +58,7 @@ SEXP name_string(const char* name) {
 PyObject* r_access_get(PyObject* self, PyObject* args) noexcept {
   (void)self;
   try {
+    require_main_thread();
     const char* name = nullptr;
     if (!PyArg_ParseTuple(args, "s", &name)) return nullptr;
     vq::protect_scope protect;
@@ -73,6 +81,7 @@ PyObject* r_access_get(PyObject* self, PyObject* args) noexcept {
 PyObject* r_access_set(PyObject* self, PyObject* args) noexcept {
   (void)self;
   try {
+    require_main_thread();
     const char* name = nullptr;
     PyObject* value = nullptr;  // borrowed
     if (!PyArg_ParseTuple(args, "sO", &name, &value)) return nullptr;

@@ -2,6 +2,7 @@
 // evaluating, calling, getting and setting.  Every such entry point opens
 // one of these right after reading its arguments; its steps, in order:
 //
+//   0. the interpreter lock (binding/python_lock.h), held to the end;
 //   1. closing run: armed to run when the call ends, on every way out
 //      (errors included), so control never returns to R without it;
 //   2. interrupts: while the call runs, Ctrl-C raises KeyboardInterrupt in
@@ -21,6 +22,7 @@
 #include "../binding/interrupts.h"
 #include "../core/entry.h"
 #include "../binding/lifecycle.h"
+#include "../binding/python_lock.h"
 #include "../vocabulary/handles.h"
 #include "../vocabulary/registry.h"
 
@@ -49,6 +51,10 @@ class user_call {
     }
   }
 
+  // The interpreter's lock (binding/python_lock.h).  The entry point's
+  // boundary holds it already; holding it here too keeps every user call
+  // under it whatever opens one, at the cost of a counter.
+  python_lock lock_;
   closing_run_guard closing_run_;
   std::optional<interrupt_scope> interrupts_;
   std::optional<wrap_handles> wrapped_handles_;

@@ -5,6 +5,7 @@
 // recognise through the helper namespace's __R__.to_r first.
 #include "../binding/lifecycle.h"
 #include "../binding/py_error.h"
+#include "../R_Run_Fun/r_function_object.h"
 #include "../binding/refs.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
@@ -118,6 +119,8 @@ SEXP py_to_r_inner(PyObject* obj, int simplify) {
     case CONTAINER_PANDAS_DATA_FRAME:
       return py_pandas_data_frame_to_r_data_frame(obj);
     default:
+      // An R function sent to Python comes back as itself.
+      if (SEXP fn = vq::r_function_of(obj)) return fn;
       if (SEXP v = vq::p2r::pandas_vector_to_r(obj)) return v;
       return py_class(obj);
   }

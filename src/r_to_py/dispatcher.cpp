@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "../R_Run_Fun/r_function_object.h"
 #include "../R_Run_Fun/r_services.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
@@ -108,12 +109,10 @@ PyObject* preprocessed(SEXP x, const hook_chain* chain) {
   return dispatch(value, &here);
 }
 
-// R functions (closures, builtins, specials).  They have no Python form
-// yet: this is the one place where that is decided.
-PyObject* r_function_to_py(SEXP x) {
-  (void)x;
-  vq::stop("an R function cannot be converted to Python (R functions are not callable from Python)");
-}
+// R functions (closures, builtins, specials) become Python callables that
+// call them in R (R_Run_Fun/r_function_object.h).  This is the one place
+// where that is decided.
+PyObject* r_function_to_py(SEXP x) { return vq::r_function_new(x); }
 
 PyObject* dispatch(SEXP x, const hook_chain* chain) {
   if (Rf_isNull(x)) return vq::r2p::new_none();

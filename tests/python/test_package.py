@@ -92,5 +92,18 @@ class TestCodes(unittest.TestCase):
                            "UNICODE")])
 
 
+
+class TestRExceptions(unittest.TestCase):
+    def test_r_errors_are_exceptions_and_r_jumps_pass_except_exception(self):
+        import vantorq
+        self.assertTrue(issubclass(vantorq.RError, Exception))
+        self.assertTrue(issubclass(vantorq.RJump, BaseException))
+        self.assertFalse(issubclass(vantorq.RJump, Exception))
+        for cls in (vantorq.RError, vantorq.RJump):
+            with self.subTest(cls=cls.__name__):
+                self.assertEqual(cls.__module__ + "." + cls.__name__, "vantorq." + cls.__name__)
+                self.assertEqual(str(cls("R said so")), "R said so")
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -14,7 +14,7 @@ if FOLDER not in sys.path:
     sys.path.insert(0, FOLDER)
 
 import vantorq.namespace  # noqa: E402
-from vantorq.shapes import Classed  # noqa: E402
+from vantorq.records import Classed  # noqa: E402
 
 R = vantorq.namespace.build()
 

@@ -43,7 +43,7 @@ test_that("each container code yields its Python object", {
     expect_py(case[[2]])
   }
   # Values without a Python form are errors naming their class, not None.
-  nothing <- list(list(new.env(), "'environment'"), list(sum, "R function"),
+  nothing <- list(list(new.env(), "'environment'"),
                   list(quote(sym), "'name'"), list(quote(f(x)), "'call'"))
   for (case in nothing) expect_error(r2py(case[[1]]), case[[2]], fixed = TRUE)
 })

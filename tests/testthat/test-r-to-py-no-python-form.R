@@ -1,5 +1,6 @@
 # An R value without a Python form is an R error naming its class, never a
 # silent None, through the R interface and the low-level entry points alike.
+# (R functions have one: Python callables, test-r_to_py-functions.R.)
 
 test_that("values without a Python form are errors naming their class", {
   connect_python()
@@ -12,9 +13,7 @@ test_that("values without a Python form are errors naming their class", {
     list(quote(sym), "'name'"),
     list(methods::new("externalptr"), "'externalptr'"),
     list(methods::new("NpfProbe", x = 1), "'NpfProbe'"),
-    list(expression(1 + 1), "expression"),
-    list(function(x) x, "R function"),
-    list(sum, "R function")
+    list(expression(1 + 1), "expression")
   )
   for (case in cases) {
     info <- paste(class(case[[1]]), collapse = "/")

@@ -13,5 +13,9 @@ nltk_trees (conversions for those libraries), r_values (values whose R form
 is a classed vector: dates, times, factors; complex and wide numbers), classification (container
 codes and the typecast to R), namespace (__R__), r_interface (helpers of
 the R interface), blocks (the names a block of statements binds, for
-vq_exec()) and probe (run as a script to describe a Python).
+vq_exec()), r_errors (RError and RJump, the exceptions of R errors and R
+jumps inside R functions called from Python) and probe (run as a script to
+describe a Python).
 """
+
+from .r_errors import RError, RJump  # noqa: F401

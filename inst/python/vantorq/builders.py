@@ -2,8 +2,8 @@
 
 from .codes import ELEMENT_CODES, FACTOR, INT, LIST, NONE, UNICODE, check_code
 from .inference import as_list, infer, str_list
-from .shapes import (Array, Classed, DataFrame, Matrix, SimpleTripletMatrix,
-                     TList, TTuple, Tree, Vector)
+from .shapes import Array, Matrix, TList, TTuple, Vector
+from .records import Classed, DataFrame, SimpleTripletMatrix, Tree
 
 
 def typed(values):

@@ -13,7 +13,8 @@ from .codes import (ARRAY, CVXOPT_MATRIX, CVXOPT_SPARSE, DATA_FRAME, MATRIX,
                     PYTHON_OBJECT, SLAM, SPARSE_FORMATS, TLIST, TREE, TTUPLE,
                     VECTOR)
 from .nltk_trees import is_nltk_tree_type
-from .shapes import Matrix, TList, TTuple, Tree, Vector
+from .shapes import Matrix, TList, TTuple, Vector
+from .records import Tree
 
 NoneType = type(None)
 SCALAR_TYPES = frozenset((bool, int, float, str, bytes, NoneType))

@@ -7,7 +7,7 @@ __main__ and leaves no other name there.
 from . import builders, classification, cvxopt_matrices, nltk_trees
 from . import numpy_arrays, pandas_frames, sparse_matrices
 from .codes import LIST, SUFFIXES
-from .shapes import Error
+from .records import Error
 
 
 class Helpers(object):

@@ -4,7 +4,7 @@ nltk trees are recognised without importing nltk; nltk itself is imported
 only to build one.
 """
 
-from .shapes import Tree
+from .records import Tree
 
 _tree_type_cache = {}
 

@@ -128,7 +128,7 @@ def object_values(items):
 def structured_frame(arr):
     """A data frame of the fields of a 1-d structured array."""
     from .builders import unique_keys
-    from .shapes import DataFrame
+    from .records import DataFrame
     names = list(arr.dtype.names)
     frame = DataFrame()
     for key, name in zip(unique_keys(names), names):

@@ -10,7 +10,8 @@ from .codes import (COMPLEX, LIST, LOGICAL, INT, LONG, NONE, NUMERIC, STRING,
                     UNICODE)
 from . import r_values
 from .inference import kind_of, str_list
-from .shapes import Classed, DataFrame, TList
+from .shapes import TList
+from .records import Classed, DataFrame
 
 
 def pandas_column(np, pd, column):

@@ -10,7 +10,8 @@ passed in or imported inside the functions.
 import datetime as _dt
 
 from .codes import COMPLEX, LONG, NUMERIC, UNICODE
-from .shapes import Classed, TList
+from .shapes import TList
+from .records import Classed
 
 R_INT_MAX = 2147483647
 EXACT_DOUBLE = 2 ** 53

@@ -1,0 +1,441 @@
+#include "r_function_object.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+// R_CStackLimit and R_CStackStart.
+#define CSTACK_DEFNS
+#include <Rinterface.h>
+
+#include "../binding/api_table.h"
+#include "../binding/interrupts.h"
+#include "../binding/lifecycle.h"
+#include "../binding/py_callback.h"
+#include "../binding/py_error.h"
+#include "../binding/py_ref.h"
+#include "../binding/python_lock.h"
+#include "../core/entry.h"
+#include "../core/r_jump.h"
+#include "../core/errors.h"
+#include "../core/r_util.h"
+
+namespace {
+
+using vq::py_ref;
+
+bool on_main_thread() { return vq::on_r_main_thread(); }
+
+vq::callback_to_r g_to_r = nullptr;
+vq::callback_to_py g_to_py = nullptr;
+
+// R functions calls from Python running now (main thread only).
+int g_depth = 0;
+
+// Releases that must wait for the main thread.
+std::mutex g_pending_mutex;
+std::vector<SEXP> g_pending;
+std::atomic<bool> g_has_pending{false};
+std::atomic<long> g_alive{0};
+
+struct r_function_object {
+  PyObject ob_base;
+  SEXP fn;  // preserved
+};
+
+void release_fn(SEXP fn) {
+  if (on_main_thread()) {
+    R_ReleaseObject(fn);
+    g_alive.fetch_sub(1);
+    return;
+  }
+  std::lock_guard<std::mutex> lock(g_pending_mutex);
+  g_pending.push_back(fn);
+  g_has_pending.store(true, std::memory_order_release);
+}
+
+// The Python objects of the running interpreter: the type, and the
+// exception classes it raises.
+struct python_objects {
+  unsigned generation = 0;
+  PyObject* type = nullptr;
+  PyObject* r_error = nullptr;            // vantorq.RError, else RuntimeError
+  PyObject* runtime_error = nullptr;
+  PyObject* recursion_error = nullptr;
+  PyObject* keyboard_interrupt = nullptr;
+  PyObject* r_jump = nullptr;             // vantorq.RJump, else RuntimeError
+};
+python_objects g_py;
+
+PyObject* builtin(PyObject* builtins, const char* name) {
+  PyObject* o = PyObject_GetAttrString(builtins, name);
+  if (!o) vq::throw_python_error();
+  return o;
+}
+
+// Set on the calling thread's interpreter state: the lock is held.
+void set_error(PyObject* type, const std::string& message) {
+  if (type && PyErr_SetString) PyErr_SetString(type, message.c_str());
+}
+
+// ---------------------------------------------------------------------
+// Running the call in R.
+
+enum class outcome { value, error, interrupt, jump };
+
+struct eval_job {
+  SEXP call;
+  outcome out;
+  SEXP cond;
+};
+
+// The call is evaluated as tryCatch(<call>, error = h, interrupt = h),
+// built from values: base's tryCatch, and h, function(e) list(<marker>, e),
+// whose marker, an object of the library's own, tells a caught condition
+// from anything the R function returns.  (R_tryCatch does the same at
+// about twice the cost: it adds a closure and a handler for every
+// condition.)  Anything else that jumps out of the call (a restart, an
+// exiting handler established outside) is stopped at the Python frames
+// and goes on once they are gone (core/r_jump.h).
+struct catcher {
+  SEXP try_catch = nullptr;
+  SEXP handler = nullptr;
+  SEXP marker = nullptr;
+  SEXP error = nullptr, interrupt = nullptr;  // the tags
+};
+
+const catcher& the_catcher() {
+  static catcher c;
+  if (c.try_catch) return c;
+  vq::protect_scope protect;
+  SEXP marker = protect(vq::safe[Rf_allocVector](RAWSXP, 1));
+  SEXP e = vq::safe[Rf_install]("e");
+  SEXP formals = protect(vq::safe[Rf_cons](R_MissingArg, R_NilValue));
+  SET_TAG(formals, e);
+  SEXP list_fun = protect(vq::safe[Rf_findFun](vq::safe[Rf_install]("list"), R_BaseNamespace));
+  SEXP body = protect(vq::safe[Rf_lang3](list_fun, marker, e));
+  SEXP make = protect(vq::safe[Rf_lang3](R_FunctionSymbol, formals, body));
+  SEXP handler = protect(vq::safe[Rf_eval](make, R_BaseNamespace));
+  SEXP try_catch = protect(vq::safe[Rf_findFun](vq::safe[Rf_install]("tryCatch"), R_BaseNamespace));
+  vq::safe[R_PreserveObject](marker);
+  vq::safe[R_PreserveObject](handler);
+  vq::safe[R_PreserveObject](try_catch);
+  c.marker = marker;
+  c.handler = handler;
+  c.error = vq::safe[Rf_install]("error");
+  c.interrupt = vq::safe[Rf_install]("interrupt");
+  c.try_catch = try_catch;
+  return c;
+}
+
+struct guarded_call {
+  SEXP call;
+  SEXP value;
+};
+
+SEXP run_guarded(void* data) {
+  auto* g = static_cast<guarded_call*>(data);
+  g->value = Rf_eval(g->call, R_GlobalEnv);
+  return R_NilValue;
+}
+
+// Evaluates the call; the outcome says how it ended.  No R jump leaves
+// this function: errors and interrupts are caught by the tryCatch, other
+// jumps are stopped below Python's frames (core/r_jump.h) and reported as
+// `jump`.
+SEXP eval_call(eval_job* job) {
+  const catcher& c = the_catcher();
+  vq::protect_scope protect;
+  SEXP guarded = protect(vq::safe[Rf_lang4](c.try_catch, job->call, c.handler, c.handler));
+  SET_TAG(CDDR(guarded), c.error);
+  SET_TAG(CDR(CDDR(guarded)), c.interrupt);
+  guarded_call g{guarded, R_NilValue};
+  if (!vq::call_r_stopping_jumps(run_guarded, &g)) {
+    job->out = outcome::jump;
+    return R_NilValue;
+  }
+  SEXP value = g.value;
+  if (TYPEOF(value) == VECSXP && XLENGTH(value) == 2 && VECTOR_ELT(value, 0) == c.marker) {
+    job->cond = VECTOR_ELT(value, 1);
+    job->out = Rf_inherits(job->cond, "interrupt") ? outcome::interrupt : outcome::error;
+  }
+  // For a caught condition, the marker's list: protecting it protects the
+  // condition.
+  return value;
+}
+
+std::string condition_message(SEXP cond) {
+  if (TYPEOF(cond) == VECSXP && XLENGTH(cond) > 0) {
+    SEXP msg = VECTOR_ELT(cond, 0);
+    if (TYPEOF(msg) == STRSXP && XLENGTH(msg) > 0 && STRING_ELT(msg, 0) != NA_STRING) {
+      std::string s = vq::utf8_of(STRING_ELT(msg, 0));
+      while (!s.empty() && s.back() == '\n') s.pop_back();
+      return s;
+    }
+  }
+  return "an R error without a message";
+}
+
+// ---------------------------------------------------------------------
+// Building the call from Python's arguments.
+
+// A value R would evaluate again when it stands in a call (a symbol, a
+// call) is quoted.
+SEXP as_argument(SEXP v) {
+  int t = TYPEOF(v);
+  if (t == SYMSXP || t == LANGSXP || t == PROMSXP) return vq::safe[Rf_lang2](R_QuoteSymbol, v);
+  return v;
+}
+
+// Appends v as the next argument of the call whose last cell is *last.
+void append_argument(SEXP* last, PyObject* item, SEXP tag) {
+  vq::protect_scope protect;
+  SEXP v = protect(g_to_r(item));
+  v = protect(as_argument(v));
+  SEXP cell = vq::safe[Rf_cons](v, R_NilValue);
+  SETCDR(*last, cell);
+  if (tag != R_NilValue) SET_TAG(cell, tag);
+  *last = cell;
+}
+
+SEXP keyword_symbol(PyObject* key) {
+  Py_ssize_t n = 0;
+  const char* s = PyUnicode_AsUTF8AndSize ? PyUnicode_AsUTF8AndSize(key, &n) : nullptr;
+  if (!s) vq::throw_python_error();
+  std::string name(s, static_cast<size_t>(n));
+  return vq::safe[Rf_install](name.c_str());
+}
+
+// fn(args..., name = value...) with every value converted; unprotected.
+SEXP build_call(SEXP fn, PyObject* args, PyObject* kwargs) {
+  vq::protect_scope protect;
+  SEXP call = protect(vq::safe[Rf_lcons](fn, R_NilValue));
+  SEXP last = call;
+  Py_ssize_t n = args ? PyTuple_Size(args) : 0;
+  for (Py_ssize_t i = 0; i < n; ++i) append_argument(&last, PyTuple_GetItem(args, i), R_NilValue);
+  if (kwargs && PyDict_Size(kwargs) > 0) {
+    Py_ssize_t pos = 0;
+    PyObject* key = nullptr;
+    PyObject* value = nullptr;
+    while (PyDict_Next(kwargs, &pos, &key, &value)) {
+      py_ref hold_key = py_ref::borrow(key), hold_value = py_ref::borrow(value);
+      append_argument(&last, value, keyword_symbol(key));
+    }
+  }
+  return call;
+}
+
+// The share of R's C stack in use; 0 when R does not know its limit.  Each
+// R -> Python -> R level takes a good deal of it (R's evaluator, its
+// condition handling and Python's frames), so nesting stops while half is
+// left: R and Python check their own recursion, but not each other's.
+double stack_used() {
+  if (R_CStackLimit == static_cast<uintptr_t>(-1) || R_CStackLimit == 0) return 0;
+  char here;
+  uintptr_t at = reinterpret_cast<uintptr_t>(&here);
+  uintptr_t used = at < R_CStackStart ? R_CStackStart - at : at - R_CStackStart;
+  return static_cast<double>(used) / static_cast<double>(R_CStackLimit);
+}
+constexpr double k_max_stack_used = 0.5;
+
+// Counts one running call.
+class depth_scope {
+ public:
+  depth_scope() { ++g_depth; }
+  ~depth_scope() { --g_depth; }
+  depth_scope(const depth_scope&) = delete;
+  depth_scope& operator=(const depth_scope&) = delete;
+};
+
+PyObject* call_in_r(SEXP fn, PyObject* args, PyObject* kwargs) {
+  if (g_depth >= vq::k_max_r_function_depth || stack_used() > k_max_stack_used) {
+    set_error(g_py.recursion_error,
+              vq::format("R functions and Python calls are nested too deeply: %d R functions "
+                         "called from Python are running (the limit is %d levels, or half of "
+                         "the C stack)",
+                         g_depth, vq::k_max_r_function_depth));
+    return nullptr;
+  }
+  if (!g_to_r || !g_to_py) vq::stop("R functions cannot be called before the library started");
+  depth_scope depth;
+  vq::protect_scope protect;
+  SEXP call = protect(build_call(fn, args, kwargs));
+  eval_job job{call, outcome::value, R_NilValue};
+  SEXP value;
+  {
+    // Ctrl-C now goes to R, which polls for it.
+    vq::r_code_scope r_code;
+    value = eval_call(&job);
+  }
+  protect(value);
+  switch (job.out) {
+    case outcome::value:
+      return g_to_py(value);
+    case outcome::error:
+      set_error(g_py.r_error, condition_message(job.cond));
+      return nullptr;
+    case outcome::interrupt:
+      // The entry point that called into Python makes it an R interrupt.
+      set_error(g_py.keyboard_interrupt, "");
+      return nullptr;
+    case outcome::jump:
+      break;
+  }
+  set_error(g_py.r_jump,
+            "R left the R function by a jump to R code outside the call (a restart, or an exiting "
+            "condition handler); it goes on once Python's frames are gone");
+  return nullptr;
+}
+
+// ---------------------------------------------------------------------
+// The type's slots, called by Python: noexcept (binding/py_callback.h).
+
+extern "C" PyObject* r_function_call(PyObject* self, PyObject* args, PyObject* kwargs) noexcept {
+  // Nothing of R is touched off the main thread, not even the object's
+  // R function.
+  if (!on_main_thread()) {
+    set_error(g_py.runtime_error,
+              "an R function can only be called on R's main thread, not from another Python "
+              "thread");
+    return nullptr;
+  }
+  try {
+    vq::python_callback_frame frame;
+    return call_in_r(reinterpret_cast<r_function_object*>(self)->fn, args, kwargs);
+  } catch (...) {
+    vq::python_callback_failed();
+    return nullptr;
+  }
+}
+
+extern "C" PyObject* r_function_repr(PyObject* self) noexcept {
+  try {
+    SEXP fn = reinterpret_cast<r_function_object*>(self)->fn;
+    std::string text = TYPEOF(fn) == CLOSXP ? "<R function(" : "<R builtin function>";
+    if (TYPEOF(fn) == CLOSXP && on_main_thread()) {
+      bool first = true;
+      for (SEXP f = FORMALS(fn); f != R_NilValue; f = CDR(f)) {
+        if (!first) text += ", ";
+        first = false;
+        text += CHAR(PRINTNAME(TAG(f)));
+      }
+      text += ")>";
+    } else if (TYPEOF(fn) == CLOSXP) {
+      text = "<R function>";
+    }
+    return PyUnicode_FromString(text.c_str());
+  } catch (...) {
+    vq::python_callback_failed();
+    return nullptr;
+  }
+}
+
+extern "C" void r_function_dealloc(PyObject* self) noexcept {
+  auto* o = reinterpret_cast<r_function_object*>(self);
+  PyTypeObject* type = Py_TYPE(self);
+  // Should the release not be queued, the function stays preserved (a
+  // leak, not a crash).
+  try {
+    if (o->fn) release_fn(o->fn);
+  } catch (...) {
+  }
+  PyObject_Free(self);
+  Py_DecRef(reinterpret_cast<PyObject*>(type));
+}
+
+PyType_Slot g_slots[] = {
+    {Py_tp_call, reinterpret_cast<void*>(&r_function_call)},
+    {Py_tp_repr, reinterpret_cast<void*>(&r_function_repr)},
+    {Py_tp_dealloc, reinterpret_cast<void*>(&r_function_dealloc)},
+    {Py_tp_doc, const_cast<char*>("An R function: calling it calls the function in R.")},
+    {0, nullptr}};
+
+PyType_Spec g_spec = {"Vantorq.r_function", static_cast<int>(sizeof(r_function_object)), 0,
+                      static_cast<unsigned int>(Py_TPFLAGS_DEFAULT), g_slots};
+
+// The objects of the running interpreter, made on first use after each
+// start.
+void ensure_python_objects() {
+  if (g_py.type && g_py.generation == vq::interpreter_generation()) return;
+  VQ_REQUIRE(PyType_FromSpec);
+  VQ_REQUIRE(PyType_GenericAlloc);
+  VQ_REQUIRE(PyObject_Free);
+  VQ_REQUIRE(PyErr_SetString);
+  // Objects of an earlier interpreter went with it.
+  g_py = python_objects();
+  py_ref type(PyType_FromSpec(&g_spec));
+  if (!type) vq::throw_python_error();
+  py_ref builtins(PyImport_ImportModule("builtins"));
+  if (!builtins) vq::throw_python_error();
+  py_ref runtime(builtin(builtins.get(), "RuntimeError"));
+  py_ref recursion(builtin(builtins.get(), "RecursionError"));
+  py_ref interrupt(builtin(builtins.get(), "KeyboardInterrupt"));
+  // The package's class for R errors; RuntimeError where the package's
+  // Python code is not reachable.
+  py_ref package(PyImport_ImportModule("vantorq"));
+  py_ref r_error(package ? PyObject_GetAttrString(package.get(), "RError") : nullptr);
+  if (!r_error) {
+    vq::discard_python_error();
+    r_error = py_ref::borrow(runtime.get());
+  }
+  py_ref r_jump(package ? PyObject_GetAttrString(package.get(), "RJump") : nullptr);
+  if (!r_jump) {
+    vq::discard_python_error();
+    r_jump = py_ref::borrow(runtime.get());
+  }
+  g_py.type = type.release();
+  g_py.runtime_error = runtime.release();
+  g_py.recursion_error = recursion.release();
+  g_py.keyboard_interrupt = interrupt.release();
+  g_py.r_error = r_error.release();
+  g_py.r_jump = r_jump.release();
+  g_py.generation = vq::interpreter_generation();
+}
+
+}  // namespace
+
+namespace vq {
+
+void set_r_function_converters(callback_to_r to_r, callback_to_py to_py) {
+  g_to_r = to_r;
+  g_to_py = to_py;
+}
+
+PyObject* r_function_new(SEXP fn) {
+  if (!Rf_isFunction(fn)) stop("an R function was expected");
+  ensure_python_objects();
+  safe[R_PreserveObject](fn);
+  PyObject* obj = PyType_GenericAlloc(reinterpret_cast<PyTypeObject*>(g_py.type), 0);
+  if (!obj) {
+    R_ReleaseObject(fn);
+    throw_python_error();
+  }
+  g_alive.fetch_add(1);
+  reinterpret_cast<r_function_object*>(obj)->fn = fn;
+  return obj;
+}
+
+SEXP r_function_of(PyObject* obj) {
+  if (!obj || !g_py.type || g_py.generation != interpreter_generation()) return nullptr;
+  if (reinterpret_cast<PyObject*>(Py_TYPE(obj)) != g_py.type) return nullptr;
+  return reinterpret_cast<r_function_object*>(obj)->fn;
+}
+
+void release_pending_r_functions() {
+  if (!g_has_pending.load(std::memory_order_acquire)) return;
+  std::vector<SEXP> todo;
+  {
+    std::lock_guard<std::mutex> lock(g_pending_mutex);
+    todo.swap(g_pending);
+    g_has_pending.store(false, std::memory_order_release);
+  }
+  for (SEXP fn : todo) {
+    R_ReleaseObject(fn);
+    g_alive.fetch_sub(1);
+  }
+}
+
+long r_functions_alive() { return g_alive.load(); }
+
+}  // namespace vq
