@@ -1,10 +1,11 @@
-# The peer bridge, measured as a black box: the R package reticulate.  Used
-# only by the benchmarks; the Vantorq package never depends on it.
+# The peer bridge, measured as a black box.  Used only by the benchmarks;
+# the Vantorq package never depends on it.
 
-bridge_label <- "reticulate"
+peer_package <- "reticulate"
+bridge_label <- "peer"
 
 bridge_setup <- function(bench_dir) {
-  suppressPackageStartupMessages(library(reticulate))
+  suppressPackageStartupMessages(library(peer_package, character.only = TRUE))
   use_python("/usr/bin/python3", required = TRUE)
   py_run_file(file.path(bench_dir, "setup.py"))
   list2env(bench_r_data(), globalenv())
@@ -14,7 +15,7 @@ bridge_setup <- function(bench_dir) {
   assign("f_noconv", main_noconv$f, globalenv())
   assign("g_noconv", main_noconv$g, globalenv())
   cfg <- py_config()
-  list(bridge = bridge_label, version = as.character(utils::packageVersion("reticulate")),
+  list(bridge = bridge_label, version = as.character(utils::packageVersion(peer_package)),
        python = cfg$python, python_version = as.character(cfg$version))
 }
 

@@ -27,7 +27,7 @@ machine_lines <- function(py_info, peer_info, vq_info) {
     sprintf("- R: %s", R.version.string),
     sprintf("- Python: %s (%s); numpy %s, pandas %s, scipy %s", py_info$python_version,
             py_info$python, pyv("numpy"), pyv("pandas"), pyv("scipy")),
-    sprintf("- bridges: Vantorq %s, reticulate %s; bench %s", vq_info$version,
+    sprintf("- bridges: Vantorq %s, the peer %s; bench %s", vq_info$version,
             peer_info$version, as.character(utils::packageVersion("bench"))),
     sprintf("- each expression ran for at least %.1f s (bench::mark, one warm-up run first); times are medians",
             bench_min_time()))

@@ -1,5 +1,5 @@
 # Runs the benchmark suite: every workload with Vantorq and with the peer
-# bridge (reticulate), each bridge in its own long-lived R process, one
+# bridge (bench/peer.R), each bridge in its own long-lived R process, one
 # workload at a time alternating between the two, and writes
 # bench/RESULTS.md.  Usage (from the package root): Rscript bench/run.R
 # Environment: VQ_BENCH_MIN_TIME (seconds per expression, default 0.5),
