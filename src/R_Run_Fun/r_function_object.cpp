@@ -60,11 +60,11 @@ void release_fn(SEXP fn) {
 struct python_objects {
   unsigned generation = 0;
   PyObject* type = nullptr;
-  PyObject* r_error = nullptr;            // vantorq.RError, else RuntimeError
+  PyObject* r_error = nullptr;  // vantorq.RError, else RuntimeError
   PyObject* runtime_error = nullptr;
   PyObject* recursion_error = nullptr;
   PyObject* keyboard_interrupt = nullptr;
-  PyObject* r_jump = nullptr;             // vantorq.RJump, else RuntimeError
+  PyObject* r_jump = nullptr;  // vantorq.RJump, else RuntimeError
 };
 python_objects g_py;
 

@@ -103,11 +103,11 @@ const char k_matrix_bycol[] =
 // matrix column over several columns (or rows), so those columns pass
 // through it wrapped in I() and are unwrapped after: a data frame comes
 // back with the columns it had.
-#define VQ_DF_COLUMNS_KEPT                                                          \
-  "d <- x$data; keep <- base::vapply(d, function(v) base::is.list(v) || "            \
+#define VQ_DF_COLUMNS_KEPT                                                \
+  "d <- x$data; keep <- base::vapply(d, function(v) base::is.list(v) || " \
   "!base::is.null(base::dim(v)), NA); d[keep] <- base::lapply(d[keep], base::I); "
-#define VQ_DF_COLUMNS_UNWRAPPED                                                     \
-  "for (k in base::which(keep)) { v <- y[[k]]; "                                      \
+#define VQ_DF_COLUMNS_UNWRAPPED                  \
+  "for (k in base::which(keep)) { v <- y[[k]]; " \
   "base::oldClass(v) <- base::setdiff(base::oldClass(v), \"AsIs\"); y[[k]] <- v }; "
 const char k_df_from_list[] =
     "function(x){" VQ_DF_COLUMNS_KEPT
@@ -153,9 +153,7 @@ SEXP find_hook(const char* list_name, const char* name) {
   return R_NilValue;
 }
 
-bool is_error_record(SEXP x) {
-  return TYPEOF(x) == VECSXP && Rf_inherits(x, "ERROR_MESSAGE");
-}
+bool is_error_record(SEXP x) { return TYPEOF(x) == VECSXP && Rf_inherits(x, "ERROR_MESSAGE"); }
 
 }  // namespace vq
 
@@ -245,10 +243,12 @@ SEXP matrix_from_list_bycol(SEXP x) {
   return apply_service(k_matrix_bycol, x, "could not build an R matrix from a Python matrix");
 }
 SEXP data_frame_from_list(SEXP x) {
-  return apply_service(k_df_from_list, x, "could not build an R data frame from a Python data frame");
+  return apply_service(k_df_from_list, x,
+                       "could not build an R data frame from a Python data frame");
 }
 SEXP data_frame_from_list2(SEXP x) {
-  return apply_service(k_df_from_list2, x, "could not build an R data frame from a Python data frame");
+  return apply_service(k_df_from_list2, x,
+                       "could not build an R data frame from a Python data frame");
 }
 
 SEXP r_call_function(SEXP fun, SEXP args) {
@@ -283,7 +283,8 @@ SEXP Vantorq_sprintf(const char* fmt, SEXP x) {
   std::string why;
   SEXP value = try_eval(call, &why);
   if (!value) {
-    if (vq::conversion_failures_raise()) service_failed("R's sprintf() failed", why, "R_Run_Fun;Vantorq_sprintf");
+    if (vq::conversion_failures_raise())
+      service_failed("R's sprintf() failed", why, "R_Run_Fun;Vantorq_sprintf");
     Rprintf(k_eval_failed);
     return R_NilValue;
   }
@@ -318,7 +319,8 @@ SEXP r_to_py_preprocessing_class(SEXP x, const char* name) {
   std::string why;
   SEXP value = apply_tagged(hook, x, &failed, &why);
   if (failed) {
-    std::string msg = vq::format("the conversion hook for class '%s' failed: %s", name, why.c_str());
+    std::string msg =
+        vq::format("the conversion hook for class '%s' failed: %s", name, why.c_str());
     if (vq::conversion_failures_raise())
       throw vq::conversion_error(msg, "RError", "R_Run_Fun;r_to_py_preprocessing");
     Rprintf("an error occurred in r_to_py_preprocessing\n");

@@ -21,9 +21,7 @@ namespace {
 
 using slot = void**;
 
-void warn_missing(const char* name) {
-  Rprintf("GetProcAddress: Warning couldn't load %s\n", name);
-}
+void warn_missing(const char* name) { Rprintf("GetProcAddress: Warning couldn't load %s\n", name); }
 
 void* lookup(void* handle, const char* symbol) { return vq::loader::symbol(handle, symbol); }
 
@@ -104,11 +102,11 @@ enum class pass { lookups, copies };
   if (p == pass::lookups) fill_LOOKUP(h, (slot)&name, #name, nullptr);
 #define VQ_RULE_SYM(sym) \
   if (p == pass::lookups) fill_AS(h, s, #sym, #sym);
-#define VQ_RULE_SYM64(sym)                           \
-  if (p == pass::lookups) {                          \
-    *s = lookup(h, entry_name);                      \
-    if (!*s) *s = lookup(h, #sym);                   \
-    if (!*s) warn_missing(entry_name);               \
+#define VQ_RULE_SYM64(sym)             \
+  if (p == pass::lookups) {            \
+    *s = lookup(h, entry_name);        \
+    if (!*s) *s = lookup(h, #sym);     \
+    if (!*s) warn_missing(entry_name); \
   }
 #define VQ_RULE_COPY(other) \
   if (p == pass::copies) *s = reinterpret_cast<void*>(other);
@@ -183,8 +181,11 @@ void** api_entry(const char* name) {
 }
 
 void require_entry(const void* entry, const char* name) {
-  if (!entry) stop("the Python function '%s' is not available: the Python library was not loaded, "
-                   "or it does not export it", name);
+  if (!entry)
+    stop(
+        "the Python function '%s' is not available: the Python library was not loaded, "
+        "or it does not export it",
+        name);
 }
 
 }  // namespace vq

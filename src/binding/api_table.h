@@ -19,6 +19,7 @@
 #include <cwchar>
 #include "py_types.h"
 
+// clang-format off
 #define VQ_API_COMMON(X)                                                         \
   X(Py_Initialize, void, (void), LOOKUP, )                                       \
   X(Py_InitializeEx, void, (int), LOOKUP, )                                      \
@@ -180,6 +181,7 @@
   X(PyType_FromSpec, PyObject*, (PyType_Spec*))                                  \
   X(PyType_GenericAlloc, PyObject*, (PyTypeObject*, Py_ssize_t))                 \
   X(PyObject_Free, void, (void*))
+// clang-format on
 
 extern "C" {
 #define VQ_DECLARE_ENTRY(name, ret, params, ...) extern ret(*name) params;

@@ -45,7 +45,9 @@ void adopt(PyObject* candidate) {
 }
 
 // The references are used only while the interpreter they belong to runs.
-bool refs_live() { return g_helper.generation == vq::interpreter_generation() && vq::interpreter_running(); }
+bool refs_live() {
+  return g_helper.generation == vq::interpreter_generation() && vq::interpreter_running();
+}
 
 }  // namespace
 
@@ -63,7 +65,8 @@ void restore_helper(PyObject* main) {
   }
   PyObject* current = PyDict_GetItem(main, g_helper.key);  // borrowed, sets no exception
   if (g_helper.helper) {
-    if (!current && PyDict_SetItem(main, g_helper.key, g_helper.helper) != 0) discard_python_error();
+    if (!current && PyDict_SetItem(main, g_helper.key, g_helper.helper) != 0)
+      discard_python_error();
     return;
   }
   // Adopting reads an attribute, which must not meet someone else's

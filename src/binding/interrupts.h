@@ -77,9 +77,7 @@ extern std::atomic<bool> g_sigint_seen;
 
 // True after a SIGINT that a loop has not acted on yet; for loops that run
 // inside R's unwind protection and must leave it before check_interrupt().
-inline bool interrupt_requested() {
-  return detail::g_sigint_seen.load(std::memory_order_relaxed);
-}
+inline bool interrupt_requested() { return detail::g_sigint_seen.load(std::memory_order_relaxed); }
 
 // Long loops of C++ code inside an interrupt_scope (conversions) call this
 // every few thousand elements: after a SIGINT it ends the loop with

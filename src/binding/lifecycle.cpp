@@ -45,17 +45,36 @@ std::vector<wchar_t> utf8_to_wide(const std::string& s) {
     unsigned char c = static_cast<unsigned char>(s[i]);
     unsigned cp;
     int extra;
-    if (c < 0x80) { cp = c; extra = 0; }
-    else if ((c >> 5) == 6) { cp = c & 0x1F; extra = 1; }
-    else if ((c >> 4) == 14) { cp = c & 0x0F; extra = 2; }
-    else if ((c >> 3) == 30) { cp = c & 0x07; extra = 3; }
-    else { out.push_back(0xFFFD); ++i; continue; }
+    if (c < 0x80) {
+      cp = c;
+      extra = 0;
+    } else if ((c >> 5) == 6) {
+      cp = c & 0x1F;
+      extra = 1;
+    } else if ((c >> 4) == 14) {
+      cp = c & 0x0F;
+      extra = 2;
+    } else if ((c >> 3) == 30) {
+      cp = c & 0x07;
+      extra = 3;
+    } else {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
     bool ok = true;
     for (int k = 1; k <= extra; ++k) {
-      if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) >> 6) != 2) { ok = false; break; }
+      if (i + k >= s.size() || (static_cast<unsigned char>(s[i + k]) >> 6) != 2) {
+        ok = false;
+        break;
+      }
       cp = (cp << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
     }
-    if (!ok) { out.push_back(0xFFFD); ++i; continue; }
+    if (!ok) {
+      out.push_back(0xFFFD);
+      ++i;
+      continue;
+    }
     out.push_back(static_cast<wchar_t>(cp));
     i += extra + 1;
   }
@@ -111,7 +130,8 @@ void python_at_exit(SEXP) {
   try {
     vq::py_ref scope(PyDict_New());
     vq::py_ref builtins(PyImport_ImportModule("builtins"));
-    if (!scope || !builtins || PyDict_SetItemString(scope.get(), "__builtins__", builtins.get()) != 0) {
+    if (!scope || !builtins ||
+        PyDict_SetItemString(scope.get(), "__builtins__", builtins.get()) != 0) {
       vq::print_python_error();
       return;
     }
@@ -160,7 +180,8 @@ PyObject* closing_run_code() {
 }
 
 bool is_keyboard_interrupt(PyObject* type) {
-  return type && std::strcmp(reinterpret_cast<PyTypeObject*>(type)->tp_name, "KeyboardInterrupt") == 0;
+  return type &&
+         std::strcmp(reinterpret_cast<PyTypeObject*>(type)->tp_name, "KeyboardInterrupt") == 0;
 }
 }  // namespace
 

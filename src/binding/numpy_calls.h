@@ -6,14 +6,14 @@
 namespace vq {
 
 struct numpy_calls {
-  PyObject* ndarray;   // numpy.ndarray
-  PyObject* asarray;   // numpy.asarray
-  PyObject* empty;     // numpy.empty
-  PyObject* float64;   // numpy.dtype("float64")
-  PyObject* int64;     // numpy.dtype("int64")
-  PyObject* int32;     // numpy.dtype("int32")
-  PyObject* bool_;     // numpy.dtype("bool")
-  PyObject* order_f;   // "F"
+  PyObject* ndarray;  // numpy.ndarray
+  PyObject* asarray;  // numpy.asarray
+  PyObject* empty;    // numpy.empty
+  PyObject* float64;  // numpy.dtype("float64")
+  PyObject* int64;    // numpy.dtype("int64")
+  PyObject* int32;    // numpy.dtype("int32")
+  PyObject* bool_;    // numpy.dtype("bool")
+  PyObject* order_f;  // "F"
 };
 
 // The numpy functions, or null when numpy cannot be imported (then nothing

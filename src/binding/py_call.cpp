@@ -112,7 +112,8 @@ namespace {
 std::string attr_text(PyObject* o, const char* name) {
   py_ref v(PyObject_GetAttrString(o, name));
   py_ref s(v && v.get() != R_PyNone ? PyObject_Str(v.get()) : nullptr);
-  const char* c = s && PyUnicode_AsUTF8AndSize ? PyUnicode_AsUTF8AndSize(s.get(), nullptr) : nullptr;
+  const char* c =
+      s && PyUnicode_AsUTF8AndSize ? PyUnicode_AsUTF8AndSize(s.get(), nullptr) : nullptr;
   std::string text = c ? c : "";
   discard_python_error();
   return text;
@@ -147,7 +148,8 @@ PyObject* Python_error(const char* message, const char* domain, const char* erro
   const char* values[3] = {message, domain, error_type};
   for (int i = 0; i < 3; ++i) {
     vq::py_ref text(PyUnicode_FromString(values[i]));
-    if (!text || PyObject_SetAttrString(err.get(), names[i], text.get()) != 0) vq::discard_python_error();
+    if (!text || PyObject_SetAttrString(err.get(), names[i], text.get()) != 0)
+      vq::discard_python_error();
   }
   return err.release();
 }
@@ -200,7 +202,9 @@ PyObject* call_n(const char* name, std::initializer_list<PyObject*> items) {
 }  // namespace
 
 PyObject* Py_call_1_arg(const char* name, PyObject* a1) { return call_n(name, {a1}); }
-PyObject* Py_call_2_args(const char* name, PyObject* a1, PyObject* a2) { return call_n(name, {a1, a2}); }
+PyObject* Py_call_2_args(const char* name, PyObject* a1, PyObject* a2) {
+  return call_n(name, {a1, a2});
+}
 PyObject* Py_call_3_args(const char* name, PyObject* a1, PyObject* a2, PyObject* a3) {
   return call_n(name, {a1, a2, a3});
 }

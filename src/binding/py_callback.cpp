@@ -14,7 +14,8 @@ namespace vq {
 
 namespace {
 void set_builtin_error(const char* cls, const char* message) noexcept {
-  if (!PyErr_SetString || !PyImport_ImportModule || !Py_IsInitialized || !Py_IsInitialized()) return;
+  if (!PyErr_SetString || !PyImport_ImportModule || !Py_IsInitialized || !Py_IsInitialized())
+    return;
   py_ref builtins(PyImport_ImportModule(PYTHON_MAJOR_VERSION > 2 ? "builtins" : "exceptions"));
   py_ref type(builtins ? PyObject_GetAttrString(builtins.get(), cls) : nullptr);
   if (type) PyErr_SetString(type.get(), message);
@@ -27,7 +28,8 @@ void python_callback_failed() noexcept {
   } catch (const std::bad_alloc&) {
     set_builtin_error("MemoryError", "out of memory in the Vantorq library");
   } catch (const cpp11::unwind_exception&) {
-    set_builtin_error("RuntimeError", "an R error or interrupt in a callback of the Vantorq library");
+    set_builtin_error("RuntimeError",
+                      "an R error or interrupt in a callback of the Vantorq library");
   } catch (const std::exception& e) {
     set_builtin_error("RuntimeError", e.what());
   } catch (...) {

@@ -28,7 +28,7 @@ struct python_exception::state : python_error::details,
   // Once the entry point that took it returned: what formatting needs,
   // without the frames and the exception object (settle_last_python_error).
   PyObject* summary = nullptr;
-  unsigned generation = 0;    // the interpreter they belong to
+  unsigned generation = 0;     // the interpreter they belong to
   mutable std::string source;  // code run from text, for "<string>" frames
   bool has_source = false;
   bool settled = false;

@@ -91,7 +91,9 @@ void settle_caught_python_error();
 [[noreturn]] void throw_python_error();
 // The same for an exception already taken.
 [[noreturn]] void throw_python_error(const python_exception& e, std::string context);
-[[noreturn]] inline void throw_python_error(const python_exception& e) { throw_python_error(e, std::string()); }
+[[noreturn]] inline void throw_python_error(const python_exception& e) {
+  throw_python_error(e, std::string());
+}
 
 // While alive, tracebacks of code compiled from text ("<string>") show the
 // lines of `code`, which Python itself cannot find.  An exception taken

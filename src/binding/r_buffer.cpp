@@ -29,13 +29,13 @@ std::atomic<long> g_alive{0};
 
 struct r_buffer_object {
   PyObject ob_base;
-  SEXP sexp;             // preserved, or null
+  SEXP sexp;  // preserved, or null
   void* data;
   Py_ssize_t itemsize;
-  Py_ssize_t len;        // bytes
+  Py_ssize_t len;  // bytes
   int ndim;
-  const char* format;    // a static string
-  Py_ssize_t* shape;     // ndim extents followed by ndim strides (malloc'd)
+  const char* format;  // a static string
+  Py_ssize_t* shape;   // ndim extents followed by ndim strides (malloc'd)
 };
 
 const char k_format_double[] = "d";
@@ -127,7 +127,8 @@ PyType_Slot g_slots[] = {
     {Py_bf_getbuffer, reinterpret_cast<void*>(&r_buffer_getbuffer)},
     {Py_bf_releasebuffer, reinterpret_cast<void*>(&r_buffer_releasebuffer)},
     {Py_tp_dealloc, reinterpret_cast<void*>(&r_buffer_dealloc)},
-    {Py_tp_doc, const_cast<char*>("Read-only memory of an R vector (kept alive while this object lives).")},
+    {Py_tp_doc,
+     const_cast<char*>("Read-only memory of an R vector (kept alive while this object lives).")},
     {0, nullptr}};
 
 PyType_Spec g_spec = {"Vantorq.r_buffer", static_cast<int>(sizeof(r_buffer_object)), 0,
@@ -179,7 +180,8 @@ PyObject* r_buffer_new(SEXP x, int ndim, const Py_ssize_t* shape) {
   void* data = const_cast<void*>(DATAPTR_OR_NULL(x));
   if (!data) stop("an R vector buffer needs a vector whose data is in memory");
   PyObject* type = buffer_type();
-  auto* shape_strides = static_cast<Py_ssize_t*>(std::malloc(sizeof(Py_ssize_t) * 2 * (ndim > 0 ? ndim : 1)));
+  auto* shape_strides =
+      static_cast<Py_ssize_t*>(std::malloc(sizeof(Py_ssize_t) * 2 * (ndim > 0 ? ndim : 1)));
   if (!shape_strides) stop("out of memory");
   Py_ssize_t stride = itemsize;
   for (int k = 0; k < ndim; ++k) {

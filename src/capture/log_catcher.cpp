@@ -146,7 +146,8 @@ void set_write_failed() {
   PyObject* type = dict ? PyDict_GetItemString(dict, "RCondition") : nullptr;  // borrowed
   if (!type) {
     vq::discard_python_error();
-    vq::py_ref builtins(PyImport_ImportModule(PYTHON_MAJOR_VERSION > 2 ? "builtins" : "exceptions"));
+    vq::py_ref builtins(
+        PyImport_ImportModule(PYTHON_MAJOR_VERSION > 2 ? "builtins" : "exceptions"));
     vq::py_ref base(builtins ? PyObject_GetAttrString(builtins.get(), "BaseException") : nullptr);
     if (!base) return;
     PyErr_SetString(base.get(), "R raised a condition while Python wrote to the R console");
@@ -181,10 +182,8 @@ PyObject* write_to(stream to, PyObject* args) {
   } else {
     std::string piece(text, static_cast<size_t>(n));
     std::lock_guard<std::mutex> lock(g_pending_mutex);
-    if (!g_pending.empty() && g_pending.back().first == to)
-      g_pending.back().second += piece;
-    else
-      g_pending.emplace_back(to, std::move(piece));
+    if (!g_pending.empty() && g_pending.back().first == to) g_pending.back().second += piece;
+    else g_pending.emplace_back(to, std::move(piece));
     g_has_pending.store(true, std::memory_order_release);
   }
   return Py_BuildValue("");

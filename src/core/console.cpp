@@ -18,10 +18,8 @@ struct console_text {
 
 SEXP print_text(void* p) {
   auto* c = static_cast<console_text*>(p);
-  if (c->to == console_stream::message)
-    REprintf("%s", c->text);
-  else
-    Rprintf("%s", c->text);
+  if (c->to == console_stream::message) REprintf("%s", c->text);
+  else Rprintf("%s", c->text);
   return R_NilValue;
 }
 
@@ -41,10 +39,8 @@ bool console_print(console_stream to, const char* text, size_t n) {
   std::string shown;
   shown.reserve(n + 8);
   for (size_t i = 0; i < n; ++i) {
-    if (text[i] == '\0')
-      shown += "\\0";
-    else
-      shown += text[i];
+    if (text[i] == '\0') shown += "\\0";
+    else shown += text[i];
   }
   return print_c_string(to, shown.c_str());
 }

@@ -63,8 +63,9 @@ void clear_texts() {
 // namespace is not loaded.
 void raise_python_condition(SEXP cond) {
   bool loaded = Rf_findVarInFrame(R_NamespaceRegistry, Rf_install("Vantorq")) != R_UnboundValue;
-  SEXP fun = loaded ? Rf_lang3(Rf_install(":::"), Rf_install("Vantorq"), Rf_install("vq_stop_python"))
-                    : Rf_install("stop");
+  SEXP fun = loaded
+                 ? Rf_lang3(Rf_install(":::"), Rf_install("Vantorq"), Rf_install("vq_stop_python"))
+                 : Rf_install("stop");
   Rf_protect(fun);
   SEXP call = Rf_protect(Rf_lang2(fun, cond));
   Rf_eval(call, R_BaseEnv);

@@ -113,9 +113,9 @@ void set_boundary_lock_steps(exit_step take, exit_step give);
 
 // What the entry-point boundary found wrong since the library was loaded.
 struct internal_check_counts {
-  int pending_exceptions = 0;  // Python exceptions left pending (every build)
-  int protect_imbalances = 0;  // unbalanced protection stack (checking build)
-  int jumps_across_python = 0; // R jumps that crossed a Python frame (every build)
+  int pending_exceptions = 0;   // Python exceptions left pending (every build)
+  int protect_imbalances = 0;   // unbalanced protection stack (checking build)
+  int jumps_across_python = 0;  // R jumps that crossed a Python frame (every build)
   const char* last_offender = nullptr;
 };
 const internal_check_counts& internal_checks();
@@ -143,29 +143,29 @@ SEXP raise_stashed();
 
 }  // namespace vq
 
-#define VQ_BEGIN                              \
-  {                                           \
-    ::vq::boundary_lock vq_boundary_lock_;    \
-    try {                                     \
+#define VQ_BEGIN                           \
+  {                                        \
+    ::vq::boundary_lock vq_boundary_lock_; \
+    try {                                  \
       ::vq::entry_guard vq_entry_guard_(__func__);
 
-#define VQ_END                                   \
-  }                                              \
-  catch (::cpp11::unwind_exception & e) {        \
-    ::vq::detail::stash_unwind(e.token);         \
-  }                                              \
-  catch (::vq::python_error & e) {               \
-    ::vq::detail::stash_python(e);               \
-  }                                              \
-  catch (::vq::conversion_error & e) {           \
-    ::vq::detail::stash_conversion(e);           \
-  }                                              \
-  catch (std::exception & e) {                   \
-    ::vq::detail::stash_message(e.what());       \
-  }                                              \
-  catch (...) {                                  \
+#define VQ_END                                                           \
+  }                                                                      \
+  catch (::cpp11::unwind_exception & e) {                                \
+    ::vq::detail::stash_unwind(e.token);                                 \
+  }                                                                      \
+  catch (::vq::python_error & e) {                                       \
+    ::vq::detail::stash_python(e);                                       \
+  }                                                                      \
+  catch (::vq::conversion_error & e) {                                   \
+    ::vq::detail::stash_conversion(e);                                   \
+  }                                                                      \
+  catch (std::exception & e) {                                           \
+    ::vq::detail::stash_message(e.what());                               \
+  }                                                                      \
+  catch (...) {                                                          \
     ::vq::detail::stash_message("unknown error in the Vantorq library"); \
-  }                                              \
-  ::vq::detail::settle_stashed();                \
-  }                                              \
+  }                                                                      \
+  ::vq::detail::settle_stashed();                                        \
+  }                                                                      \
   return ::vq::detail::raise_stashed();

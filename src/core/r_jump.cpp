@@ -71,8 +71,8 @@ bool aims_beyond(SEXP token, uintptr_t entry_frame, uintptr_t here) {
   if (TYPEOF(raw) != RAWSXP || static_cast<size_t>(XLENGTH(raw)) != sizeof(continuation_layout))
     return true;
   uintptr_t target = address_of(reinterpret_cast<continuation_layout*>(RAW(raw))->jumptarget);
-  uintptr_t base = R_CStackStart != static_cast<uintptr_t>(-1) ? R_CStackStart
-                                                                : here + (uintptr_t(1) << 26);
+  uintptr_t base =
+      R_CStackStart != static_cast<uintptr_t>(-1) ? R_CStackStart : here + (uintptr_t(1) << 26);
   bool on_stack = target >= here && target <= base;
   // R's top level lives in static storage, outside the stack.
   if (!on_stack) return true;
@@ -122,14 +122,14 @@ bool call_r_stopping_jumps(SEXP (*fn)(void*), void* data) noexcept {
   R_UnwindProtect(run_protected, &call, on_unwind, &jb, call.token);
   // R keeps the result in the token; it is the caller's now.
   SETCAR(call.token, R_NilValue);
-  if (g_token)
-    R_ReleaseObject(call.token);
-  else
-    g_token = call.token;
+  if (g_token) R_ReleaseObject(call.token);
+  else g_token = call.token;
   return true;
 }
 
-python_callback_frame::python_callback_frame() noexcept { g_python_frames.push_back(address_of(this)); }
+python_callback_frame::python_callback_frame() noexcept {
+  g_python_frames.push_back(address_of(this));
+}
 
 python_callback_frame::~python_callback_frame() {
   uintptr_t self = address_of(this);

@@ -96,8 +96,9 @@ int flag_arg(SEXP x, const char* what) {
   // The type first: XLENGTH of a non-vector raises an R error here.
   if (!(TYPEOF(x) == LGLSXP || TYPEOF(x) == INTSXP || TYPEOF(x) == REALSXP) || XLENGTH(x) < 1)
     stop("'%s' must be TRUE or FALSE", what);
-  int v = TYPEOF(x) == REALSXP ? (ISNAN(REAL(x)[0]) ? NA_INTEGER : static_cast<int>(REAL(x)[0] != 0))
-                               : (TYPEOF(x) == LGLSXP ? LOGICAL(x)[0] : INTEGER(x)[0]);
+  int v = TYPEOF(x) == REALSXP
+              ? (ISNAN(REAL(x)[0]) ? NA_INTEGER : static_cast<int>(REAL(x)[0] != 0))
+              : (TYPEOF(x) == LGLSXP ? LOGICAL(x)[0] : INTEGER(x)[0]);
   if (v == NA_INTEGER) stop("'%s' must be TRUE or FALSE, not NA", what);
   return v != 0;
 }
@@ -107,9 +108,9 @@ int int_arg(SEXP x, const char* what) {
     stop("'%s' must be a single integer", what);
   // The usual forms are read directly; others go through R's coercion.
   int v = TYPEOF(x) == INTSXP ? INTEGER(x)[0]
-        : TYPEOF(x) == REALSXP && REAL(x)[0] >= -2147483647.0 && REAL(x)[0] <= 2147483647.0
-            ? static_cast<int>(REAL(x)[0])
-            : safe[Rf_asInteger](x);
+          : TYPEOF(x) == REALSXP && REAL(x)[0] >= -2147483647.0 && REAL(x)[0] <= 2147483647.0
+              ? static_cast<int>(REAL(x)[0])
+              : safe[Rf_asInteger](x);
   if (v == NA_INTEGER) stop("'%s' must be a single integer, not NA", what);
   return v;
 }
@@ -128,10 +129,8 @@ SEXP text_char_utf8(const char* s, size_t n, const char* what) {
   std::string shown;
   shown.reserve(n + 16);
   for (size_t i = 0; i < n; ++i) {
-    if (s[i] == '\0')
-      shown += "\\0";
-    else
-      shown += s[i];
+    if (s[i] == '\0') shown += "\\0";
+    else shown += s[i];
   }
   if (shown.size() > k_max_r_string)
     stop("%s of %zu bytes is too long for an R string (at most 2147483647 bytes)", what,

@@ -45,15 +45,16 @@ SEXP Vantorq_Run_String(SEXP code, SEXP start, SEXP convert, SEXP merge, SEXP ov
   int f_simplify = vq::flag_arg(simplify, "simplify");
   if (start_symbol != Py_single_input && start_symbol != Py_file_input &&
       start_symbol != Py_eval_input)
-    vq::stop("the start symbol must be 256 (single statement), 257 (statements) or 258 "
-             "(expression), not %d", start_symbol);
+    vq::stop(
+        "the start symbol must be 256 (single statement), 257 (statements) or 258 "
+        "(expression), not %d",
+        start_symbol);
   vq::require_reference_objects();
   auto scope = vq::user_call::plain_handles();
   PyObject* globals = vq::main_dict();
   vq::py_ref locals(PyDict_New());
   if (!locals) vq::throw_python_error();
-  vq::py_ref result(
-      PyRun_StringFlags(text.c_str(), start_symbol, globals, locals.get(), nullptr));
+  vq::py_ref result(PyRun_StringFlags(text.c_str(), start_symbol, globals, locals.get(), nullptr));
   vq::python_exception failure;
   if (!result) failure = vq::take_python_error();
 

@@ -11,8 +11,7 @@
 namespace vq {
 
 std::string code_text(SEXP x, const char* message) {
-  if (TYPEOF(x) != STRSXP || XLENGTH(x) < 1)
-    stop("%s", message);
+  if (TYPEOF(x) != STRSXP || XLENGTH(x) < 1) stop("%s", message);
   R_xlen_t n = XLENGTH(x);
   for (R_xlen_t i = 0; i < n; ++i)
     if (STRING_ELT(x, i) == NA_STRING) stop("%s", message);

@@ -76,9 +76,7 @@ PyObject* mapping_class() {
   return cls;
 }
 
-bool is_mapping(PyObject* o) {
-  return vq::is_exact_dict(o) || vq::is_instance(o, mapping_class());
-}
+bool is_mapping(PyObject* o) { return vq::is_exact_dict(o) || vq::is_instance(o, mapping_class()); }
 
 // mapping[name] when the mapping has the key name (asked with `in`, so a
 // defaultdict makes no item), else null.

@@ -30,7 +30,8 @@ namespace {
 SEXP g_access = R_NilValue;
 
 SEXP access_part(int i) {
-  if (g_access == R_NilValue) throw std::runtime_error("R variables are not reachable from Python here");
+  if (g_access == R_NilValue)
+    throw std::runtime_error("R variables are not reachable from Python here");
   return VECTOR_ELT(g_access, i);
 }
 
@@ -46,7 +47,8 @@ SEXP call_r(SEXP call) {
 // Python threads run while R does, and R runs on its main thread only.
 void require_main_thread() {
   if (!vq::on_r_main_thread())
-    throw std::runtime_error("R variables can only be reached on R's main thread, not from another Python thread");
+    throw std::runtime_error(
+        "R variables can only be reached on R's main thread, not from another Python thread");
 }
 
 SEXP name_string(const char* name) {
@@ -124,7 +126,8 @@ extern "C" {
 // the module of the two functions (its attribute `_access`).
 SEXP vq_r_access_install(SEXP getter, SEXP setter, SEXP missing) {
   VQ_BEGIN
-  if (!Rf_isFunction(getter) || !Rf_isFunction(setter)) vq::stop("the getter and setter must be functions");
+  if (!Rf_isFunction(getter) || !Rf_isFunction(setter))
+    vq::stop("the getter and setter must be functions");
   vq::require_reference_objects();
   if (!PyModule_Create2) vq::stop("reaching R from Python needs Python 3");
   {

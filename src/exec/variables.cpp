@@ -54,7 +54,9 @@ bool is_python_name(const std::string& name) {
   bool ascii = true;
   for (unsigned char c : name) ascii = ascii && c < 0x80;
   if (ascii) {
-    auto start = [](unsigned char c) { return c == '_' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); };
+    auto start = [](unsigned char c) {
+      return c == '_' || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z');
+    };
     if (!start(static_cast<unsigned char>(name[0]))) return false;
     for (unsigned char c : name)
       if (!start(c) && !(c >= '0' && c <= '9')) return false;
@@ -71,9 +73,10 @@ bool is_python_name(const std::string& name) {
 // Raises an R error unless `name` can name a Python variable or attribute.
 void check_python_name(const std::string& name) {
   if (!is_python_name(name))
-    vq::stop("'%s' is not a valid Python name (an identifier such as x or my_value, not a "
-             "keyword): only dictionary keys may be other texts",
-             name.c_str());
+    vq::stop(
+        "'%s' is not a valid Python name (an identifier such as x or my_value, not a "
+        "keyword): only dictionary keys may be other texts",
+        name.c_str());
 }
 
 // The bindings of a dictionary as they were, to be compared with and put
@@ -93,7 +96,8 @@ class bindings_snapshot {
     Py_ssize_t pos = 0;
     PyObject *key, *value;
     while (PyDict_Next(dict_, &pos, &key, &value)) {
-      if (PyDict_GetItem(before_.get(), key) == value && !(assigned && PyDict_GetItem(assigned, key)))
+      if (PyDict_GetItem(before_.get(), key) == value &&
+          !(assigned && PyDict_GetItem(assigned, key)))
         continue;
       if (PyDict_SetItem(out.get(), key, value) != 0) vq::throw_python_error();
     }

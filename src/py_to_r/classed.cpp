@@ -38,7 +38,8 @@ SEXP classed_to_r(PyObject* obj) {
       PyObject* key = PyList_GetItem(items.get(), i);
       text_view v;
       py_ref keep;
-      if (!unicode_view(key, &v, &keep)) stop("attribute names of a Vantorq.classed value must be str");
+      if (!unicode_view(key, &v, &keep))
+        stop("attribute names of a Vantorq.classed value must be str");
       std::string name(v.data, static_cast<size_t>(v.size));
       PyObject* value = PyDict_GetItem(attrs, key);
       if (!value) continue;

@@ -54,7 +54,8 @@ SEXP dict_to_r_fast(PyObject* dict);
 // borrowed item i, or null), all under one unwind protection.  Returns the
 // index of the first item it did not convert (n when it converted all).
 template <class Item>
-R_xlen_t dicts_to_r_run(SEXP out, R_xlen_t first, R_xlen_t n, const Item& item, dict_names_memo& memo) {
+R_xlen_t dicts_to_r_run(SEXP out, R_xlen_t first, R_xlen_t n, const Item& item,
+                        dict_names_memo& memo) {
   R_xlen_t next = first;
   unwind_protect([&] {
     for (; next < n; ++next) {

@@ -68,15 +68,17 @@ bool dims_lost(SEXP values, SEXP dims, const char* shape) {
   for (R_xlen_t i = 0; i < Rf_xlength(dims); ++i)
     size *= TYPEOF(dims) == INTSXP ? INTEGER(dims)[i] : REAL(dims)[i];
   if (size == static_cast<double>(Rf_xlength(values))) return false;
-  vq::safe[Rf_warning]("a %s with room for %.0f elements holds %ld: they come back without its dims", shape,
-                       size, static_cast<long>(Rf_xlength(values)));
+  vq::safe[Rf_warning](
+      "a %s with room for %.0f elements holds %ld: they come back without its dims", shape, size,
+      static_cast<long>(Rf_xlength(values)));
   return true;
 }
 
 // Plain data converted and handed to the post-processing hook `hook`.
 // With `dims_of` (the shape's name), data whose values no longer fill its
 // dim come back as the values themselves (see dims_lost).
-SEXP postprocess(const vq::py_ref& data, int simplify, const char* hook, const char* dims_of = nullptr) {
+SEXP postprocess(const vq::py_ref& data, int simplify, const char* hook,
+                 const char* dims_of = nullptr) {
   vq::protect_scope protect;
   SEXP x = protect(vq::p2r::convert_element(data.get(), simplify));
   if (dims_of) {
@@ -105,7 +107,9 @@ SEXP hook_from_to_r(PyObject* obj, const char* null_message, int simplify, const
   return postprocess(data, simplify, hook, dims_of);
 }
 
-SEXP dict_to_r_list(const vq::py_ref& dict, int simplify) { return py_dict_to_r_list(dict.get(), simplify); }
+SEXP dict_to_r_list(const vq::py_ref& dict, int simplify) {
+  return py_dict_to_r_list(dict.get(), simplify);
+}
 
 SEXP with_class(SEXP x, const char* cls) {
   vq::protect_scope protect;
@@ -175,7 +179,8 @@ SEXP py_numpy_matrix_to_r_matrix(PyObject* obj) {
   // exception, never a NULL.
   vq::py_ref dict = call_helper("__R__.numpy_matrix_to_dict", obj);
   if (!dict) vq::p2r::helper_failed("__R__.numpy_matrix_to_dict");
-  if (!vq::is_exact_dict(dict.get())) vq::p2r::helper_not_dict("__R__.numpy_matrix_to_dict", dict.get());
+  if (!vq::is_exact_dict(dict.get()))
+    vq::p2r::helper_not_dict("__R__.numpy_matrix_to_dict", dict.get());
   return matrix_from_list_byrow(dict_to_r_list(dict, 0));
 }
 

@@ -46,7 +46,8 @@ int g_digits_known = -1;
 unsigned g_digits_generation = 0;
 
 bool classic_digits() {
-  if (g_digits_known >= 0 && g_digits_generation == vq::interpreter_generation()) return g_digits_known;
+  if (g_digits_known >= 0 && g_digits_generation == vq::interpreter_generation())
+    return g_digits_known;
   g_digits_generation = vq::interpreter_generation();
   vq::py_ref two(PyLong_FromLong((1L << 30) + 5));
   vq::py_ref neg(PyLong_FromLong(-7));

@@ -92,8 +92,9 @@ SEXP dict_key_names(PyObject* keys) {
     SEXP names = protect(safe[Rf_allocVector](STRSXP, n));
     unwind_protect([&] {
       for (R_xlen_t i = 0; i < n; ++i)
-        SET_STRING_ELT(names, i,
-                       mkchar_view(views[static_cast<size_t>(i)], encodings[static_cast<size_t>(i)]));
+        SET_STRING_ELT(
+            names, i,
+            mkchar_view(views[static_cast<size_t>(i)], encodings[static_cast<size_t>(i)]));
     });
     return names;
   }

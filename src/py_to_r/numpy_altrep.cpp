@@ -225,10 +225,10 @@ extern "C" SEXP shared_duplicate(SEXP x, Rboolean) {
 extern "C" Rboolean shared_inspect(SEXP x, int, int, int, void (*)(SEXP, int, int, int)) {
   shared_memory* m = memory_of(x);
   const char* what = R_altrep_data2(x) != R_NilValue ? "private copy"
-                   : !m ? "released"
-                   : m->array ? "numpy array"
-                   : m->own ? "copy made at interpreter close"
-                   : "R vector";
+                     : !m                            ? "released"
+                     : m->array                      ? "numpy array"
+                     : m->own                        ? "copy made at interpreter close"
+                                                     : "R vector";
   Rprintf(" Vantorq shared vector (%s)\n", what);
   return TRUE;
 }
@@ -244,7 +244,9 @@ R_altrep_class_t make_class(Make make, const char* name, DllInfo* dll) {
   return c;
 }
 
-bool type_named(PyObject* o, const char* name) { return std::strcmp(Py_TYPE(o)->tp_name, name) == 0; }
+bool type_named(PyObject* o, const char* name) {
+  return std::strcmp(Py_TYPE(o)->tp_name, name) == 0;
+}
 
 // Whether an array without a base allocated its memory itself (an array
 // made over foreign memory has no base either, and does not).
@@ -272,8 +274,7 @@ SEXP new_shared(SEXPTYPE type, const void* data, R_xlen_t n, PyObject* array, SE
   if (owner != R_NilValue)
     m->offset = static_cast<size_t>(static_cast<const char*>(data) -
                                     static_cast<const char*>(DATAPTR_OR_NULL(owner)));
-  else
-    m->data = data;
+  else m->data = data;
   m->bytes = static_cast<size_t>(n) * (type == REALSXP ? sizeof(double) : sizeof(int));
   m->generation = vq::interpreter_generation();
   m->writable = writable;
@@ -380,7 +381,8 @@ SEXP numpy_share(PyObject* obj, const Py_buffer& view, SEXPTYPE type, R_xlen_t n
     // The read-only memory of an R vector.
     const char* base = static_cast<const char*>(DATAPTR_OR_NULL(rv));
     if (!base) return nullptr;
-    size_t rbytes = static_cast<size_t>(XLENGTH(rv)) * (TYPEOF(rv) == REALSXP ? sizeof(double) : sizeof(int));
+    size_t rbytes =
+        static_cast<size_t>(XLENGTH(rv)) * (TYPEOF(rv) == REALSXP ? sizeof(double) : sizeof(int));
     const char* p = static_cast<const char*>(view.buf);
     if (p < base || p + bytes > base + rbytes) return nullptr;
     if (p == base && bytes == rbytes && TYPEOF(rv) == type && sets_dim(rv, ndim, shape)) return rv;
@@ -422,10 +424,10 @@ SEXP vq_shared_state(SEXP x) {
   if (g_classes && (R_altrep_inherits(x, g_real_class) || R_altrep_inherits(x, g_int_class))) {
     shared_memory* m = memory_of(x);
     what = R_altrep_data2(x) != R_NilValue ? "private copy"
-         : !m ? "released"
-         : m->array ? "numpy array"
-         : m->own ? "copy made at interpreter close"
-         : "R vector";
+           : !m                            ? "released"
+           : m->array                      ? "numpy array"
+           : m->own                        ? "copy made at interpreter close"
+                                           : "R vector";
   }
   if (!what) return vq::safe[Rf_ScalarString](NA_STRING);
   return vq::safe[Rf_mkString](what);

@@ -56,10 +56,20 @@ bool element_of(const char* format, Py_ssize_t itemsize, element* kind) {
     case '?':
       *kind = element::boolean;
       return itemsize == 1;
-    case 'b': case 'h': case 'i': case 'l': case 'q': case 'n':
+    case 'b':
+    case 'h':
+    case 'i':
+    case 'l':
+    case 'q':
+    case 'n':
       *kind = element::signed_int;
       return itemsize == 1 || itemsize == 2 || itemsize == 4 || itemsize == 8;
-    case 'B': case 'H': case 'I': case 'L': case 'Q': case 'N':
+    case 'B':
+    case 'H':
+    case 'I':
+    case 'L':
+    case 'Q':
+    case 'N':
       *kind = element::unsigned_int;
       return itemsize == 1 || itemsize == 2 || itemsize == 4 || itemsize == 8;
     case 'f':
@@ -129,8 +139,8 @@ bool column_major_contiguous(int ndim, const Py_ssize_t* shape, const Py_ssize_t
 // A strided two-dimensional array of doubles into R's column-major order,
 // in 16 x 16 tiles, four source rows at a time: each tile's rows and
 // columns stay in the first-level cache.
-void transpose_doubles(double* out, const char* base, Py_ssize_t nr, Py_ssize_t nc,
-                       Py_ssize_t s0, Py_ssize_t s1) {
+void transpose_doubles(double* out, const char* base, Py_ssize_t nr, Py_ssize_t nc, Py_ssize_t s0,
+                       Py_ssize_t s1) {
   const Py_ssize_t tile = 16;
   for (Py_ssize_t jb = 0; jb < nc; jb += tile) {
     Py_ssize_t je = jb + tile < nc ? jb + tile : nc;
@@ -171,16 +181,30 @@ bool fill_integers(int* out, const Py_buffer& v, bool is_signed) {
   Py_ssize_t is = v.itemsize;
   if (is_signed) {
     switch (is) {
-      case 1: return visit(b, v.ndim, v.shape, v.strides, is, [&](Py_ssize_t k, const char* p) { return put(k, load<std::int8_t>(p)); });
-      case 2: return visit(b, v.ndim, v.shape, v.strides, is, [&](Py_ssize_t k, const char* p) { return put(k, load<std::int16_t>(p)); });
-      case 4: return visit(b, v.ndim, v.shape, v.strides, is, [&](Py_ssize_t k, const char* p) { return put(k, load<std::int32_t>(p)); });
-      default: return visit(b, v.ndim, v.shape, v.strides, is, [&](Py_ssize_t k, const char* p) { return put(k, load<std::int64_t>(p)); });
+      case 1:
+        return visit(b, v.ndim, v.shape, v.strides, is,
+                     [&](Py_ssize_t k, const char* p) { return put(k, load<std::int8_t>(p)); });
+      case 2:
+        return visit(b, v.ndim, v.shape, v.strides, is,
+                     [&](Py_ssize_t k, const char* p) { return put(k, load<std::int16_t>(p)); });
+      case 4:
+        return visit(b, v.ndim, v.shape, v.strides, is,
+                     [&](Py_ssize_t k, const char* p) { return put(k, load<std::int32_t>(p)); });
+      default:
+        return visit(b, v.ndim, v.shape, v.strides, is,
+                     [&](Py_ssize_t k, const char* p) { return put(k, load<std::int64_t>(p)); });
     }
   }
   switch (is) {
-    case 1: return visit(b, v.ndim, v.shape, v.strides, is, [&](Py_ssize_t k, const char* p) { return put(k, load<std::uint8_t>(p)); });
-    case 2: return visit(b, v.ndim, v.shape, v.strides, is, [&](Py_ssize_t k, const char* p) { return put(k, load<std::uint16_t>(p)); });
-    case 4: return visit(b, v.ndim, v.shape, v.strides, is, [&](Py_ssize_t k, const char* p) { return put(k, load<std::uint32_t>(p)); });
+    case 1:
+      return visit(b, v.ndim, v.shape, v.strides, is,
+                   [&](Py_ssize_t k, const char* p) { return put(k, load<std::uint8_t>(p)); });
+    case 2:
+      return visit(b, v.ndim, v.shape, v.strides, is,
+                   [&](Py_ssize_t k, const char* p) { return put(k, load<std::uint16_t>(p)); });
+    case 4:
+      return visit(b, v.ndim, v.shape, v.strides, is,
+                   [&](Py_ssize_t k, const char* p) { return put(k, load<std::uint32_t>(p)); });
     default:
       return visit(b, v.ndim, v.shape, v.strides, is, [&](Py_ssize_t k, const char* p) {
         std::uint64_t x = load<std::uint64_t>(p);
@@ -288,23 +312,26 @@ SEXP numpy_to_r_fast(PyObject* obj, int container) {
   }
 
   // float64 and int32 in R's order may be shared rather than copied.
-  if ((kind == element::real && v.itemsize == 8) || (kind == element::signed_int && v.itemsize == 4)) {
+  if ((kind == element::real && v.itemsize == 8) ||
+      (kind == element::signed_int && v.itemsize == 4)) {
     bool in_r_order = column_major_contiguous(v.ndim, v.shape, v.strides, v.itemsize);
     if (SEXP shared = numpy_share(obj, v, kind == element::real ? REALSXP : INTSXP,
                                   static_cast<R_xlen_t>(n), in_r_order))
       return shared;
   }
 
-  SEXPTYPE type = kind == element::boolean ? LGLSXP
-                : kind == element::real ? REALSXP
-                : kind == element::object ? STRSXP
-                : kind == element::complex ? CPLXSXP
-                : INTSXP;
+  SEXPTYPE type = kind == element::boolean   ? LGLSXP
+                  : kind == element::real    ? REALSXP
+                  : kind == element::object  ? STRSXP
+                  : kind == element::complex ? CPLXSXP
+                                             : INTSXP;
   if (kind == element::object && n == 0) return nullptr;  // the element type is inferred
   protect_scope protect;
   SEXP out = protect(safe[Rf_allocVector](type, static_cast<R_xlen_t>(n)));
   if (type != STRSXP)
-    prefer_huge_pages(DATAPTR(out), static_cast<size_t>(n) * (type == CPLXSXP ? 16 : type == REALSXP ? 8 : 4));
+    prefer_huge_pages(DATAPTR(out), static_cast<size_t>(n) * (type == CPLXSXP   ? 16
+                                                              : type == REALSXP ? 8
+                                                                                : 4));
   const char* base = static_cast<const char*>(v.buf);
   bool ok = true;
   switch (kind) {
@@ -323,7 +350,8 @@ SEXP numpy_to_r_fast(PyObject* obj, int container) {
           if (n > 0) std::memcpy(o, base, sizeof(double) * static_cast<size_t>(n));
         } else if (v.ndim == 2) {
           Py_ssize_t nr = v.shape[0], nc = v.shape[1];
-          transpose_doubles(o, base, nr, nc, v.strides ? v.strides[0] : 8 * nc, v.strides ? v.strides[1] : 8);
+          transpose_doubles(o, base, nr, nc, v.strides ? v.strides[0] : 8 * nc,
+                            v.strides ? v.strides[1] : 8);
         } else {
           visit(base, v.ndim, v.shape, v.strides, 8, [&](Py_ssize_t k, const char* p) {
             o[k] = load<double>(p);

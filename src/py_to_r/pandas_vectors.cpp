@@ -16,10 +16,10 @@ namespace {
 
 // Type names of pandas' one-dimensional classes.
 const char* const k_pandas_vectors[] = {
-    "Series",          "Index",         "RangeIndex",     "DatetimeIndex",  "TimedeltaIndex",
-    "CategoricalIndex", "Int64Index",   "UInt64Index",    "Float64Index",   "Categorical",
-    "DatetimeArray",   "TimedeltaArray", "IntegerArray",  "FloatingArray",  "BooleanArray",
-    "StringArray",     "PandasArray",
+    "Series",           "Index",          "RangeIndex",   "DatetimeIndex", "TimedeltaIndex",
+    "CategoricalIndex", "Int64Index",     "UInt64Index",  "Float64Index",  "Categorical",
+    "DatetimeArray",    "TimedeltaArray", "IntegerArray", "FloatingArray", "BooleanArray",
+    "StringArray",      "PandasArray",
 };
 
 bool maybe_pandas_vector(PyObject* obj) {

@@ -77,9 +77,9 @@ double double_of(PyObject* it, R_xlen_t i) {
   vq::py_ref hold = vq::py_ref::borrow(it);
   double x = PyFloat_AsDouble(it);
   if (x == -1.0 && PyErr_Occurred()) {
-    vq::throw_python_error(vq::take_python_error(),
-                           vq::format("element %ld of a double sequence is not a number",
-                                      static_cast<long>(i) + 1));
+    vq::throw_python_error(
+        vq::take_python_error(),
+        vq::format("element %ld of a double sequence is not a number", static_cast<long>(i) + 1));
   }
   return x;
 }
@@ -297,7 +297,8 @@ SEXP typed_sequence_to_r(PyObject* seq, Py_ssize_t size, int code, const Item& i
     if (SEXP fast = vq::sequence_to_r_vec_fast(seq, code)) return fast;
   const bool list = vq::is_list(seq);
   int now = current_code(size, code, item);
-  if (now == k_untyped) return list ? py_list_to_r_list_simplify(seq) : py_tuple_to_r_list_simplify(seq);
+  if (now == k_untyped)
+    return list ? py_list_to_r_list_simplify(seq) : py_tuple_to_r_list_simplify(seq);
   if (now == TYPE_NONE) return R_NilValue;
   if (now == TYPE_LONG || now == TYPE_INT) return integers_of(size, item);
   return list ? py_list_to_r_vec(seq, now) : py_tuple_to_r_vec(seq, now);
@@ -392,8 +393,8 @@ SEXP py_dict_to_r_vec(PyObject* dict, int code) {
   if (r_type_of(code) == NILSXP) vq::stop("in py_dict_to_r_vec (ERROR CODE 0001)!\n");
   PyObject* v = values.get();
   vq::protect_scope protect;
-  SEXP out = protect(sequence_to_vector(PyList_Size(v), code,
-                                        [v](Py_ssize_t i) { return PyList_GetItem(v, i); }));
+  SEXP out = protect(
+      sequence_to_vector(PyList_Size(v), code, [v](Py_ssize_t i) { return PyList_GetItem(v, i); }));
   set_names(out, vq::p2r::dict_key_names(keys.get()));
   return out;
 }
@@ -447,20 +448,19 @@ SEXP py_vector_to_r_vec(PyObject* obj) {
       vq::p2r::helper_failed("Vantorq.vector.names");
     }
     SEXP r_names;
-    if (vq::is_list(names.get()))
-      r_names = py_list_to_r_vec(names.get(), TYPE_STRING);
-    else if (vq::is_tuple(names.get()))
-      r_names = py_tuple_to_r_vec(names.get(), TYPE_STRING);
+    if (vq::is_list(names.get())) r_names = py_list_to_r_vec(names.get(), TYPE_STRING);
+    else if (vq::is_tuple(names.get())) r_names = py_tuple_to_r_vec(names.get(), TYPE_STRING);
     else
-      vq::stop("the names of a Vantorq.vector must be a list, not '%s'", vq::type_name(names.get()));
+      vq::stop("the names of a Vantorq.vector must be a list, not '%s'",
+               vq::type_name(names.get()));
     protect(r_names);
     // Python may have removed elements and left their names: names that
     // no longer match are dropped rather than given to other elements.
     if (Rf_xlength(r_names) > Rf_xlength(out))
-      vq::safe[Rf_warning]("a Vantorq.vector of %ld elements came with %ld names: the names are dropped",
-                           static_cast<long>(Rf_xlength(out)), static_cast<long>(Rf_xlength(r_names)));
-    else
-      set_names(out, r_names);
+      vq::safe[Rf_warning](
+          "a Vantorq.vector of %ld elements came with %ld names: the names are dropped",
+          static_cast<long>(Rf_xlength(out)), static_cast<long>(Rf_xlength(r_names)));
+    else set_names(out, r_names);
   }
   return out;
 }
@@ -481,7 +481,8 @@ SEXP py_numpy_vector_to_r_vector(PyObject* obj) {
   // Arrays whose R form is not an atomic vector (dates, structured and
   // object arrays) come back as any convertible value.
   if (!Py_Type_Check(tlist.get(), "Vantorq.tlist")) {
-    if (vq::is_error_object(tlist.get())) vq::p2r::helper_not_dict("__R__.numpy_vector_to_tlist", tlist.get());
+    if (vq::is_error_object(tlist.get()))
+      vq::p2r::helper_not_dict("__R__.numpy_vector_to_tlist", tlist.get());
     return vq::p2r::convert_element(tlist.get(), 1);
   }
   int code = r_type_code(tlist.get());

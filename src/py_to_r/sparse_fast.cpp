@@ -42,14 +42,28 @@ kind kind_of(const char* format, Py_ssize_t itemsize) {
   if (f[0] == '\0' || f[1] != '\0') return kind::none;
   const bool int_size = itemsize == 1 || itemsize == 2 || itemsize == 4 || itemsize == 8;
   switch (f[0]) {
-    case '?': return itemsize == 1 ? kind::boolean : kind::none;
-    case 'b': case 'h': case 'i': case 'l': case 'q': case 'n':
+    case '?':
+      return itemsize == 1 ? kind::boolean : kind::none;
+    case 'b':
+    case 'h':
+    case 'i':
+    case 'l':
+    case 'q':
+    case 'n':
       return int_size ? kind::signed_int : kind::none;
-    case 'B': case 'H': case 'I': case 'L': case 'Q': case 'N':
+    case 'B':
+    case 'H':
+    case 'I':
+    case 'L':
+    case 'Q':
+    case 'N':
       return int_size ? kind::unsigned_int : kind::none;
-    case 'f': return itemsize == 4 ? kind::real : kind::none;
-    case 'd': return itemsize == 8 ? kind::real : kind::none;
-    default: return kind::none;
+    case 'f':
+      return itemsize == 4 ? kind::real : kind::none;
+    case 'd':
+      return itemsize == 8 ? kind::real : kind::none;
+    default:
+      return kind::none;
   }
 }
 
@@ -83,7 +97,9 @@ struct array_view {
   }
 
   // A signed index array of 4 or 8 bytes.
-  bool is_index() const { return k == kind::signed_int && (view.itemsize == 4 || view.itemsize == 8); }
+  bool is_index() const {
+    return k == kind::signed_int && (view.itemsize == 4 || view.itemsize == 8);
+  }
 
   std::int64_t at(Py_ssize_t i) const {
     return view.itemsize == 4 ? static_cast<const std::int32_t*>(view.buf)[i]
@@ -111,10 +127,12 @@ bool with_index_types(const array_view& a, const array_view& b, F f) {
   const void* pa = a.view.buf;
   const void* pb = b.view.buf;
   if (a.view.itemsize == 4) {
-    if (b.view.itemsize == 4) return f(static_cast<const std::int32_t*>(pa), static_cast<const std::int32_t*>(pb));
+    if (b.view.itemsize == 4)
+      return f(static_cast<const std::int32_t*>(pa), static_cast<const std::int32_t*>(pb));
     return f(static_cast<const std::int32_t*>(pa), static_cast<const std::int64_t*>(pb));
   }
-  if (b.view.itemsize == 4) return f(static_cast<const std::int64_t*>(pa), static_cast<const std::int32_t*>(pb));
+  if (b.view.itemsize == 4)
+    return f(static_cast<const std::int64_t*>(pa), static_cast<const std::int32_t*>(pb));
   return f(static_cast<const std::int64_t*>(pa), static_cast<const std::int64_t*>(pb));
 }
 
@@ -147,8 +165,8 @@ bool walk_compressed(const P* ptr, const I* idx, Py_ssize_t major, Py_ssize_t mi
   return true;
 }
 
-bool walk(const array_view& ptr, const array_view& idx, Py_ssize_t major, Py_ssize_t minor, bool canonical,
-          int base, int* minor_out, int* major_out) {
+bool walk(const array_view& ptr, const array_view& idx, Py_ssize_t major, Py_ssize_t minor,
+          bool canonical, int base, int* minor_out, int* major_out) {
   if (ptr.n != major + 1 || idx.n > k_int_max) return false;
   return with_index_types(ptr, idx, [&](auto p, auto i) {
     return walk_compressed(p, i, major, minor, idx.n, canonical, base, minor_out, major_out);
@@ -166,8 +184,8 @@ bool one_based(const I* idx, Py_ssize_t n, Py_ssize_t bound, int* out) {
   return true;
 }
 
-bool walk_coordinates(const array_view& row, const array_view& col, Py_ssize_t nrow, Py_ssize_t ncol, int* i,
-                      int* j) {
+bool walk_coordinates(const array_view& row, const array_view& col, Py_ssize_t nrow,
+                      Py_ssize_t ncol, int* i, int* j) {
   return with_index_types(row, col, [&](auto r, auto c) {
     return one_based(r, row.n, nrow, i) && one_based(c, col.n, ncol, j);
   });
@@ -198,17 +216,33 @@ bool as_doubles(double* out, const array_view& a) {
       return true;
     case kind::signed_int:
       switch (a.view.itemsize) {
-        case 1: widen<std::int8_t>(out, p, n); return true;
-        case 2: widen<std::int16_t>(out, p, n); return true;
-        case 4: widen<std::int32_t>(out, p, n); return true;
-        default: widen<std::int64_t>(out, p, n); return true;
+        case 1:
+          widen<std::int8_t>(out, p, n);
+          return true;
+        case 2:
+          widen<std::int16_t>(out, p, n);
+          return true;
+        case 4:
+          widen<std::int32_t>(out, p, n);
+          return true;
+        default:
+          widen<std::int64_t>(out, p, n);
+          return true;
       }
     case kind::unsigned_int:
       switch (a.view.itemsize) {
-        case 1: widen<std::uint8_t>(out, p, n); return true;
-        case 2: widen<std::uint16_t>(out, p, n); return true;
-        case 4: widen<std::uint32_t>(out, p, n); return true;
-        default: widen<std::uint64_t>(out, p, n); return true;
+        case 1:
+          widen<std::uint8_t>(out, p, n);
+          return true;
+        case 2:
+          widen<std::uint16_t>(out, p, n);
+          return true;
+        case 4:
+          widen<std::uint32_t>(out, p, n);
+          return true;
+        default:
+          widen<std::uint64_t>(out, p, n);
+          return true;
       }
     default:
       return false;
@@ -281,14 +315,16 @@ SEXP stm_fast(PyObject* obj, int container) {
   SET_VECTOR_ELT(out, 3, vq::safe[Rf_ScalarInteger](static_cast<int>(nrow)));
   SET_VECTOR_ELT(out, 4, vq::safe[Rf_ScalarInteger](static_cast<int>(ncol)));
   vq::safe[Rf_setAttrib](out, R_NamesSymbol, stm_attribute(g_stm_names, [] {
-    SEXP names = Rf_allocVector(STRSXP, 6);
-    Rf_protect(names);
-    for (int k = 0; k < 6; ++k) SET_STRING_ELT(names, k, Rf_mkChar(k_stm_names[k]));
-    Rf_unprotect(1);
-    return names;
-  }));
-  vq::safe[Rf_setAttrib](out, R_ClassSymbol,
-                         stm_attribute(g_stm_class, [] { return Rf_mkString("simple_triplet_matrix"); }));
+                           SEXP names = Rf_allocVector(STRSXP, 6);
+                           Rf_protect(names);
+                           for (int k = 0; k < 6; ++k)
+                             SET_STRING_ELT(names, k, Rf_mkChar(k_stm_names[k]));
+                           Rf_unprotect(1);
+                           return names;
+                         }));
+  vq::safe[Rf_setAttrib](out, R_ClassSymbol, stm_attribute(g_stm_class, [] {
+                           return Rf_mkString("simple_triplet_matrix");
+                         }));
   return out;
 }
 
@@ -318,7 +354,8 @@ SEXP dgc_fast(PyObject* obj, int container, SEXP proto) {
   if (!shape_of(obj, &nrow, &ncol)) return none_applies();
   const bool csc = container == CONTAINER_SCIPY_CSC;
   array_view ptr, idx, data;
-  if (!ptr.open(obj, "indptr") || !idx.open(obj, "indices") || !data.open(obj, "data")) return none_applies();
+  if (!ptr.open(obj, "indptr") || !idx.open(obj, "indices") || !data.open(obj, "data"))
+    return none_applies();
   const Py_ssize_t major = csc ? ncol : nrow, minor = csc ? nrow : ncol;
   const Py_ssize_t nnz = idx.n;
   if (data.n != nnz || data.k == kind::none) return none_applies();
@@ -327,7 +364,8 @@ SEXP dgc_fast(PyObject* obj, int container, SEXP proto) {
   SEXP i = protect(vq::safe[Rf_allocVector](INTSXP, nnz));
   // A CSC matrix's indices are the row indices as they are; a CSR matrix's
   // are checked here and sorted into columns below.
-  if (!walk(ptr, idx, major, minor, true, 0, csc ? INTEGER(i) : nullptr, nullptr)) return none_applies();
+  if (!walk(ptr, idx, major, minor, true, 0, csc ? INTEGER(i) : nullptr, nullptr))
+    return none_applies();
   SEXP x = protect(vq::safe[Rf_allocVector](REALSXP, nnz));
   if (!as_doubles(REAL(x), data)) return nullptr;
   SEXP p = protect(vq::safe[Rf_allocVector](INTSXP, ncol + 1));
@@ -357,7 +395,8 @@ namespace vq {
 
 SEXP scipy_to_r_stm_fast(PyObject* obj, int container) {
   if (!fast_paths_enabled()) return nullptr;
-  if (container != CONTAINER_SCIPY_CSC && container != CONTAINER_SCIPY_CSR && container != CONTAINER_SCIPY_COO)
+  if (container != CONTAINER_SCIPY_CSC && container != CONTAINER_SCIPY_CSR &&
+      container != CONTAINER_SCIPY_COO)
     return nullptr;
   if (!PyObject_GetBuffer || !PyBuffer_Release || !numpy()) return none_applies();
   return stm_fast(obj, container);

@@ -63,7 +63,8 @@ bool bytes_view(PyObject* o, text_view* out) {
   if (!is_exact_bytes(o)) return false;
   char* data = nullptr;
   Py_ssize_t size = 0;
-  auto as_string_and_size = PyBytes_AsStringAndSize ? PyBytes_AsStringAndSize : PyString_AsStringAndSize;
+  auto as_string_and_size =
+      PyBytes_AsStringAndSize ? PyBytes_AsStringAndSize : PyString_AsStringAndSize;
   if (as_string_and_size) {
     if (as_string_and_size(o, &data, &size) != 0) throw_python_error();
   } else {

@@ -21,7 +21,8 @@ namespace {
 // behaviour for a missing object).
 vq::py_ref value_of(SEXP expr, bool allow_null) {
   vq::require_reference_objects();
-  if (allow_null && TYPEOF(expr) == STRSXP && XLENGTH(expr) == 1 && STRING_ELT(expr, 0) == NA_STRING)
+  if (allow_null && TYPEOF(expr) == STRSXP && XLENGTH(expr) == 1 &&
+      STRING_ELT(expr, 0) == NA_STRING)
     return vq::py_ref();
   std::string text = vq::string_arg(expr, "expr");
   vq::py_ref obj = vq::eval_in_main(text.c_str());

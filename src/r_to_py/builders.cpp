@@ -19,24 +19,33 @@ using vq::py_ref;
 // code has no helper.
 int column(int code) {
   switch (code) {
-    case TYPE_LOGICAL: return 0;
-    case TYPE_INT: return 1;
-    case TYPE_LONG: return 2;
-    case TYPE_NUMERIC: return 3;
-    case TYPE_STRING: return 4;
-    case TYPE_UNICODE: return 5;
-    default: return -1;
+    case TYPE_LOGICAL:
+      return 0;
+    case TYPE_INT:
+      return 1;
+    case TYPE_LONG:
+      return 2;
+    case TYPE_NUMERIC:
+      return 3;
+    case TYPE_STRING:
+      return 4;
+    case TYPE_UNICODE:
+      return 5;
+    default:
+      return -1;
   }
 }
 
 const char* const k_vec[] = {"__R__.vec_bool",  "__R__.vec_int",    "__R__.vec_long",
                              "__R__.vec_float", "__R__.vec_string", "__R__.vec_unicode"};
-const char* const k_matrix[] = {"__R__.matrix_bool",  "__R__.matrix_int",    "__R__.matrix_long",
-                                "__R__.matrix_float", "__R__.matrix_string", "__R__.matrix_unicode"};
+const char* const k_matrix[] = {"__R__.matrix_bool",   "__R__.matrix_int",
+                                "__R__.matrix_long",   "__R__.matrix_float",
+                                "__R__.matrix_string", "__R__.matrix_unicode"};
 const char* const k_tlist[] = {"__R__.tlist_bool",  "__R__.tlist_int",    "__R__.tlist_long",
                                "__R__.tlist_float", "__R__.tlist_string", "__R__.tlist_unicode"};
-const char* const k_ttuple[] = {"__R__.ttuple_bool",  "__R__.ttuple_int",    "__R__.ttuple_long",
-                                "__R__.ttuple_float", "__R__.ttuple_string", "__R__.ttuple_unicode"};
+const char* const k_ttuple[] = {"__R__.ttuple_bool",   "__R__.ttuple_int",
+                                "__R__.ttuple_long",   "__R__.ttuple_float",
+                                "__R__.ttuple_string", "__R__.ttuple_unicode"};
 
 // A factor's elements arrive as its labels, so its builders are those of
 // unicode strings.
@@ -83,7 +92,8 @@ PyObject* Py_Ttuple(PyObject* values, int code) {
 
 PyObject* r_to_py_vector(SEXP x) {
   int type = r_GetR_Type(x);
-  if (type == TYPE_UNKNOWN) vq::stop("ValueError: in r_to_py_vector expected vector got something else!");
+  if (type == TYPE_UNKNOWN)
+    vq::stop("ValueError: in r_to_py_vector expected vector got something else!");
   py_ref values = vq::r2p::atomic_to_list(x, type, "r_to_py_vector");
   py_ref names = names_or_none(x);
   return Py_Vec(values.release(), names.release(), builder_code(type));
@@ -91,14 +101,16 @@ PyObject* r_to_py_vector(SEXP x) {
 
 PyObject* r_to_py_tlist(SEXP x) {
   int type = r_GetR_Type(x);
-  if (type == TYPE_UNKNOWN) vq::stop("ValueError: in r_to_py_tlist expected vector got something else!");
+  if (type == TYPE_UNKNOWN)
+    vq::stop("ValueError: in r_to_py_tlist expected vector got something else!");
   py_ref values = vq::r2p::atomic_to_list(x, type, "r_to_py_tlist");
   return Py_Tlist(values.release(), builder_code(type));
 }
 
 PyObject* r_to_py_ttuple(SEXP x) {
   int type = r_GetR_Type(x);
-  if (type == TYPE_UNKNOWN) vq::stop("ValueError: in r_to_py_ttuple expected vector got something else!");
+  if (type == TYPE_UNKNOWN)
+    vq::stop("ValueError: in r_to_py_ttuple expected vector got something else!");
   py_ref values = vq::r2p::atomic_to_list(x, type, "r_to_py_ttuple");
   return Py_Ttuple(values.release(), builder_code(type));
 }

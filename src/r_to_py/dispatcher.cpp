@@ -32,15 +32,24 @@ using vq::r2p::call_method;
 // container code asks for (codes 421 to 428).
 const char* sparse_method(int code) {
   switch (code) {
-    case CONTAINER_CVXOPT_SPARSE: return "to_cvxopt_sparse_matrix";
-    case CONTAINER_SCIPY_BSR: return "to_bsr";
-    case CONTAINER_SCIPY_COO: return "to_coo";
-    case CONTAINER_SCIPY_CSC: return "to_csc";
-    case CONTAINER_SCIPY_CSR: return "to_csr";
-    case CONTAINER_SCIPY_DIA: return "to_dia";
-    case CONTAINER_SCIPY_DOK: return "to_dok";
-    case CONTAINER_SCIPY_LIL: return "to_lil";
-    default: return nullptr;
+    case CONTAINER_CVXOPT_SPARSE:
+      return "to_cvxopt_sparse_matrix";
+    case CONTAINER_SCIPY_BSR:
+      return "to_bsr";
+    case CONTAINER_SCIPY_COO:
+      return "to_coo";
+    case CONTAINER_SCIPY_CSC:
+      return "to_csc";
+    case CONTAINER_SCIPY_CSR:
+      return "to_csr";
+    case CONTAINER_SCIPY_DIA:
+      return "to_dia";
+    case CONTAINER_SCIPY_DOK:
+      return "to_dok";
+    case CONTAINER_SCIPY_LIL:
+      return "to_lil";
+    default:
+      return nullptr;
   }
 }
 
@@ -79,7 +88,8 @@ std::string s4_package(SEXP x) {
   if (!IS_S4_OBJECT(x)) return std::string();
   SEXP cls = Rf_getAttrib(x, R_ClassSymbol);
   SEXP pkg = Rf_getAttrib(cls, vq::safe[Rf_install]("package"));
-  if (TYPEOF(pkg) != STRSXP || Rf_xlength(pkg) < 1 || STRING_ELT(pkg, 0) == NA_STRING) return std::string();
+  if (TYPEOF(pkg) != STRSXP || Rf_xlength(pkg) < 1 || STRING_ELT(pkg, 0) == NA_STRING)
+    return std::string();
   return vq::utf8_of(STRING_ELT(pkg, 0));
 }
 

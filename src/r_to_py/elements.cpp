@@ -26,7 +26,8 @@ bool all_ascii(const char* s, R_xlen_t n) {
 
 PyObject* make_string(const char* s, R_xlen_t len, bool unicode) {
   if (unicode) {
-    if (PyUnicode_FromStringAndSize) return PyUnicode_FromStringAndSize(s, static_cast<Py_ssize_t>(len));
+    if (PyUnicode_FromStringAndSize)
+      return PyUnicode_FromStringAndSize(s, static_cast<Py_ssize_t>(len));
     return PyUnicode_FromString(s);
   }
   if (PyBytes_FromStringAndSize) return PyBytes_FromStringAndSize(s, static_cast<Py_ssize_t>(len));
@@ -54,7 +55,8 @@ PyObject* string_of(SEXP chr, bool unicode) {
   if (all_ascii(s, len)) {
     // ASCII text needs no decoding: its bytes are the characters.
     if (unicode) {
-      if (size_t header = ascii_header()) return new_ascii_str(s, static_cast<Py_ssize_t>(len), header);
+      if (size_t header = ascii_header())
+        return new_ascii_str(s, static_cast<Py_ssize_t>(len), header);
     }
     return make_string(s, len, unicode);
   }
@@ -200,7 +202,8 @@ py_ref atomic_to_list(SEXP x, int type, const char* where) {
     case TYPE_STRING:
     case TYPE_UNICODE: {
       py_ref list = new_list(Rf_xlength(x));
-      fill_atomic(list.get(), seq_kind::list, x, type == TYPE_UNICODE && strings_as_unicode(), where);
+      fill_atomic(list.get(), seq_kind::list, x, type == TYPE_UNICODE && strings_as_unicode(),
+                  where);
       return list;
     }
     default:

@@ -96,7 +96,8 @@ py_ref string_column(const vq::numpy_calls* np, SEXP x, vq::r2p::string_memo& me
     });
   }
   const SEXP* p = STRING_PTR_RO(x);
-  return object_array(np, XLENGTH(x), "r_to_py_data_frame", [&](R_xlen_t i) { return memo.get(p[i]); });
+  return object_array(np, XLENGTH(x), "r_to_py_data_frame",
+                      [&](R_xlen_t i) { return memo.get(p[i]); });
 }
 
 py_ref factor_column(const vq::numpy_calls* np, SEXP x, vq::r2p::string_memo& memo) {
@@ -118,7 +119,8 @@ py_ref double_copy(const vq::numpy_calls* np, SEXP x) {
   py_ref arr(vq::numpy_empty_f(np, 1, &n, np->float64));
   if (!arr) return arr;
   Py_buffer view;
-  if (PyObject_GetBuffer(arr.get(), &view, PyBUF_F_CONTIGUOUS | PyBUF_WRITABLE) != 0) return py_ref();
+  if (PyObject_GetBuffer(arr.get(), &view, PyBUF_F_CONTIGUOUS | PyBUF_WRITABLE) != 0)
+    return py_ref();
   std::memcpy(view.buf, REAL_RO(x), sizeof(double) * static_cast<size_t>(n));
   PyBuffer_Release(&view);
   return arr;
@@ -138,7 +140,8 @@ py_ref fast_column(const vq::numpy_calls* np, SEXP x, vq::r2p::string_memo& memo
       return py_ref(vq::r_to_numpy_fast(x, CONTAINER_NUMPY_VECTOR));
     case REALSXP: {
       // (A view of the R vector would leave the frame's column read-only.)
-      if (ALTREP(x) && !DATAPTR_OR_NULL(x)) return py_ref(vq::r_to_numpy_fast(x, CONTAINER_NUMPY_VECTOR));
+      if (ALTREP(x) && !DATAPTR_OR_NULL(x))
+        return py_ref(vq::r_to_numpy_fast(x, CONTAINER_NUMPY_VECTOR));
       py_ref arr = double_copy(np, x);
       if (!arr) vq::throw_python_error();
       return arr;
@@ -223,8 +226,9 @@ PyObject* r_to_pandas_frame_fast(SEXP x) {
   // runs and reports the failure in its own words.
   py_ref frame;
   try {
-    frame = r2p::call_helper(own_arrays ? "__R__.pandas_frame_of_own_arrays" : "__R__.pandas_frame_from_columns",
-                             std::move(columns), std::move(rownames), std::move(colnames), std::move(n));
+    frame = r2p::call_helper(
+        own_arrays ? "__R__.pandas_frame_of_own_arrays" : "__R__.pandas_frame_from_columns",
+        std::move(columns), std::move(rownames), std::move(colnames), std::move(n));
   } catch (const python_error&) {
     return nullptr;
   }

@@ -27,13 +27,24 @@ void no_python_form(SEXP x) {
     cls = utf8_of(STRING_ELT(c, 0));
   } else {
     switch (TYPEOF(x)) {
-      case SYMSXP: cls = "name"; break;
-      case LANGSXP: cls = "call"; break;
-      case CLOSXP: case BUILTINSXP: case SPECIALSXP: cls = "function"; break;
-      default: cls = Rf_type2char(TYPEOF(x)); break;
+      case SYMSXP:
+        cls = "name";
+        break;
+      case LANGSXP:
+        cls = "call";
+        break;
+      case CLOSXP:
+      case BUILTINSXP:
+      case SPECIALSXP:
+        cls = "function";
+        break;
+      default:
+        cls = Rf_type2char(TYPEOF(x));
+        break;
     }
   }
-  stop("an R object of class '%s' has no Python form and cannot be converted to Python", cls.c_str());
+  stop("an R object of class '%s' has no Python form and cannot be converted to Python",
+       cls.c_str());
 }
 
 }  // namespace r2p

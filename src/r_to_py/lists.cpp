@@ -35,9 +35,11 @@ PyObject* generic_element(SEXP x, R_xlen_t i) { return r_to_py(vq::r2p::list_ele
 
 // Reads key i: R's own error for keys that are not a character vector.
 SEXP key_at(SEXP keys, R_xlen_t i) {
-  if (TYPEOF(keys) == STRSXP) return ALTREP(keys) ? vq::safe[STRING_ELT](keys, i) : STRING_ELT(keys, i);
+  if (TYPEOF(keys) == STRSXP)
+    return ALTREP(keys) ? vq::safe[STRING_ELT](keys, i) : STRING_ELT(keys, i);
   vq::safe[STRING_ELT](keys, i);  // raises R's own error
-  vq::stop("STRING_ELT() can only be applied to a 'character vector', not a '%s'", Rf_type2char(TYPEOF(keys)));
+  vq::stop("STRING_ELT() can only be applied to a 'character vector', not a '%s'",
+           Rf_type2char(TYPEOF(keys)));
 }
 
 // Whether dispatch turns x into a dict of its names: a generic list whose
@@ -103,11 +105,12 @@ PyObject* record_dict(SEXP x, vq::r2p::string_memo& keys, bool unicode) {
     py_ref key(keys.get(names[i]));
     if (!key) vq::r2p::element_failed("r_to_py_dict (keys)", i);
     SEXP v = values[i];
-    py_ref value(v == R_NilValue                     ? vq::r2p::new_none()
+    py_ref value(v == R_NilValue                 ? vq::r2p::new_none()
                  : !ALTREP(v) && plain_scalar(v) ? scalar_in_memory(v, unicode)
-                                                   : value_element(x, i, unicode));
+                                                 : value_element(x, i, unicode));
     if (!value) vq::r2p::element_failed("r_to_py_dict", i);
-    if (PyDict_SetItem(dict.get(), key.get(), value.get()) != 0) vq::r2p::element_failed("r_to_py_dict", i);
+    if (PyDict_SetItem(dict.get(), key.get(), value.get()) != 0)
+      vq::r2p::element_failed("r_to_py_dict", i);
   }
   return dict.release();
 }
@@ -146,20 +149,23 @@ PyObject* r_to_py_dict(SEXP keys, SEXP values) {
   // The branch is chosen even for no values, so empty complex values and
   // values that are no vector still fail.
   const branch b = branch_of(values);
-  if (b == branch::complex) vq::stop("in r_to_py_dict\n     conversion of type complex isn't supported jet!");
+  if (b == branch::complex)
+    vq::stop("in r_to_py_dict\n     conversion of type complex isn't supported jet!");
   if (b == branch::other) vq::stop("in r_to_py_dict\n     unkown data type!\n\n");
   if (n == 0) return dict.release();
   key_at(keys, 0);  // R's own error for keys that are not a character vector
   if (Rf_xlength(keys) < n)
-    vq::stop("in r_to_py_dict\n     %lld keys for %lld values!", static_cast<long long>(Rf_xlength(keys)),
-             static_cast<long long>(n));
+    vq::stop("in r_to_py_dict\n     %lld keys for %lld values!",
+             static_cast<long long>(Rf_xlength(keys)), static_cast<long long>(n));
   const bool unicode = vq::r2p::strings_as_unicode();
   for (R_xlen_t i = 0; i < n; ++i) {
     py_ref key(vq::r2p::string_of(key_at(keys, i), unicode));
     if (!key) vq::r2p::element_failed("r_to_py_dict (keys)", i);
-    py_ref value(b == branch::atomic ? vq::r2p::atomic_element(values, i, unicode) : value_element(values, i, unicode));
+    py_ref value(b == branch::atomic ? vq::r2p::atomic_element(values, i, unicode)
+                                     : value_element(values, i, unicode));
     if (!value) vq::r2p::element_failed("r_to_py_dict", i);
-    if (PyDict_SetItem(dict.get(), key.get(), value.get()) != 0) vq::r2p::element_failed("r_to_py_dict", i);
+    if (PyDict_SetItem(dict.get(), key.get(), value.get()) != 0)
+      vq::r2p::element_failed("r_to_py_dict", i);
   }
   return dict.release();
 }
@@ -170,8 +176,9 @@ PyObject* r_list_to_py_list(SEXP x) {
   // Named lists among the elements (records) become dicts here, their keys
   // made once per distinct name: x keeps every name allocated.
   const bool unicode = vq::r2p::strings_as_unicode();
-  const SEXP* elements =
-      TYPEOF(x) == VECSXP && !ALTREP(x) && vq::fast_paths_enabled() ? static_cast<const SEXP*>(DATAPTR_RO(x)) : nullptr;
+  const SEXP* elements = TYPEOF(x) == VECSXP && !ALTREP(x) && vq::fast_paths_enabled()
+                             ? static_cast<const SEXP*>(DATAPTR_RO(x))
+                             : nullptr;
   std::unique_ptr<vq::r2p::string_memo> keys;
   for (R_xlen_t i = 0; i < n; ++i) {
     PyObject* o;

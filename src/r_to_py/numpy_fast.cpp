@@ -45,7 +45,8 @@ PyObject* filled_array(const vq::numpy_calls* np, const std::vector<Py_ssize_t>&
   vq::py_ref arr(vq::numpy_empty_f(np, static_cast<int>(shape.size()), shape.data(), dtype));
   if (!arr) return nullptr;
   Py_buffer view;
-  if (PyObject_GetBuffer(arr.get(), &view, PyBUF_F_CONTIGUOUS | PyBUF_WRITABLE) != 0) return nullptr;
+  if (PyObject_GetBuffer(arr.get(), &view, PyBUF_F_CONTIGUOUS | PyBUF_WRITABLE) != 0)
+    return nullptr;
   fill(view.buf);
   PyBuffer_Release(&view);
   return arr.release();
@@ -101,7 +102,8 @@ PyObject* r_to_numpy_fast(SEXP x, int container) {
       const double nan = std::numeric_limits<double>::quiet_NaN();
       arr = filled_array(np, shape, np->float64, [&](void* dst) {
         double* d = static_cast<double*>(dst);
-        for (R_xlen_t i = 0; i < n; ++i) d[i] = src[i] == NA_INTEGER ? nan : static_cast<double>(src[i]);
+        for (R_xlen_t i = 0; i < n; ++i)
+          d[i] = src[i] == NA_INTEGER ? nan : static_cast<double>(src[i]);
       });
     } else {
       arr = filled_array(np, shape, np->int64, [&](void* dst) {

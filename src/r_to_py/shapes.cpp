@@ -72,7 +72,8 @@ PyObject* r_to_py_matrix(SEXP x) {
 
 PyObject* r_matrix_to_py_list(SEXP x) {
   SEXP dim = Rf_getAttrib(x, R_DimSymbol);
-  if (TYPEOF(dim) != INTSXP || Rf_xlength(dim) != 2) vq::stop("in r_matrix_to_py_list the value is not a matrix!");
+  if (TYPEOF(dim) != INTSXP || Rf_xlength(dim) != 2)
+    vq::stop("in r_matrix_to_py_list the value is not a matrix!");
   const R_xlen_t nrow = INTEGER(dim)[0], ncol = INTEGER(dim)[1];
   py_ref rows = vq::r2p::new_list(nrow);
   vq::protect_scope protect;
@@ -88,10 +89,18 @@ PyObject* r_matrix_to_py_list(SEXP x) {
     for (R_xlen_t c = 0; c < ncol; ++c) {
       const R_xlen_t at = r + c * nrow;
       switch (storage) {
-        case LGLSXP: LOGICAL(row)[c] = LOGICAL_ELT(m, at); break;
-        case INTSXP: INTEGER(row)[c] = INTEGER_ELT(m, at); break;
-        case REALSXP: REAL(row)[c] = REAL_ELT(m, at); break;
-        default: SET_STRING_ELT(row, c, ALTREP(m) ? vq::safe[STRING_ELT](m, at) : STRING_ELT(m, at)); break;
+        case LGLSXP:
+          LOGICAL(row)[c] = LOGICAL_ELT(m, at);
+          break;
+        case INTSXP:
+          INTEGER(row)[c] = INTEGER_ELT(m, at);
+          break;
+        case REALSXP:
+          REAL(row)[c] = REAL_ELT(m, at);
+          break;
+        default:
+          SET_STRING_ELT(row, c, ALTREP(m) ? vq::safe[STRING_ELT](m, at) : STRING_ELT(m, at));
+          break;
       }
     }
     PyList_SetItem(rows.get(), static_cast<Py_ssize_t>(r), r_to_py_list(row));
@@ -102,7 +111,8 @@ PyObject* r_matrix_to_py_list(SEXP x) {
 PyObject* r_to_py_array(SEXP x) {
   const int type = r_GetR_Type(x);
   if (type < 0) {
-    if (TYPEOF(x) == VECSXP) vq::stop("ValueError: in r_to_py_array arrays of type list are not supported!");
+    if (TYPEOF(x) == VECSXP)
+      vq::stop("ValueError: in r_to_py_array arrays of type list are not supported!");
     vq::stop("ValueError: in r_to_py_array unsupported type!");
   }
   vq::protect_scope protect;
@@ -112,9 +122,10 @@ PyObject* r_to_py_array(SEXP x) {
   if (vq::is_error_record(permuted) || TYPEOF(permuted) != TYPEOF(x) ||
       Rf_xlength(permuted) != Rf_xlength(x))
     vq::stop("in r_to_py_array the array could not be permuted to row-major order (aperm failed)!");
-  py_ref values = type == TYPE_FACTOR
-                      ? factor_codes_to_labels(permuted, Rf_getAttrib(x, R_LevelsSymbol), "r_to_py_array")
-                      : vq::r2p::atomic_to_list(permuted, type, "r_to_py_array");
+  py_ref values =
+      type == TYPE_FACTOR
+          ? factor_codes_to_labels(permuted, Rf_getAttrib(x, R_LevelsSymbol), "r_to_py_array")
+          : vq::r2p::atomic_to_list(permuted, type, "r_to_py_array");
   py_ref dim(r_to_py_tuple(Rf_getAttrib(x, R_DimSymbol)));
   py_ref code(PyInt_FromLong(type));
   if (!code) vq::throw_python_error();
@@ -180,7 +191,8 @@ PyObject* r_to_py_data_frame(SEXP x) {
 PyObject* r_to_py_pandas_data_frame(SEXP x) {
   if (PyObject* fast = vq::r_to_pandas_frame_fast(x)) return fast;
   py_ref frame = vq::r2p::call_method(py_ref(r_to_py_data_frame(x)), "to_pandas");
-  if (frame.get() == R_PyNone) vq::stop("counldn't find 'pandas' please make sure 'pandas' is installed!");
+  if (frame.get() == R_PyNone)
+    vq::stop("counldn't find 'pandas' please make sure 'pandas' is installed!");
   return frame.release();
 }
 
@@ -191,7 +203,8 @@ PyObject* r_to_py_simple_triplet_matrix(SEXP x) {
     vq::option_override int_to_long(GLOPT_INT_TO_LONG, 0);
     components.reset(r_to_py_dict(Rf_getAttrib(x, R_NamesSymbol), x));
   }
-  return vq::r2p::call_helper("__R__.simple_triplet_matrix_from_dict", std::move(components)).release();
+  return vq::r2p::call_helper("__R__.simple_triplet_matrix_from_dict", std::move(components))
+      .release();
 }
 
 PyObject* r_to_py_tree(SEXP x) {

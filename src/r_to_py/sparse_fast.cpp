@@ -24,14 +24,22 @@ using vq::py_ref;
 
 const char* scipy_format(int code) {
   switch (code) {
-    case CONTAINER_SCIPY_BSR: return "bsr";
-    case CONTAINER_SCIPY_COO: return "coo";
-    case CONTAINER_SCIPY_CSC: return "csc";
-    case CONTAINER_SCIPY_CSR: return "csr";
-    case CONTAINER_SCIPY_DIA: return "dia";
-    case CONTAINER_SCIPY_DOK: return "dok";
-    case CONTAINER_SCIPY_LIL: return "lil";
-    default: return nullptr;
+    case CONTAINER_SCIPY_BSR:
+      return "bsr";
+    case CONTAINER_SCIPY_COO:
+      return "coo";
+    case CONTAINER_SCIPY_CSC:
+      return "csc";
+    case CONTAINER_SCIPY_CSR:
+      return "csr";
+    case CONTAINER_SCIPY_DIA:
+      return "dia";
+    case CONTAINER_SCIPY_DOK:
+      return "dok";
+    case CONTAINER_SCIPY_LIL:
+      return "lil";
+    default:
+      return nullptr;
   }
 }
 
@@ -82,7 +90,8 @@ py_ref numpy_vector(const vq::numpy_calls* np, R_xlen_t n, PyObject* dtype, Fill
   py_ref arr(vq::numpy_empty_f(np, 1, &len, dtype));
   if (!arr) vq::throw_python_error();
   Py_buffer view;
-  if (PyObject_GetBuffer(arr.get(), &view, PyBUF_F_CONTIGUOUS | PyBUF_WRITABLE) != 0) vq::throw_python_error();
+  if (PyObject_GetBuffer(arr.get(), &view, PyBUF_F_CONTIGUOUS | PyBUF_WRITABLE) != 0)
+    vq::throw_python_error();
   fill(view.buf);
   PyBuffer_Release(&view);
   return arr;
@@ -121,16 +130,20 @@ PyObject* r_matrix_to_scipy_fast(SEXP x) {
   if (!fast_paths_enabled() || !IS_S4_OBJECT(x)) return nullptr;
   const matrix_kind kind = kind_of(x);
   if (kind == matrix_kind::none) return nullptr;
-  static SEXP s_i = Rf_install("i"), s_p = Rf_install("p"), s_x = Rf_install("x"), s_dim = Rf_install("Dim");
+  static SEXP s_i = Rf_install("i"), s_p = Rf_install("p"), s_x = Rf_install("x"),
+              s_dim = Rf_install("Dim");
   SEXP i = Rf_getAttrib(x, s_i), p = Rf_getAttrib(x, s_p), dim = Rf_getAttrib(x, s_dim);
   SEXP values = kind == matrix_kind::pattern ? R_NilValue : Rf_getAttrib(x, s_x);
   // Slots that do not fit together are left to the general path.
-  if (TYPEOF(i) != INTSXP || TYPEOF(p) != INTSXP || TYPEOF(dim) != INTSXP || XLENGTH(dim) != 2) return nullptr;
+  if (TYPEOF(i) != INTSXP || TYPEOF(p) != INTSXP || TYPEOF(dim) != INTSXP || XLENGTH(dim) != 2)
+    return nullptr;
   const int nrow = INTEGER(dim)[0], ncol = INTEGER(dim)[1];
   if (nrow < 0 || ncol < 0 || XLENGTH(p) != static_cast<R_xlen_t>(ncol) + 1) return nullptr;
   const R_xlen_t nnz = XLENGTH(i);
-  if (kind == matrix_kind::real && (TYPEOF(values) != REALSXP || XLENGTH(values) != nnz)) return nullptr;
-  if (kind == matrix_kind::logical && (TYPEOF(values) != LGLSXP || XLENGTH(values) != nnz)) return nullptr;
+  if (kind == matrix_kind::real && (TYPEOF(values) != REALSXP || XLENGTH(values) != nnz))
+    return nullptr;
+  if (kind == matrix_kind::logical && (TYPEOF(values) != LGLSXP || XLENGTH(values) != nnz))
+    return nullptr;
   // Slots whose data is not in memory (ALTREP sequences) would be expanded
   // by R while Python objects are held: the hook converts those.
   for (SEXP slot : {i, p, values})

@@ -23,7 +23,8 @@ namespace r2p {
 
 class string_memo {
  public:
-  explicit string_memo(bool unicode) : unicode_(unicode), table_(256), used_(0), lookups_(0), hits_(0) {}
+  explicit string_memo(bool unicode)
+      : unicode_(unicode), table_(256), used_(0), lookups_(0), hits_(0) {}
   ~string_memo();
   string_memo(const string_memo&) = delete;
   string_memo& operator=(const string_memo&) = delete;

@@ -24,7 +24,8 @@ void store(SEXP name, PyObject* obj) {
   py_ref value(obj);
   std::string key = vq::string_arg(name, "name");
   PyObject* globals = vq::main_dict();
-  if (!globals || PyDict_SetItemString(globals, key.c_str(), value.get()) != 0) vq::throw_python_error();
+  if (!globals || PyDict_SetItemString(globals, key.c_str(), value.get()) != 0)
+    vq::throw_python_error();
 }
 
 struct named_converter {

@@ -100,7 +100,8 @@ int vector_container(SEXP x, const hints& h) {
 
 int list_container(SEXP x, const hints& h) {
   if (Rf_isFrame(x))
-    return h.has("pandas") || VQ_DEFAULT_PANDAS ? CONTAINER_PANDAS_DATA_FRAME : CONTAINER_DATA_FRAME;
+    return h.has("pandas") || VQ_DEFAULT_PANDAS ? CONTAINER_PANDAS_DATA_FRAME
+                                                : CONTAINER_DATA_FRAME;
   if (first_class_is(x, "Tree")) return CONTAINER_NLTK_TREE;
   if (!compare_r_class(x, "simple_triplet_matrix")) {
     if (Rf_getAttrib(x, R_NamesSymbol) != R_NilValue) return CONTAINER_DICT;
@@ -119,8 +120,7 @@ int compare_r_class(SEXP x, const char* name) { return first_class_is(x, name) ?
 
 int r_GetR_Type(SEXP x) {
   if (Rf_isLogical(x)) return TYPE_LOGICAL;
-  if (Rf_isInteger(x))
-    return (!GLOPT_INT_TO_LONG || has_typehint(x, "int")) ? TYPE_INT : TYPE_LONG;
+  if (Rf_isInteger(x)) return (!GLOPT_INT_TO_LONG || has_typehint(x, "int")) ? TYPE_INT : TYPE_LONG;
   if (Rf_isReal(x)) return TYPE_NUMERIC;
   if (Rf_isString(x))
     return (!GLOPT_CHARACTER_TO_UNICODE || has_typehint(x, "string")) ? TYPE_STRING : TYPE_UNICODE;
@@ -154,7 +154,8 @@ int r_GetR_Container(SEXP x) {
     hints h(x);
     if (Rf_isArray(x)) {
       if (Rf_isMatrix(x))
-        return first_hint(h, k_matrix_hints, VQ_DEFAULT_NUMPY ? CONTAINER_NUMPY_MATRIX : CONTAINER_MATRIX);
+        return first_hint(h, k_matrix_hints,
+                          VQ_DEFAULT_NUMPY ? CONTAINER_NUMPY_MATRIX : CONTAINER_MATRIX);
       return h.has("numpy") || VQ_DEFAULT_NUMPY ? CONTAINER_NUMPY_ARRAY : CONTAINER_ARRAY;
     }
     if (Rf_isNewList(x)) return list_container(x, h);

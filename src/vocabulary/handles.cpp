@@ -223,7 +223,8 @@ PyObject* literal_key(const location_part& part) {
   if (part.integer) return PyLong_FromLongLong(std::stoll(part.text));
   vq::py_ref scope(PyDict_New());
   if (!scope) return nullptr;
-  vq::py_ref value(PyRun_StringFlags(part.text.c_str(), Py_eval_input, scope.get(), scope.get(), nullptr));
+  vq::py_ref value(
+      PyRun_StringFlags(part.text.c_str(), Py_eval_input, scope.get(), scope.get(), nullptr));
   if (value && !vq::is_exact_unicode(value.get())) {
     vq::stop("the key %s of a Python object's location is not a string", part.text.c_str());
   }
@@ -250,15 +251,17 @@ wrap_handles::~wrap_handles() {
 }
 
 bool session_is_live(SEXP token) {
-  return TYPEOF(token) == EXTPTRSXP && g_session_anchor && R_ExternalPtrAddr(token) == g_session_anchor &&
+  return TYPEOF(token) == EXTPTRSXP && g_session_anchor &&
+         R_ExternalPtrAddr(token) == g_session_anchor &&
          g_session_generation == interpreter_generation() && interpreter_running();
 }
 
 void check_session(SEXP x) {
   SEXP token = session_of(x);
   if (token && session_is_live(token)) return;
-  if (!interpreter_running() && interpreter_generation() > 0 && token && TYPEOF(token) == EXTPTRSXP &&
-      R_ExternalPtrAddr(token) && R_ExternalPtrAddr(token) == g_session_anchor)
+  if (!interpreter_running() && interpreter_generation() > 0 && token &&
+      TYPEOF(token) == EXTPTRSXP && R_ExternalPtrAddr(token) &&
+      R_ExternalPtrAddr(token) == g_session_anchor)
     stop("%s", k_closed_session);
   stop("%s", k_other_session);
 }
@@ -272,10 +275,11 @@ PyObject* located_object(SEXP x) {
   std::vector<location_part> parts;
   if (!parse_location(location, id, parts)) {
     std::string shown = location.size() > 200 ? location.substr(0, 200) + "..." : location;
-    stop("the Python object's location '%s' is not one that Vantorq writes "
-         "(__R__.namespace[<id>] followed by .attribute or [key] parts), so it is refused: "
-         "a location must not run Python code",
-         shown.c_str());
+    stop(
+        "the Python object's location '%s' is not one that Vantorq writes "
+        "(__R__.namespace[<id>] followed by .attribute or [key] parts), so it is refused: "
+        "a location must not run Python code",
+        shown.c_str());
   }
   PyObject* ns = held_registry();
   if (!ns) stop("Couldn't find the object '__R__'\n");
@@ -367,8 +371,8 @@ SEXP vq_session_token(void) {
     }
     g_session_anchor = new char(0);  // never freed: its address stays unique
     g_session_generation = vq::interpreter_generation();
-    SEXP token = vq::safe[R_MakeExternalPtr](g_session_anchor, vq::safe[Rf_install]("Vantorq_session"),
-                                             R_NilValue);
+    SEXP token = vq::safe[R_MakeExternalPtr](g_session_anchor,
+                                             vq::safe[Rf_install]("Vantorq_session"), R_NilValue);
     vq::safe[R_PreserveObject](token);
     g_session_token = token;
   }
