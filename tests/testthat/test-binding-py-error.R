@@ -84,10 +84,13 @@ test_that("headlines name the class with its module; builtins and __main__ stay 
 
 test_that("numpy's errors are named as numpy names them", {
   use_py_fixture("numpy")
-  e <- tryCatch(vq_eval("np.linalg.inv(np.zeros((2, 2)))"), vantorq_python_error = identity)
+  # A shape check rather than a singular matrix: the same under valgrind,
+  # whose floating point can make a singular matrix look invertible.
+  e <- tryCatch(vq_eval("np.linalg.inv(np.zeros((2, 3)))"), vantorq_python_error = identity)
   expect_identical(e$type, "numpy.linalg.LinAlgError")
-  expect_match(conditionMessage(e), "^numpy.linalg.LinAlgError: Singular matrix\n")
-  expect_identical(format(e)[[1]], "Python error: numpy.linalg.LinAlgError: Singular matrix")
+  headline <- "numpy.linalg.LinAlgError: Last 2 dimensions of the array must be square"
+  expect_identical(strsplit(conditionMessage(e), "\n", fixed = TRUE)[[1]][[1]], headline)
+  expect_identical(format(e)[[1]], paste("Python error:", headline))
 })
 
 test_that("a missing module says which Python is in use and how to choose another", {
