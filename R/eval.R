@@ -257,10 +257,14 @@ vq_call_id <- function(id, args, simplify = TRUE, convert = TRUE) {
 #' @name vq_r_functions
 #' @examples
 #' \donttest{
-#' # An R objective minimised by scipy.
-#' vq_run("import scipy.optimize")
-#' vq_call("lambda f: scipy.optimize.minimize(f, [0.0, 0.0]).x.round(4).tolist()",
-#'         function(p) sum((p - c(1, 2))^2))
+#' # An R key function.
+#' vq_call("sorted", list("bb", "a", "ccc"), key = nchar)
+#' # An R objective minimised by scipy, where this Python has it.
+#' if (vq_module_available("scipy")) {
+#'   vq_run("import scipy.optimize")
+#'   vq_call("lambda f: scipy.optimize.minimize(f, [0.0, 0.0]).x.round(4).tolist()",
+#'           function(p) sum((p - c(1, 2))^2))
+#' }
 #' # An R error caught in Python.
 #' vq_run(c("import vantorq",
 #'          "def safely(f):",
