@@ -27,64 +27,7 @@ struct buffer_view {
   }
 };
 
-enum class element { boolean, signed_int, unsigned_int, real, complex, object };
-
-bool little_endian() {
-  const std::uint16_t probe = 1;
-  unsigned char first;
-  std::memcpy(&first, &probe, 1);
-  return first == 1;
-}
-
-// The element kind of a one-item struct format of native size and byte
-// order; false for anything else.
-bool element_of(const char* format, Py_ssize_t itemsize, element* kind) {
-  const char* f = format ? format : "B";
-  if (*f == '@' || *f == '=') {
-    ++f;
-  } else if (*f == '<' || *f == '>' || *f == '!') {
-    bool little = *f == '<';
-    if (itemsize > 1 && little != little_endian()) return false;
-    ++f;
-  }
-  if (f[0] == 'Z' && (f[1] == 'd' || f[1] == 'f') && f[2] == '\0') {
-    *kind = element::complex;
-    return itemsize == (f[1] == 'd' ? 16 : 8);
-  }
-  if (f[0] == '\0' || f[1] != '\0') return false;
-  switch (f[0]) {
-    case '?':
-      *kind = element::boolean;
-      return itemsize == 1;
-    case 'b':
-    case 'h':
-    case 'i':
-    case 'l':
-    case 'q':
-    case 'n':
-      *kind = element::signed_int;
-      return itemsize == 1 || itemsize == 2 || itemsize == 4 || itemsize == 8;
-    case 'B':
-    case 'H':
-    case 'I':
-    case 'L':
-    case 'Q':
-    case 'N':
-      *kind = element::unsigned_int;
-      return itemsize == 1 || itemsize == 2 || itemsize == 4 || itemsize == 8;
-    case 'f':
-      *kind = element::real;
-      return itemsize == 4;
-    case 'd':
-      *kind = element::real;
-      return itemsize == 8;
-    case 'O':
-      *kind = element::object;
-      return itemsize == static_cast<Py_ssize_t>(sizeof(PyObject*));
-    default:
-      return false;
-  }
-}
+using element = vq::buffer_element;
 
 template <class T>
 inline T load(const char* p) {
@@ -304,7 +247,7 @@ SEXP numpy_to_r_fast(PyObject* obj, int container) {
   if (v.suboffsets) return nullptr;
   if (container == CONTAINER_NUMPY_VECTOR ? v.ndim > 1 : v.ndim != 2) return nullptr;
   element kind;
-  if (!element_of(v.format, v.itemsize, &kind)) return nullptr;
+  if (!vq::buffer_element_of(v.format, v.itemsize, &kind)) return nullptr;
   Py_ssize_t n = 1;
   for (int k = 0; k < v.ndim; ++k) {
     if (container == CONTAINER_NUMPY_MATRIX && v.shape[k] > 2147483647) return nullptr;
@@ -400,6 +343,65 @@ SEXP numpy_to_r_fast(PyObject* obj, int container) {
     safe[Rf_setAttrib](out, R_DimSymbol, dim);
   }
   return out;
+}
+
+
+namespace {
+bool little_endian() {
+  const std::uint16_t probe = 1;
+  unsigned char first;
+  std::memcpy(&first, &probe, 1);
+  return first == 1;
+}
+}  // namespace
+
+bool buffer_element_of(const char* format, Py_ssize_t itemsize, buffer_element* kind) {
+  using element = buffer_element;
+  const char* f = format ? format : "B";
+  if (*f == '@' || *f == '=') {
+    ++f;
+  } else if (*f == '<' || *f == '>' || *f == '!') {
+    bool little = *f == '<';
+    if (itemsize > 1 && little != little_endian()) return false;
+    ++f;
+  }
+  if (f[0] == 'Z' && (f[1] == 'd' || f[1] == 'f') && f[2] == '\0') {
+    *kind = element::complex;
+    return itemsize == (f[1] == 'd' ? 16 : 8);
+  }
+  if (f[0] == '\0' || f[1] != '\0') return false;
+  switch (f[0]) {
+    case '?':
+      *kind = element::boolean;
+      return itemsize == 1;
+    case 'b':
+    case 'h':
+    case 'i':
+    case 'l':
+    case 'q':
+    case 'n':
+      *kind = element::signed_int;
+      return itemsize == 1 || itemsize == 2 || itemsize == 4 || itemsize == 8;
+    case 'B':
+    case 'H':
+    case 'I':
+    case 'L':
+    case 'Q':
+    case 'N':
+      *kind = element::unsigned_int;
+      return itemsize == 1 || itemsize == 2 || itemsize == 4 || itemsize == 8;
+    case 'f':
+      *kind = element::real;
+      return itemsize == 4;
+    case 'd':
+      *kind = element::real;
+      return itemsize == 8;
+    case 'O':
+      *kind = element::object;
+      return itemsize == static_cast<Py_ssize_t>(sizeof(PyObject*));
+    default:
+      return false;
+  }
 }
 
 }  // namespace vq

@@ -21,6 +21,14 @@
 #include "../binding/py_types.h"
 
 namespace vq {
+// What one element of a buffer is, read from its struct format: a one-item
+// format of native size and byte order.
+enum class buffer_element { boolean, signed_int, unsigned_int, real, complex, object };
+
+// The element kind of a buffer with `format` (null: unsigned bytes) and
+// `itemsize`; false for any other format.
+bool buffer_element_of(const char* format, Py_ssize_t itemsize, buffer_element* kind);
+
 // The R value for the exact numpy.ndarray `obj` with container code 140
 // (at most one dimension: a vector) or 220 (two dimensions: a matrix with
 // a dim attribute); null when the fast path does not apply.

@@ -21,47 +21,22 @@ using vq::py_ref;
 
 const Py_ssize_t k_int_max = 2147483647;
 
-bool native_order(char c) {
-  if (c == '@' || c == '=') return true;
-  const std::uint16_t probe = 1;
-  unsigned char first;
-  std::memcpy(&first, &probe, 1);
-  return c == (first == 1 ? '<' : '>');
-}
-
 // The element kinds read here.
 enum class kind { none, boolean, signed_int, unsigned_int, real };
 
-// The kind of a one-item struct format of native byte order.
+// The kind of a buffer's elements; none for the kinds not read here.
 kind kind_of(const char* format, Py_ssize_t itemsize) {
-  const char* f = format ? format : "B";
-  if (*f && std::strchr("@=<>!", *f)) {
-    if (itemsize > 1 && !native_order(*f)) return kind::none;
-    ++f;
-  }
-  if (f[0] == '\0' || f[1] != '\0') return kind::none;
-  const bool int_size = itemsize == 1 || itemsize == 2 || itemsize == 4 || itemsize == 8;
-  switch (f[0]) {
-    case '?':
-      return itemsize == 1 ? kind::boolean : kind::none;
-    case 'b':
-    case 'h':
-    case 'i':
-    case 'l':
-    case 'q':
-    case 'n':
-      return int_size ? kind::signed_int : kind::none;
-    case 'B':
-    case 'H':
-    case 'I':
-    case 'L':
-    case 'Q':
-    case 'N':
-      return int_size ? kind::unsigned_int : kind::none;
-    case 'f':
-      return itemsize == 4 ? kind::real : kind::none;
-    case 'd':
-      return itemsize == 8 ? kind::real : kind::none;
+  vq::buffer_element e;
+  if (!vq::buffer_element_of(format, itemsize, &e)) return kind::none;
+  switch (e) {
+    case vq::buffer_element::boolean:
+      return kind::boolean;
+    case vq::buffer_element::signed_int:
+      return kind::signed_int;
+    case vq::buffer_element::unsigned_int:
+      return kind::unsigned_int;
+    case vq::buffer_element::real:
+      return kind::real;
     default:
       return kind::none;
   }

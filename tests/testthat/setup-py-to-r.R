@@ -1,6 +1,10 @@
 # Python fixtures of the Python-to-R conversion tests: classes and values
 # defined in __main__ by use_py_fixture() at the start of each test.
 
+# Simple triplet matrices come back from Python; as.matrix() of one needs
+# slam's methods, whichever test file runs first.
+if (requireNamespace("slam", quietly = TRUE)) loadNamespace("slam")
+
 # For test-py-to-r-classify.R.
 define_py_fixture("py_to_r_classify", needs = c("numpy", "pandas", "scipy", "cvxopt", "nltk"), "
 import numpy as np, pandas as pd, scipy.sparse as sp, cvxopt, nltk
