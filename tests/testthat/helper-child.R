@@ -100,3 +100,16 @@ fake_library <- function(name, source = NULL, exports = NULL, dir = tempdir(),
     stop("could not build ", name, ":\n", paste(out, collapse = "\n"))
   so
 }
+
+# Runs R code (lines, or one text) as a script in a fresh R process with the
+# package's library and the test Python; returns the exit status and the
+# output lines (standard error folded in).
+run_script <- function(lines) {
+  script <- tempfile("script-", fileext = ".R")
+  on.exit(unlink(script))
+  writeLines(lines, script)
+  res <- callr::rscript(script, libpath = .libPaths(), show = FALSE, color = FALSE,
+                        fail_on_status = FALSE, stderr = "2>&1",
+                        env = c(callr::rcmd_safe_env(), VANTORQ_PYTHON = test_python()))
+  list(status = as.integer(res$status), out = strsplit(res$stdout, "\n")[[1]])
+}

@@ -24,18 +24,6 @@ test_that("collecting the R object removes its registry entry, for objects and c
   expect_identical(registry_size(), before)
 })
 
-# Runs R code as a script in a fresh R process with the package's library;
-# returns the exit status and the output.
-rscript <- function(code) {
-  script <- tempfile("lifetime-", fileext = ".R")
-  on.exit(unlink(script))
-  writeLines(code, script)
-  res <- callr::rscript(script, libpath = .libPaths(), show = FALSE, color = FALSE,
-                        fail_on_status = FALSE, stderr = "2>&1",
-                        env = c(callr::rcmd_safe_env(), VANTORQ_PYTHON = test_python()))
-  list(status = as.integer(res$status), out = strsplit(res$stdout, "\n")[[1]])
-}
-
 # R code registering a Python exit handler that appends a line to `marker`.
 at_exit_handler <- function(marker) {
   sprintf("vq_run(\"import atexit; atexit.register(lambda: print('ran', file=open('%s', 'a')))\")",
@@ -57,7 +45,7 @@ test_that("R exits cleanly with Python objects held, and Python's exit handlers 
   if (!has_numpy) cases$numpy <- NULL
   for (name in names(cases)) {
     unlink(marker)
-    res <- rscript(paste("library(Vantorq)", handler, cases[[name]], 'quit("no")', sep = "; "))
+    res <- run_script(paste("library(Vantorq)", handler, cases[[name]], 'quit("no")', sep = "; "))
     expect_identical(res$status, 0L, label = paste(name, paste(res$out, collapse = "\n")))
     expect_identical(readLines(marker), "ran", label = name)
   }
@@ -77,7 +65,7 @@ test_that("after vq_close() finalizers leave the closed interpreter alone", {
     'r <- tryCatch(vq_eval("1"), error = conditionMessage)',
     'cat("after:", r, "\\n")',
     'quit("no")', sep = "; ")
-  res <- rscript(code)
+  res <- run_script(code)
   expect_identical(res$status, 0L, label = paste(res$out, collapse = "\n"))
   expect_true(any(grepl("after: .*closed with vq_close", res$out)))
   # vq_close() ran the handlers; R's exit does not run them again.

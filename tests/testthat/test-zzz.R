@@ -2,17 +2,6 @@
 # itself, R keeps its exit status), the globals of __main__ cleared under
 # the package, and the namespace unloaded and loaded again.
 
-# Runs R code as a script of its own; returns the exit status and output.
-run_script <- function(lines) {
-  script <- tempfile("zzz-", fileext = ".R")
-  on.exit(unlink(script))
-  writeLines(lines, script)
-  res <- callr::rscript(script, libpath = .libPaths(), show = FALSE, color = FALSE,
-                        fail_on_status = FALSE, stderr = "2>&1",
-                        env = c(callr::rcmd_safe_env(), VANTORQ_PYTHON = test_python()))
-  list(status = as.integer(res$status), out = strsplit(res$stdout, "\n")[[1]])
-}
-
 test_that("at R's exit Python joins its threads, then runs its exit handlers once; R keeps its status", {
   skip_if_no_python()
   marker <- tempfile("exit-")
