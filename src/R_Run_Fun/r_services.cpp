@@ -47,11 +47,11 @@ class parse_cache {
 parse_cache g_parsed;
 
 // `expr` evaluated in the global environment; null when it raised.  For
-// the R interface (vq::conversion_failures_raise()) the error is caught
+// the R interface (vq::for_interface()) the error is caught
 // with nothing printed and its message kept in *message; otherwise R prints
 // it, as for any evaluation at top level.
 SEXP try_eval(SEXP expr, std::string* message) {
-  if (vq::conversion_failures_raise()) return vq::eval_catching_errors(expr, R_GlobalEnv, message);
+  if (vq::for_interface()) return vq::eval_catching_errors(expr, R_GlobalEnv, message);
   int err = 0;
   SEXP value = R_tryEval(expr, R_GlobalEnv, &err);
   if (!err) return value;
@@ -165,7 +165,7 @@ SEXP eval_text(const char* text, const char* what) {
   // Text that does not parse, or holds no expression, is not evaluated.
   SEXP value = expr ? try_eval(expr, &why) : nullptr;
   if (value) return value;
-  if (vq::conversion_failures_raise())
+  if (vq::for_interface())
     service_failed(what ? what : vq::format("R could not evaluate '%s'", text).c_str(), why,
                    k_service_domain);
   Rprintf(k_eval_failed);
@@ -180,7 +180,7 @@ SEXP apply_service(const char* fun, SEXP x, const char* what) {
   std::string why;
   SEXP value = apply_tagged(f, x, &failed, &why);
   if (!failed) return value;
-  if (vq::conversion_failures_raise())
+  if (vq::for_interface())
     service_failed(what ? what : vq::format("the R function '%s' failed", fun).c_str(), why,
                    k_service_domain);
   return R_error(fun, k_service_domain, "SyntaxError");
@@ -283,7 +283,7 @@ SEXP Vantorq_sprintf(const char* fmt, SEXP x) {
   std::string why;
   SEXP value = try_eval(call, &why);
   if (!value) {
-    if (vq::conversion_failures_raise())
+    if (vq::for_interface())
       service_failed("R's sprintf() failed", why, "R_Run_Fun;Vantorq_sprintf");
     Rprintf(k_eval_failed);
     return R_NilValue;
@@ -300,7 +300,7 @@ SEXP py_to_r_postprocessing(SEXP x, const char* name) {
   std::string why;
   SEXP value = apply_tagged(hook, x, &failed, &why);
   if (failed) {
-    if (vq::conversion_failures_raise())
+    if (vq::for_interface())
       throw vq::conversion_error(
           vq::format("the R hook '%s' that finishes the conversion failed: %s", name, why.c_str()),
           "RError", "R_Run_Fun;py_to_r_postprocessing");
@@ -321,7 +321,7 @@ SEXP r_to_py_preprocessing_class(SEXP x, const char* name) {
   if (failed) {
     std::string msg =
         vq::format("the conversion hook for class '%s' failed: %s", name, why.c_str());
-    if (vq::conversion_failures_raise())
+    if (vq::for_interface())
       throw vq::conversion_error(msg, "RError", "R_Run_Fun;r_to_py_preprocessing");
     Rprintf("an error occurred in r_to_py_preprocessing\n");
     throw vq::r_error(msg);

@@ -26,7 +26,6 @@ std::string g_message;
 python_condition_texts g_python;
 std::string g_conv_type, g_conv_domain;
 
-bool g_raise_conversions = false;
 
 // A character vector of one text of a condition, made where no C++
 // exception may leave.  NUL is shown as \0, as R writes it; a text over
@@ -159,9 +158,7 @@ boundary_lock::~boundary_lock() {
 entry_guard::entry_guard(const char* name)
     : name_(name),
       protect_depth_(protect_stack_top()),
-      uncaught_(std::uncaught_exceptions()),
-      saved_raise_(g_raise_conversions) {
-  g_raise_conversions = false;
+      uncaught_(std::uncaught_exceptions()) {
   int crossed = jumps::crossings();
   jumps::enter(this);
   if (jumps::crossings() != crossed) {
@@ -173,7 +170,6 @@ entry_guard::entry_guard(const char* name)
 }
 
 entry_guard::~entry_guard() noexcept(false) {
-  g_raise_conversions = saved_raise_;
   // Output that other Python threads wrote while this call ran, R vectors
   // whose numpy views died on other Python threads.
   for (int i = 0; i < g_exit_step_count; ++i) g_exit_steps[i]();
@@ -214,11 +210,6 @@ entry_guard::~entry_guard() noexcept(false) {
   }
 }
 
-raise_conversion_failures::raise_conversion_failures() : saved_(g_raise_conversions) {
-  g_raise_conversions = true;
-}
-raise_conversion_failures::~raise_conversion_failures() { g_raise_conversions = saved_; }
-bool conversion_failures_raise() { return g_raise_conversions; }
 
 namespace detail {
 

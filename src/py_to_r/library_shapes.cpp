@@ -95,7 +95,7 @@ SEXP hook_from_to_r(PyObject* obj, const char* null_message, int simplify, const
   vq::py_ref data = vq::p2r::call_method0(obj, g_to_r);
   if (!data) {
     // The R interface reports no failure as a value.
-    if (vq::conversion_failures_raise())
+    if (vq::for_interface())
       vq::throw_python_error(vq::last_python_error(), to_r_name(obj) + " failed");
     Rprintf("%s", null_message);
     return R_NilValue;
@@ -136,7 +136,7 @@ SEXP py_df_to_r_df(PyObject* obj) {
 
 SEXP py_error_to_r_error(PyObject* obj) {
   // The R interface reports no failure as a value.
-  if (obj && vq::conversion_failures_raise()) vq::throw_error_object(obj);
+  if (obj && vq::for_interface()) vq::throw_error_object(obj);
   return hook_from_to_r(obj, "py_error_to_r_error is NULL!\n", 0, "error");
 }
 
