@@ -67,7 +67,7 @@ hook_array <- function(x) {
   dim <- as.integer(hook_atomic(x$dim, integer(0)))
   values <- x$values
   if (is.null(values)) values <- logical(0)
-  aperm(array(values, rev(dim)), rev(seq_along(dim)))
+  vq_permute_from_numpy(list(values = values, dim = dim))
 }
 
 py_to_r_postprocessing <- list(

@@ -90,35 +90,44 @@ SEXP apply_service(const char* fun, SEXP x, const char* what);
 
 SEXP mk_string_native(const char* s) { return vq::safe[Rf_mkString](s); }
 
-const char k_permute_to_numpy[] = "function(x) aperm(x, rev(seq_len(length(dim(x)))))";
-const char k_permute_from_numpy[] =
-    "function(x) aperm(array(x$values, rev(x$dim)), rev(seq_len(length(x$dim))))";
-const char k_matrix_byrow[] =
-    "function(x) base::matrix(data=x$data, nrow=x$nrow, ncol=x$ncol, dimnames=x$dimnames, "
-    "byrow=TRUE)";
-const char k_matrix_bycol[] =
-    "function(x) base::matrix(data=x$data, nrow=x$nrow, ncol=x$ncol, dimnames=x$dimnames, "
-    "byrow=FALSE)";
-// The data frame from its parts.  as.data.frame() would spread a list or
-// matrix column over several columns (or rows), so those columns pass
-// through it wrapped in I() and are unwrapped after: a data frame comes
-// back with the columns it had.
-#define VQ_DF_COLUMNS_KEPT                                                \
-  "d <- x$data; keep <- base::vapply(d, function(v) base::is.list(v) || " \
-  "!base::is.null(base::dim(v)), NA); d[keep] <- base::lapply(d[keep], base::I); "
-#define VQ_DF_COLUMNS_UNWRAPPED                  \
-  "for (k in base::which(keep)) { v <- y[[k]]; " \
-  "base::oldClass(v) <- base::setdiff(base::oldClass(v), \"AsIs\"); y[[k]] <- v }; "
-const char k_df_from_list[] =
-    "function(x){" VQ_DF_COLUMNS_KEPT
-    "y <- base::as.data.frame(d, x$rownames, stringsAsFactors=FALSE); " VQ_DF_COLUMNS_UNWRAPPED
-    "colnames(y) <- x$colnames; return(y)}";
-const char k_df_from_list2[] =
-    "function(x){" VQ_DF_COLUMNS_KEPT
-    "y <- base::as.data.frame(d, x$rownames, stringsAsFactors=FALSE); " VQ_DF_COLUMNS_UNWRAPPED
-    "return(y)}";
-#undef VQ_DF_COLUMNS_KEPT
-#undef VQ_DF_COLUMNS_UNWRAPPED
+// The reshaping services: the package's R function each applies (R/reshape.R,
+// called by value), the text of that function as its error records state
+// it, and what a failure means at the R interface.
+struct reshaping {
+  const char* r_function;
+  const char* text;
+  const char* what;
+};
+const char k_matrix_failed[] = "could not build an R matrix from a Python matrix";
+const char k_frame_failed[] = "could not build an R data frame from a Python data frame";
+const reshaping k_permute_to_numpy = {"vq_permute_to_numpy",
+                                      "function(x) aperm(x, rev(seq_len(length(dim(x)))))",
+                                      "could not reorder the axes of an R array for numpy"};
+const reshaping k_permute_from_numpy = {
+    "vq_permute_from_numpy",
+    "function(x) aperm(array(x$values, rev(x$dim)), rev(seq_len(length(x$dim))))",
+    "could not build an R array from a numpy array"};
+const reshaping k_matrix_byrow = {"vq_matrix_byrow",
+                                  "function(x) base::matrix(data=x$data, nrow=x$nrow, "
+                                  "ncol=x$ncol, dimnames=x$dimnames, byrow=TRUE)",
+                                  k_matrix_failed};
+const reshaping k_matrix_bycol = {"vq_matrix_bycol",
+                                  "function(x) base::matrix(data=x$data, nrow=x$nrow, "
+                                  "ncol=x$ncol, dimnames=x$dimnames, byrow=FALSE)",
+                                  k_matrix_failed};
+const reshaping k_df_from_list = {
+    "vq_df_from_list",
+    "function(x){y <- base::as.data.frame(x$data, x$rownames, stringsAsFactors=FALSE); "
+    "colnames(y) <- x$colnames; return(y)}",
+    k_frame_failed};
+const reshaping k_df_from_list2 = {
+    "vq_df_from_list2",
+    "function(x) base::as.data.frame(x$data, x$rownames, stringsAsFactors=FALSE)",
+    k_frame_failed};
+
+// fun(x = x) for the package's function of the service: the value, or the
+// error record.  For the R interface a failure is raised.
+SEXP reshape(const reshaping& service, SEXP x);
 
 SEXP package_namespace() {
   static SEXP ns = nullptr;
@@ -153,6 +162,14 @@ SEXP find_hook(const char* list_name, const char* name) {
   return R_NilValue;
 }
 
+SEXP package_function(const char* name) {
+  SEXP ns = package_namespace();
+  SEXP f = Rf_findVarInFrame3(ns, safe[Rf_install](name), TRUE);
+  if (TYPEOF(f) == PROMSXP) f = safe[Rf_eval](f, ns);
+  if (!Rf_isFunction(f)) stop("the package's R function '%s' could not be found", name);
+  return f;
+}
+
 bool is_error_record(SEXP x) { return TYPEOF(x) == VECSXP && Rf_inherits(x, "ERROR_MESSAGE"); }
 
 }  // namespace vq
@@ -184,6 +201,18 @@ SEXP apply_service(const char* fun, SEXP x, const char* what) {
     service_failed(what ? what : vq::format("the R function '%s' failed", fun).c_str(), why,
                    k_service_domain);
   return R_error(fun, k_service_domain, "SyntaxError");
+}
+
+SEXP reshape(const reshaping& service, SEXP x) {
+  vq::protect_scope protect;
+  protect(x);
+  SEXP f = protect(vq::package_function(service.r_function));
+  bool failed = false;
+  std::string why;
+  SEXP value = apply_tagged(f, x, &failed, &why);
+  if (!failed) return value;
+  if (vq::for_interface()) service_failed(service.what, why, k_service_domain);
+  return R_error(service.text, k_service_domain, "SyntaxError");
 }
 
 }  // namespace
@@ -224,7 +253,7 @@ SEXP Test_R_eval_1_arg(SEXP fun, SEXP x) {
 }
 
 SEXP permute_array_to_numpy(SEXP x) {
-  return apply_service(k_permute_to_numpy, x, "could not reorder the axes of an R array for numpy");
+  return reshape(k_permute_to_numpy, x);
 }
 
 SEXP Test_permute_array_to_numpy(SEXP x) {
@@ -234,21 +263,19 @@ SEXP Test_permute_array_to_numpy(SEXP x) {
 }
 
 SEXP permute_array_from_numpy(SEXP x) {
-  return apply_service(k_permute_from_numpy, x, "could not build an R array from a numpy array");
+  return reshape(k_permute_from_numpy, x);
 }
 SEXP matrix_from_list_byrow(SEXP x) {
-  return apply_service(k_matrix_byrow, x, "could not build an R matrix from a Python matrix");
+  return reshape(k_matrix_byrow, x);
 }
 SEXP matrix_from_list_bycol(SEXP x) {
-  return apply_service(k_matrix_bycol, x, "could not build an R matrix from a Python matrix");
+  return reshape(k_matrix_bycol, x);
 }
 SEXP data_frame_from_list(SEXP x) {
-  return apply_service(k_df_from_list, x,
-                       "could not build an R data frame from a Python data frame");
+  return reshape(k_df_from_list, x);
 }
 SEXP data_frame_from_list2(SEXP x) {
-  return apply_service(k_df_from_list2, x,
-                       "could not build an R data frame from a Python data frame");
+  return reshape(k_df_from_list2, x);
 }
 
 SEXP r_call_function(SEXP fun, SEXP args) {
