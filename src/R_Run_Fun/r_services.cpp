@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "../core/conditions.h"
 #include "../core/entry.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
@@ -87,8 +88,6 @@ SEXP eval_text(const char* text, const char* what);
 // fun(x = x) for the function text `fun`: the value, or the error record.
 // For the R interface a failure is raised, saying `what` failed and why.
 SEXP apply_service(const char* fun, SEXP x, const char* what);
-
-SEXP mk_string_native(const char* s) { return vq::safe[Rf_mkString](s); }
 
 // The reshaping services: the package's R function each applies (R/reshape.R,
 // called by value), the text of that function as its error records state
@@ -220,18 +219,11 @@ SEXP reshape(const reshaping& service, SEXP x) {
 extern "C" {
 
 SEXP R_error(const char* message, const char* domain, const char* error_type) {
-  vq::protect_scope protect;
-  SEXP rec = protect(vq::safe[Rf_allocVector](VECSXP, 3));
-  SET_VECTOR_ELT(rec, 0, mk_string_native(message));
-  SET_VECTOR_ELT(rec, 1, mk_string_native(domain));
-  SET_VECTOR_ELT(rec, 2, mk_string_native(error_type));
-  SEXP names = protect(vq::safe[Rf_allocVector](STRSXP, 3));
-  SET_STRING_ELT(names, 0, vq::safe[Rf_mkChar]("message"));
-  SET_STRING_ELT(names, 1, vq::safe[Rf_mkChar]("domain"));
-  SET_STRING_ELT(names, 2, vq::safe[Rf_mkChar]("error_type"));
-  vq::safe[Rf_setAttrib](rec, R_NamesSymbol, names);
-  vq::safe[Rf_setAttrib](rec, R_ClassSymbol, mk_string_native("ERROR_MESSAGE"));
-  return rec;
+  std::string m(message), d(domain), t(error_type);
+  return vq::unwind_protect([&] {
+    return vq::make_record({{"message", &m}, {"domain", &d}, {"error_type", &t}},
+                           {"ERROR_MESSAGE"}, CE_NATIVE);
+  });
 }
 
 SEXP r_eval_string(const char* text) { return eval_text(text, nullptr); }
