@@ -3,6 +3,8 @@
 // the converter for its shape, recursively through py_to_r_inner.
 // py_to_r__ is the typecasting variant, which sends what it does not
 // recognise through the helper namespace's __R__.to_r first.
+#include <climits>
+
 #include "../binding/lifecycle.h"
 #include "../binding/py_error.h"
 #include "../R_Run_Fun/r_function_object.h"
@@ -35,7 +37,18 @@ SEXP scalar_text(const text_view& v, cetype_t enc) {
 // unmarked strings read in the native encoding, unicode strings UTF-8
 // marked ones.
 SEXP scalar_to_r(PyObject* obj) {
-  if (vq::is_exact_int(obj)) return vq::safe[c_to_r_integer](py_to_c_integer(obj));
+  if (vq::is_exact_int(obj)) {
+    // Beyond R's integer range an int is a double, never NA.
+    int overflow = 0;
+    long v = PyLong_AsLongAndOverflow(obj, &overflow);
+    if (v == -1 && !overflow && PyErr_Occurred()) vq::throw_python_error();
+    if (!overflow && v >= -INT_MAX && v <= INT_MAX)
+      return vq::safe[c_to_r_integer](static_cast<int>(v));
+    bool rounded = false;
+    double d = vq::p2r::int_to_double(obj, &rounded);
+    if (rounded) vq::p2r::warn_rounded_ints();
+    return vq::safe[c_to_r_double](d);
+  }
   if (vq::is_exact_float(obj)) return vq::safe[c_to_r_double](PyFloat_AsDouble(obj));
   text_view v;
   if (vq::p2r::bytes_view(obj, &v)) return scalar_text(v, CE_NATIVE);
