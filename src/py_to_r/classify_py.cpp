@@ -62,12 +62,16 @@ int all_same_type(Py_ssize_t n, Item item) {
   PyObject* first = item(0);
   int t0 = Py_GetR_Type(first);
   if (t0 == TYPE_UNKNOWN) return TYPE_UNKNOWN;
+  // At the R interface bytes are raw vectors: a list of them stays a list.
+  const bool raw = t0 == TYPE_STRING && vq::p2r::bytes_as_raw();
+  if (raw && vq::is_exact_bytes(first)) return TYPE_UNKNOWN;
   bool small = t0 == TYPE_LONG, big = false, real = false;
   if (t0 == TYPE_NUMERIC) (vq::is_exact_int(first) ? big : real) = true;
   for (Py_ssize_t i = 1; i < n; ++i) {
     PyObject* it = item(i);
     int t = Py_GetR_Type(it);
     if (t == TYPE_NONE) continue;
+    if (raw && vq::is_exact_bytes(it)) return TYPE_UNKNOWN;
     if (t == TYPE_LONG) small = true;
     else if (t == TYPE_NUMERIC) (vq::is_exact_int(it) ? big : real) = true;
     const bool numbers = (t == TYPE_LONG || t == TYPE_NUMERIC) &&

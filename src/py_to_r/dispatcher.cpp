@@ -51,6 +51,7 @@ SEXP scalar_to_r(PyObject* obj) {
   }
   if (vq::is_exact_float(obj)) return vq::safe[c_to_r_double](PyFloat_AsDouble(obj));
   text_view v;
+  if (vq::is_exact_bytes(obj) && vq::p2r::bytes_as_raw()) return vq::p2r::bytes_to_raw(obj);
   if (vq::p2r::bytes_view(obj, &v)) return scalar_text(v, CE_NATIVE);
   vq::py_ref keep;
   if (vq::p2r::unicode_view(obj, &v, &keep)) return scalar_text(v, CE_UTF8);
@@ -81,6 +82,7 @@ SEXP py_to_r_inner(PyObject* obj, int simplify) {
   require_object(obj, "py_to_r_inner");
   if (SEXP scalar = scalar_to_r(obj)) return scalar;
   if (vq::is_error_object(obj)) return py_error_to_r_error(obj);
+  if (vq::p2r::bytes_as_raw() && vq::p2r::is_bytes_like(obj)) return vq::p2r::bytes_to_raw(obj);
   if (vq::p2r::is_classed(obj)) return vq::p2r::classed_to_r(obj);
   simplify = simplify != 0;
   const int code = py_get_container_type(obj);
@@ -185,6 +187,7 @@ SEXP py_to_r__(PyObject* obj, int simplify, int convert) {
     if (Py_DataFrame_Check(obj)) return py_df_to_r_df(obj);
   }
   if (vq::is_error_object(obj)) return py_error_to_r_error(obj);
+  if (vq::p2r::bytes_as_raw() && vq::p2r::is_bytes_like(obj)) return vq::p2r::bytes_to_raw(obj);
   vq::py_ref cast(py_to_r_typecast(obj, convert));
   return py_to_r(cast.get(), simplify, convert);
 }

@@ -101,6 +101,12 @@ double int_to_double(PyObject* obj, bool* rounded);
 void warn_rounded_ints();
 extern const char k_rounded_ints[];
 
+// Byte strings at the R interface (raw_bytes.cpp): whether bytes and
+// bytearray objects become raw vectors now, and the raw vector of one.
+bool bytes_as_raw();
+bool is_bytes_like(PyObject* obj);
+SEXP bytes_to_raw(PyObject* obj);
+
 // The helper namespace's R values with attributes (classed.cpp).
 bool is_classed(PyObject* obj);
 SEXP classed_to_r(PyObject* obj);

@@ -137,6 +137,9 @@ PyObject* dispatch(SEXP x, const hook_chain* chain) {
     }
   }
   if (TYPEOF(x) == EXPRSXP) vq::r2p::no_python_form(x);
+  // At the R interface a raw vector is one bytes object.
+  if (TYPEOF(x) == RAWSXP && vq::wrap_handles::active())
+    return vq::r2p::raw_to_bytes(x);
   const int code = r_GetR_Container(x);
   switch (code) {
     case CONTAINER_PYTHON_OBJECT:
