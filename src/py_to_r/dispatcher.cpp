@@ -75,7 +75,8 @@ SEXP py_to_r(PyObject* obj, int simplify, int convert) {
   if (!convert) return py_class(obj);
   if (vq::is_none(obj)) return R_NilValue;
   if (vq::is_bool(obj)) return logical_scalar(obj);
-  return py_to_r_inner(obj, simplify);
+  return vq::classed_conversion("ValueError", "py_to_r",
+                                [obj, simplify] { return py_to_r_inner(obj, simplify); });
 }
 
 SEXP py_to_r_inner(PyObject* obj, int simplify) {
