@@ -43,6 +43,8 @@ struct python_exception::state : python_error::details,
   mutable bool described = false;
   mutable std::vector<std::string> mro;
   mutable std::string chain;
+  // Raised at the R interface, whose condition holds the exception itself.
+  bool for_interface = false;
 
   state() = default;
   state(const state&) = delete;
@@ -432,7 +434,7 @@ PyObject* take_condition_exception() {
 }
 
 python_condition_texts python_exception::state::condition(const std::string& context) const {
-  if (value && alive(generation)) {
+  if (for_interface && value && alive(generation)) {
     PyObject* old = g_condition_exception;
     Py_IncRef(value);
     g_condition_exception = value;
@@ -544,6 +546,7 @@ void throw_python_error(const python_exception& e, std::string context) {
     if (context.empty()) throw r_error("a Python call failed without setting an exception");
     throw r_error(context + ": the call failed without a Python exception");
   }
+  e.s_->for_interface = conversion_failures_raise();
   throw python_error(e.s_, std::move(context));
 }
 
