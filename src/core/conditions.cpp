@@ -29,7 +29,8 @@ SEXP mk_text(const std::string& text, cetype_t enc) {
 }  // namespace
 
 SEXP make_record(std::initializer_list<record_field> fields,
-                 std::initializer_list<const char*> classes, cetype_t enc) {
+                 std::initializer_list<const char*> classes, cetype_t enc,
+                 const std::vector<std::string>* leading) {
   R_xlen_t n = static_cast<R_xlen_t>(fields.size());
   SEXP rec = Rf_protect(Rf_allocVector(VECSXP, n));
   SEXP names = Rf_protect(Rf_allocVector(STRSXP, n));
@@ -40,8 +41,11 @@ SEXP make_record(std::initializer_list<record_field> fields,
     ++i;
   }
   Rf_setAttrib(rec, R_NamesSymbol, names);
-  SEXP cls = Rf_protect(Rf_allocVector(STRSXP, static_cast<R_xlen_t>(classes.size())));
-  i = 0;
+  R_xlen_t n_leading = leading ? static_cast<R_xlen_t>(leading->size()) : 0;
+  SEXP cls =
+      Rf_protect(Rf_allocVector(STRSXP, n_leading + static_cast<R_xlen_t>(classes.size())));
+  for (i = 0; i < n_leading; ++i)
+    SET_STRING_ELT(cls, i, STRING_ELT(mk_text((*leading)[static_cast<size_t>(i)], CE_UTF8), 0));
   for (const char* c : classes) SET_STRING_ELT(cls, i++, Rf_mkChar(c));
   Rf_setAttrib(rec, R_ClassSymbol, cls);
   Rf_unprotect(3);

@@ -51,12 +51,14 @@ void raise_python_condition(SEXP cond) {
 }  // namespace
 
 SEXP make_python_condition(const python_condition_texts& t) {
+  // The classes of the exception type's MRO, so that tryCatch() can catch
+  // it by its Python class, then the package's and R's own.
   return make_record({{"message", &t.message},
                       {"call", nullptr},
                       {"type", &t.type},
                       {"value", &t.value},
                       {"traceback", &t.traceback}},
-                     {"vantorq_python_error", "error", "condition"}, CE_UTF8);
+                     {"vantorq_python_error", "error", "condition"}, CE_UTF8, &t.classes);
 }
 
 #ifdef VANTORQ_CHECKS

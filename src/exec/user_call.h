@@ -24,6 +24,7 @@
 #include "../binding/lifecycle.h"
 #include "../binding/python_lock.h"
 #include "../core/conversion_scope.h"
+#include "../vocabulary/handles.h"
 #include "../vocabulary/registry.h"
 
 namespace vq {

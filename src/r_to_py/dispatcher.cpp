@@ -7,6 +7,7 @@
 
 #include <string>
 
+#include "../core/conversion_scope.h"
 #include "../binding/helper_table.h"
 #include "../R_Run_Fun/r_function_object.h"
 #include "../R_Run_Fun/r_services.h"
@@ -139,6 +140,10 @@ PyObject* dispatch(SEXP x, const hook_chain* chain) {
     }
   }
   if (TYPEOF(x) == EXPRSXP) vq::r2p::no_python_form(x);
+  // At the R interface a raw vector (not a matrix or array) is one bytes
+  // object.
+  if (TYPEOF(x) == RAWSXP && !Rf_isArray(x) && vq::for_interface())
+    return vq::r2p::raw_to_bytes(x);
   const int code = r_GetR_Container(x);
   switch (code) {
     case CONTAINER_PYTHON_OBJECT:
@@ -205,6 +210,8 @@ PyObject* dispatch(SEXP x, const hook_chain* chain) {
 
 extern "C" {
 
-PyObject* r_to_py(SEXP x) { return dispatch(x, nullptr); }
+PyObject* r_to_py(SEXP x) {
+  return vq::classed_conversion("TypeError", "r_to_py", [x] { return dispatch(x, nullptr); });
+}
 
 }  // extern "C"
