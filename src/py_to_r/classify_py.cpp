@@ -5,6 +5,7 @@
 // optional library's class; only py_get_container_type_old runs Python code.
 #include <cstring>
 
+#include "../binding/helper_table.h"
 #include "../binding/py_error.h"
 #include "../binding/refs.h"
 #include "../core/entry.h"
@@ -53,16 +54,33 @@ int code_by_name(PyObject* obj, const name_code (&table)[N]) {
 
 vq::p2r::attr_name g_shape("shape");
 
-// The common element type of `n` items read by `item(i)`.
+// The common element type of `n` items read by `item(i)`.  An int beyond
+// R's integer range counts as a double: with ints it makes the items one
+// double vector, and so it does with floats (ints within range and floats
+// stay a list).
 template <typename Item>
 int all_same_type(Py_ssize_t n, Item item) {
-  int t0 = Py_GetR_Type(item(0));
+  PyObject* first = item(0);
+  int t0 = Py_GetR_Type(first);
   if (t0 == TYPE_UNKNOWN) return TYPE_UNKNOWN;
+  // At the R interface bytes are raw vectors: a list of them stays a list.
+  const bool raw = t0 == TYPE_STRING && vq::p2r::bytes_as_raw();
+  if (raw && vq::is_exact_bytes(first)) return TYPE_UNKNOWN;
+  bool small = t0 == TYPE_LONG, big = false, real = false;
+  if (t0 == TYPE_NUMERIC) (vq::is_exact_int(first) ? big : real) = true;
   for (Py_ssize_t i = 1; i < n; ++i) {
-    int t = Py_GetR_Type(item(i));
-    if (t != TYPE_NONE && t != t0) return TYPE_UNKNOWN;
+    PyObject* it = item(i);
+    int t = Py_GetR_Type(it);
+    if (t == TYPE_NONE) continue;
+    if (raw && vq::is_exact_bytes(it)) return TYPE_UNKNOWN;
+    if (t == TYPE_LONG) small = true;
+    else if (t == TYPE_NUMERIC) (vq::is_exact_int(it) ? big : real) = true;
+    const bool numbers = (t == TYPE_LONG || t == TYPE_NUMERIC) &&
+                         (t0 == TYPE_LONG || t0 == TYPE_NUMERIC);
+    if (t != t0 && !numbers) return TYPE_UNKNOWN;
   }
-  return t0;
+  if (small && real) return TYPE_UNKNOWN;
+  return big || real ? TYPE_NUMERIC : t0;
 }
 
 }  // namespace
@@ -72,7 +90,8 @@ extern "C" {
 int Py_GetR_Type(PyObject* obj) {
   if (vq::is_none(obj)) return TYPE_NONE;
   if (vq::is_bool(obj)) return TYPE_LOGICAL;
-  if (vq::is_exact_int(obj)) return TYPE_LONG;
+  // An int beyond R's integer range is a double: NA would lose it.
+  if (vq::is_exact_int(obj)) return vq::p2r::int_in_r_range(obj) ? TYPE_LONG : TYPE_NUMERIC;
   if (vq::is_exact_float(obj)) return TYPE_NUMERIC;
   if (vq::is_exact_bytes(obj) || vq::is_exact_unicode(obj)) return TYPE_STRING;
   return TYPE_UNKNOWN;
@@ -101,12 +120,12 @@ int py_get_container_type(PyObject* obj) {
   if (vq::is_list(obj)) {
     int code = code_by_name(obj, k_list_shapes);
     if (code >= 0) return code;
-    if (py_nltk_tree_type && vq::is_instance(obj, py_nltk_tree_type)) return CONTAINER_NLTK_TREE;
+    if (PyObject* tree = vq::nltk_tree_type(); tree && vq::is_instance(obj, tree)) return CONTAINER_NLTK_TREE;
     return CONTAINER_LIST;
   }
   if (vq::is_tuple(obj)) return named(obj, "Vantorq.ttuple") ? CONTAINER_TTUPLE : CONTAINER_TUPLE;
   // Before the dict test: a sparse class may also derive from dict.
-  if (py_scipy_type && vq::is_instance(obj, py_scipy_type)) {
+  if (PyObject* sparse = vq::scipy_sparse_type(); sparse && vq::is_instance(obj, sparse)) {
     int code = code_by_name(obj, k_scipy_formats);
     if (code >= 0) return code;
   }
@@ -114,7 +133,7 @@ int py_get_container_type(PyObject* obj) {
     int code = code_by_name(obj, k_dict_shapes);
     return code >= 0 ? code : CONTAINER_DICT;
   }
-  if (py_numpy_type && vq::is_instance(obj, py_numpy_type)) {
+  if (PyObject* numpy = vq::numpy_types(); numpy && vq::is_instance(obj, numpy)) {
     // An object whose shape cannot be read is not taken for a numpy one.
     long d = numpy_shape_len(obj);
     if (d >= 0) {
@@ -127,8 +146,12 @@ int py_get_container_type(PyObject* obj) {
 }
 
 int py_get_container_type_old(PyObject* obj) {
-  Py_IncRef(obj);  // the call takes over this reference
-  vq::py_ref result(Py_call_1_arg("__R__.get_container_type", obj));
+  vq::py_ref result;
+  try {
+    result = vq::call_helper_on(vq::helper::get_container_type, obj);
+  } catch (const vq::python_error&) {
+    return -1;
+  }
   if (!result || !vq::is_exact_int(result.get())) return -1;
   return static_cast<int>(vq::p2r::result_as_long(result));
 }

@@ -1,6 +1,6 @@
 // Conversions that only the package's R interface (vq_set, vq_call, vq_py
 // and the object methods) asks for: while its entry points convert (a
-// wrap_handles scope is alive), values the low-level entry points refuse
+// conversion scope is open, core/conversion_scope.h), values the low-level entry points refuse
 // (complex vectors) are handed to their R hook instead.
 #pragma once
 #include <Rinternals.h>
@@ -14,6 +14,9 @@ namespace r2p {
 // the R interface has a form for it that the plain conversion lacks; R NULL
 // when there is none.  Unprotected.
 SEXP interface_value(SEXP x);
+
+// A raw vector as one Python bytes object (a new reference).
+PyObject* raw_to_bytes(SEXP x);
 
 // The R error for a value that has no Python form; names its class.
 [[noreturn]] void no_python_form(SEXP x);
