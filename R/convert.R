@@ -169,7 +169,9 @@ py_to_r_datetime <- function(obj) {
 # date-times that came back from Python become Date or POSIXct vectors when
 # the call simplifies.  Conversions of such values set .vq$made_times
 # (vq_wrap_handle()); every call passes its converted value through here.
+# The value is made first: a caller may hand over the call itself.
 vq_result <- function(value, simplify = TRUE) {
+  force(value)
   if (!.vq$made_times) return(value)
   .vq$made_times <- FALSE
   if (isTRUE(simplify)) vq_simplify_times(value) else value

@@ -45,19 +45,9 @@ vq_iterate <- function(x, f = NULL) {
   if (!is.null(f)) f <- match.fun(f)
   if (!isTRUE(.vq$connected)) vq_ensure_connected()
   it <- vq_helper_call("iterate", vq_as_object(x), convert = FALSE)
-  done <- new.env(parent = emptyenv())
-  out <- vector("list", 16L)
-  n <- 0L
-  repeat {
-    value <- vq_next(it, completed = done)
-    if (identical(value, done)) break
-    n <- n + 1L
-    if (n > length(out)) length(out) <- 2L * length(out)
-    # A NULL element (None) stays in the list.
-    out[n] <- list(if (is.null(f)) value else f(value))
-  }
-  length(out) <- n
-  out
+  # The loop runs in the library: each element converted (vq_result() where
+  # it holds dates), then f applied to it, as the iterator yields it.
+  .Call(C_vq_obj_iterate, vq_id(it), .subset2(vq_env(it), ".session"), f, vq_result, .vq)
 }
 
 #' @rdname vq_iterate

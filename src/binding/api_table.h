@@ -165,6 +165,8 @@
   X(PyObject_GetAttr, PyObject*, (PyObject*, PyObject*))                         \
   X(PyObject_GetItem, PyObject*, (PyObject*, PyObject*))                         \
   X(PyObject_SetItem, int, (PyObject*, PyObject*, PyObject*))                    \
+  X(PyObject_GetIter, PyObject*, (PyObject*))                                   \
+  X(PyIter_Next, PyObject*, (PyObject*))                                         \
   X(PyObject_CallObject, PyObject*, (PyObject*, PyObject*))                      \
   X(PyObject_GetBuffer, int, (PyObject*, Py_buffer*, int))                       \
   X(PyBuffer_Release, void, (Py_buffer*))                                        \

@@ -31,6 +31,21 @@ void give_python_lock() noexcept {
   if (PyEval_SaveThread && interpreter_running()) g_saved = PyEval_SaveThread();
 }
 
+python_lock_released::python_lock_released() noexcept : depth_(-1) {
+  if (g_depth == 0 || g_saved || !PyEval_SaveThread || !interpreter_running()) return;
+  depth_ = g_depth;
+  g_depth = 0;
+  g_saved = PyEval_SaveThread();
+}
+
+python_lock_released::~python_lock_released() {
+  if (depth_ < 0) return;
+  PyThreadState* state = g_saved;
+  g_saved = nullptr;
+  if (state && PyEval_RestoreThread) PyEval_RestoreThread(state);
+  g_depth = depth_;
+}
+
 int python_lock_depth() noexcept { return g_depth; }
 
 namespace {

@@ -26,6 +26,21 @@ class python_lock {
   python_lock& operator=(const python_lock&) = delete;
 };
 
+// While alive, the main thread does not hold the lock although an entry
+// point runs: for R code that the entry point calls (an R function applied
+// to each element of a Python iterable), so that Python threads run while
+// it does.  Entry points nested in that R code take the lock as outermost
+// ones; the lock and its depth are back when the scope ends.
+class python_lock_released {
+ public:
+  python_lock_released() noexcept;
+  ~python_lock_released();
+  python_lock_released(const python_lock_released&) = delete;
+  python_lock_released& operator=(const python_lock_released&) = delete;
+
+ private:
+  int depth_;
+};
 // How deeply the main thread holds the lock now (0: R alone runs).
 int python_lock_depth() noexcept;
 

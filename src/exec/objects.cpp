@@ -234,6 +234,84 @@ SEXP vq_obj_call_held(SEXP id, SEXP session, SEXP args, SEXP simplify, SEXP conv
   VQ_END
 }
 
+namespace {
+
+// An R list that grows by doubling, kept from R's collector while it lives.
+class growing_list {
+ public:
+  growing_list() : list_(vq::safe[Rf_allocVector](VECSXP, 16)) { R_PreserveObject(list_); }
+  ~growing_list() { R_ReleaseObject(list_); }
+  growing_list(const growing_list&) = delete;
+  growing_list& operator=(const growing_list&) = delete;
+  void push(SEXP value) {
+    if (n_ == XLENGTH(list_)) {
+      SEXP bigger = vq::safe[Rf_allocVector](VECSXP, 2 * n_);
+      for (R_xlen_t i = 0; i < n_; ++i) SET_VECTOR_ELT(bigger, i, VECTOR_ELT(list_, i));
+      R_PreserveObject(bigger);
+      R_ReleaseObject(list_);
+      list_ = bigger;
+    }
+    SET_VECTOR_ELT(list_, n_++, value);
+  }
+  SEXP take() { return vq::safe[Rf_xlengthgets](list_, n_); }
+
+ private:
+  SEXP list_;
+  R_xlen_t n_ = 0;
+};
+
+}  // namespace
+
+// vq_iterate()'s loop: walks the held iterable `id` as a for loop does,
+// converting each element as vq_eval() converts values (`result` is the R
+// interface's step for values holding dates, applied when `times` says a
+// conversion made some), and applies the R function `fn` (or nothing, for
+// NULL) to each element as the iterable yields it.  The list of results.
+// While fn runs, Python threads run and Ctrl-C goes to R; an R error in fn
+// leaves the iteration where it is and goes on to the caller.
+SEXP vq_obj_iterate(SEXP id, SEXP session, SEXP fn, SEXP result, SEXP times) {
+  VQ_BEGIN
+  vq::check_session_token(session);
+  if (fn != R_NilValue && !Rf_isFunction(fn)) vq::stop("'f' must be a function");
+  if (!Rf_isFunction(result) || TYPEOF(times) != ENVSXP) vq::stop("bad iteration arguments");
+  auto scope = vq::user_call::wrapping_handles(true);
+  vq::py_ref obj = registered(id);
+  vq::py_ref it = checked(PyObject_GetIter(obj.get()));
+  vq::protect_scope protect;
+  SEXP made_times = vq::safe[Rf_install]("made_times");
+  SEXP fn_call = fn == R_NilValue ? R_NilValue : protect(vq::safe[Rf_lang2](fn, R_NilValue));
+  SEXP result_call = protect(vq::safe[Rf_lang2](result, R_NilValue));
+  growing_list out;
+  for (;;) {
+    vq::py_ref item(PyIter_Next(it.get()));
+    if (!item) {
+      if (PyErr_Occurred()) vq::throw_python_error();
+      break;
+    }
+    vq::protect_scope element;
+    SEXP value = element(py_to_r(item.get(), 1, 1));
+    item.reset();
+    SEXP flag = Rf_findVarInFrame(times, made_times);
+    if (TYPEOF(flag) == LGLSXP && XLENGTH(flag) == 1 && LOGICAL(flag)[0] == TRUE) {
+      SETCADR(result_call, value);
+      value = element(vq::safe[Rf_eval](result_call, R_GlobalEnv));
+    }
+    if (fn != R_NilValue) {
+      // By value: a symbol or a call among the elements is quoted.
+      int t = TYPEOF(value);
+      SETCADR(fn_call, t == SYMSXP || t == LANGSXP || t == PROMSXP
+                           ? element(vq::safe[Rf_lang2](R_QuoteSymbol, value))
+                           : value);
+      vq::python_lock_released unlocked;
+      vq::r_code_scope r_code;
+      value = element(vq::safe[Rf_eval](fn_call, R_GlobalEnv));
+    }
+    out.push(value);
+  }
+  return out.take();
+  VQ_END
+}
+
 // The callable a Python expression names (evaluated in __main__, compiled
 // once per text), called as vq_obj_call_list calls a registered one; the
 // callable itself is not registered.

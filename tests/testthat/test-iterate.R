@@ -41,6 +41,26 @@ test_that("vq_iterate applies f to each element as the iterable yields it", {
   expect_identical(vq_iterate(vq_eval("range(2)", convert = FALSE), function(v) NULL), list(NULL, NULL))
 })
 
+test_that("vq_iterate gives f each element as vq_eval() converts it, and stops at f's error", {
+  connect_python()
+  vq_run("import datetime")
+  exprs <- c("[datetime.date(2020, 1, 1), None]", "datetime.date(2021, 5, 6)", "None",
+             "{'a': [1, 2]}", "[1, 'a']", "3.5")
+  got <- vq_iterate(vq_eval(sprintf("[%s]", paste(exprs, collapse = ", ")), convert = FALSE),
+                    function(v) v)
+  expect_identical(got, lapply(exprs, vq_eval))
+  # Elements without an R form reach f as Python objects.
+  cls <- vq_iterate(vq_eval("[object(), len]", convert = FALSE), function(v) class(v)[[1]])
+  expect_identical(cls, list("Vantorq_Object", "Vantorq_Object"))
+  # An error in f ends the walk there; the iterator goes on from the next element.
+  it <- vq_eval("iter(range(10))", convert = FALSE)
+  expect_error(vq_iterate(it, function(v) if (v == 3L) stop("f broke at 3") else v), "f broke at 3")
+  expect_identical(vq_next(it), 4L)
+  # f may call Python itself.
+  expect_identical(vq_iterate(vq_eval("range(3)", convert = FALSE), function(v) vq_eval(sprintf("%d * 2", v))),
+                   list(0L, 2L, 4L))
+})
+
 test_that("vq_next steps through an iterator and returns completed at its end", {
   connect_python()
   it <- vq_eval("iter([1, None])", convert = FALSE)
