@@ -139,7 +139,8 @@ hook_data_frame <- function(x) {
 # pandas has a type for it.
 pandas_column <- function(col) {
   if (is.factor(col)) {
-    return(vq_helper_call("categorical_from_codes", as.vector(unclass(col), "integer"),
+    # The codes go as a numpy array (NA as NaN), not one Python int each.
+    return(vq_helper_call("categorical_from_codes", as_numpy(as.vector(unclass(col), "integer")),
                           levels(col), is.ordered(col), convert = FALSE))
   }
   if (inherits(col, "Date"))

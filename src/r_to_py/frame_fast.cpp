@@ -179,21 +179,26 @@ PyObject* r_to_pandas_frame_fast(SEXP x) {
   const R_xlen_t nrow = automatic ? std::abs(INTEGER(rn)[1]) : XLENGTH(rn);
   if (nrow < 2) return nullptr;
   // Atomic columns of nrow elements only (no list, matrix or data frame
-  // columns).
+  // columns), and the Python arrays the R interface made for columns that
+  // pandas has a type for (Categoricals, datetime64: R/convert.R), which
+  // go as they are.
   for (R_xlen_t k = 0; k < ncol; ++k) {
     SEXP col = VECTOR_ELT(x, k);
     const int t = TYPEOF(col);
+    if (t == ENVSXP && Rf_inherits(col, "Vantorq_Object")) continue;
     if (t != LGLSXP && t != INTSXP && t != REALSXP && t != STRSXP) return nullptr;
     if (XLENGTH(col) != nrow || Rf_getAttrib(col, R_DimSymbol) != R_NilValue) return nullptr;
   }
   const numpy_calls* np = numpy();
   if (!np) return nullptr;
 
-  r2p::string_memo memo(true);
   py_ref columns = r2p::new_list(ncol);
   bool own_arrays = true;  // every column a new array made here
   for (R_xlen_t k = 0; k < ncol; ++k) {
     SEXP col = VECTOR_ELT(x, k);
+    // One memo per column: whether strings repeat is a column's own
+    // affair (labels in one, distinct texts in the next).
+    r2p::string_memo memo(true);
     py_ref c = fast_column(np, col, memo);
     if (!c) {
       own_arrays = false;
@@ -204,6 +209,7 @@ PyObject* r_to_pandas_frame_fast(SEXP x) {
     }
     PyList_SetItem(columns.get(), static_cast<Py_ssize_t>(k), c.release());
   }
+  r2p::string_memo memo(true);
   py_ref colnames = r2p::new_list(ncol);
   for (R_xlen_t k = 0; k < ncol; ++k) {
     PyObject* o = memo.get(STRING_ELT(names, k));

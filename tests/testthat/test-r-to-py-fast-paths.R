@@ -99,6 +99,11 @@ test_that("data frames become the same pandas frames either way", {
     integer_rownames = base[c(3, 1, 2, 5:n), ],
     classed_column = dated,
     hinted_column = transform(base[1:3], dbl = as_numpy(dbl)),
+    # Python arrays made for the columns, beside labels and distinct texts
+    timed = data.frame(when = as.POSIXct("2024-03-31 01:30", tz = "Europe/Paris") + 3600 * seq_len(n),
+                       level = ordered(sample(c("lo", "hi"), n, TRUE), levels = c("lo", "hi")),
+                       label = sample(pool, n, TRUE), text = sprintf("t%03d", sample(n)),
+                       stringsAsFactors = FALSE),
     all_na_character = data.frame(s = rep(NA_character_, 3), x = 1:3),
     one_row = base[1, ],
     no_rows = base[0, ],

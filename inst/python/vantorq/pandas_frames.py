@@ -83,7 +83,7 @@ def _series_r_form(np, pd, series):
     kind = getattr(dtype, "kind", "O")
     if isinstance(dtype, pd.CategoricalDtype):
         cat = series.cat
-        return r_values.factor(cat.codes.to_numpy().tolist(),
+        return r_values.factor(cat.codes.to_numpy(),
                                list(cat.categories), bool(cat.ordered))
     if isinstance(dtype, pd.DatetimeTZDtype):
         utc = series.dt.tz_convert("UTC").dt.tz_localize(None)

@@ -154,17 +154,28 @@ def _values(x):
 
 
 def categorical_from_codes(codes, levels, ordered):
-    """A pandas Categorical from an R factor's 1-based codes (NA: None),
-    its levels in order, and whether it is ordered."""
+    """A pandas Categorical from an R factor's 1-based codes (a numpy
+    array, NaN for NA, or a sequence, None for NA), its levels in order,
+    and whether it is ordered."""
+    import numpy as np
     import pandas as pd
     levels = _values(levels)
-    zero = [-1 if c is None else int(c) - 1 for c in _values(codes)]
+    if isinstance(codes, np.ndarray):
+        codes = codes.reshape(-1)
+        if codes.dtype.kind == "f":
+            missing = np.isnan(codes)
+            zero = np.where(missing, 0, codes).astype(np.int64) - 1
+            zero[missing] = -1
+        else:
+            zero = codes.astype(np.int64) - 1
+    else:
+        zero = np.array([-1 if c is None else int(c) - 1 for c in _values(codes)], dtype=np.int64)
     if None in levels:
         # An NA level (factor(exclude = NULL)): pandas has no missing
         # category, so its values are missing.
         na = levels.index(None)
         levels = levels[:na] + levels[na + 1:]
-        zero = [-1 if c == na else c - 1 if c > na else c for c in zero]
+        zero = np.where(zero == na, -1, np.where(zero > na, zero - 1, zero))
     return pd.Categorical.from_codes(zero, categories=levels, ordered=bool(ordered))
 
 

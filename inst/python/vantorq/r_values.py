@@ -133,9 +133,19 @@ def dates(items):
 
 def factor(codes, categories, ordered):
     """A factor (ordered: an ordered factor) from 0-based category codes
-    (-1 for missing) and the categories in order."""
+    (-1 for missing), a numpy array or a sequence, and the categories in
+    order.  Codes in an array without a missing one become the factor's
+    integers through the array's buffer (no Python int per element)."""
     levels = [x if isinstance(x, str) else str(x) for x in categories]
-    values = TList([None if c < 0 else int(c) + 1 for c in codes], LONG)
+    values = None
+    if hasattr(codes, "dtype") and getattr(codes, "ndim", 0) == 1 and codes.dtype.kind in "iu":
+        import numpy as np
+        if not (codes < 0).any():
+            values = codes.astype(np.int32) + np.int32(1)
+        else:
+            codes = codes.tolist()
+    if values is None:
+        values = TList([None if c < 0 else int(c) + 1 for c in codes], LONG)
     cls = ["ordered", "factor"] if ordered else ["factor"]
     return Classed(values, {"levels": _text(levels), "class": _text(cls)})
 
