@@ -14,6 +14,10 @@
 .vq$helper_ns <- NULL    # the namespace of the Python module vantorq.r_interface, once loaded
 .vq$helpers <- NULL      # its functions as R objects, by name
 
+# Python warnings shown during the call from R now running, given as R
+# warnings when it ends (R/errors.R).
+.vq$python_warnings <- list()
+
 # Conversion options of the R side (R/options.R).
 .vq$numpy_default <- FALSE  # matrices, arrays and data frames go to numpy and pandas
 
