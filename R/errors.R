@@ -89,8 +89,14 @@ vq_last_error <- function() {
 NULL
 
 # Called from Python (vantorq.python_warnings) for each warning shown on
-# R's thread: kept until the call from R ends.
+# R's thread: kept until the call of the R interface that runs ends.  Below
+# the low-level entry points, called without one, it refuses, and Python
+# shows the warning on the message stream as before.
 vq_note_python_warning <- function(category, name, message, filename, lineno) {
+  ns <- topenv(environment(vq_note_python_warning))
+  callers <- seq_len(max(sys.nframe() - 1L, 0L))
+  if (!any(vapply(callers, function(i) identical(topenv(environment(sys.function(i))), ns), NA)))
+    stop("no call of the R interface runs")
   w <- structure(class = c("vantorq_python_warning", "warning", "condition"),
                  list(message = if (nzchar(message)) paste0(name, ": ", message) else name,
                       call = NULL, category = category, filename = filename, lineno = lineno))
