@@ -47,7 +47,8 @@ vq_iterate <- function(x, f = NULL) {
   it <- vq_helper_call("iterate", vq_as_object(x), convert = FALSE)
   # The loop runs in the library: each element converted (vq_result() where
   # it holds dates), then f applied to it, as the iterator yields it.
-  .Call(C_vq_obj_iterate, vq_id(it), .subset2(vq_env(it), ".session"), f, vq_result, .vq)
+  # Python's warnings are given when the walk ends.
+  vq_done(.Call(C_vq_obj_iterate, vq_id(it), .subset2(vq_env(it), ".session"), f, vq_result, .vq))
 }
 
 #' @rdname vq_iterate
