@@ -158,7 +158,7 @@ bool fill_integers(int* out, const Py_buffer& v, bool is_signed) {
   }
 }
 
-// Strings: a small open-addressing table from str object to CHARSXP, so a
+// Strings (None: NA): a small open-addressing table from str object to CHARSXP, so a
 // string object that occurs many times (as in categorical data) is encoded
 // once.  The CHARSXPs are protected by the result vector they are put in.
 class string_memo {
@@ -205,11 +205,15 @@ class string_memo {
 // not an exact str or holds a NUL character.
 bool fill_strings(SEXP out, const Py_buffer& v, Py_ssize_t n) {
   string_memo memo(n);
-  bool ok = true;
+  bool ok = true, any_text = false;  // None alone is no character vector
   const char* b = static_cast<const char*>(v.buf);
   vq::unwind_protect([&] {
     ok = visit(b, v.ndim, v.shape, v.strides, v.itemsize, [&](Py_ssize_t k, const char* p) {
       PyObject* o = load<PyObject*>(p);
+      if (o == R_PyNone) {
+        SET_STRING_ELT(out, k, NA_STRING);
+        return true;
+      }
       if (!o || !vq::is_exact_unicode(o)) return false;
       SEXP c = memo.find(o);
       if (!c) {
@@ -219,11 +223,12 @@ bool fill_strings(SEXP out, const Py_buffer& v, Py_ssize_t n) {
         c = Rf_mkCharLenCE(s, static_cast<int>(len), CE_UTF8);
         memo.put(o, c);
       }
+      any_text = true;
       SET_STRING_ELT(out, k, c);
       return true;
     });
   });
-  return ok;
+  return ok && any_text;
 }
 
 }  // namespace

@@ -159,20 +159,20 @@ void fill_atomic(PyObject* target, seq_kind kind, SEXP x, bool unicode, const ch
     }
     case STRSXP: {
       // An ALTREP string vector may build its elements on demand, which
-      // allocates, and may not keep them: no memo for it.  Short vectors
+      // allocates, and may not keep them: no memo for it (unless it has
+      // them in memory, as a wrapper of another vector has).  Short vectors
       // gain nothing from one.  Longer vectors share one Python string per
       // repeated CHARSXP.
-      const bool lazy = ALTREP(x) != 0;
-      if (lazy || n < 32) {
+      const SEXP* p = string_elements(x);
+      if (!p || n < 32) {
         for (R_xlen_t i = 0; i < n; ++i) {
-          PyObject* o = string_of(lazy ? safe[STRING_ELT](x, i) : STRING_ELT(x, i), unicode);
+          PyObject* o = string_of(p ? p[i] : safe[STRING_ELT](x, i), unicode);
           if (!o) element_failed(where, i);
           set(target, static_cast<Py_ssize_t>(i), o);
         }
         break;
       }
       string_memo memo(unicode);
-      const SEXP* p = STRING_PTR_RO(x);
       for (R_xlen_t i = 0; i < n; ++i) {
         PyObject* o = memo.get(p[i]);
         if (!o) element_failed(where, i);

@@ -21,6 +21,15 @@ inline bool strings_as_unicode() { return GLOPT_CHARACTER_TO_UNICODE != 0; }
 // Python exception is then pending).
 PyObject* string_of(SEXP chr, bool unicode);
 
+// The elements of a character vector in memory, or null for an ALTREP
+// vector that makes them on demand.  An ALTREP wrapper (what setting an
+// attribute on a shared vector makes) has those of the vector it wraps,
+// which holds them for as long as the wrapper lives.
+inline const SEXP* string_elements(SEXP x) {
+  if (!ALTREP(x)) return STRING_PTR_RO(x);
+  return static_cast<const SEXP*>(DATAPTR_OR_NULL(x));
+}
+
 // Reads the pending Python exception and throws it as an R error naming
 // element i (0-based) of the conversion `where`.
 [[noreturn]] void element_failed(const char* where, R_xlen_t i);

@@ -90,13 +90,13 @@ py_ref object_array(const vq::numpy_calls* np, R_xlen_t n, const char* where, It
 }
 
 py_ref string_column(const vq::numpy_calls* np, SEXP x, vq::r2p::string_memo& memo) {
-  if (ALTREP(x)) {
+  const SEXP* p = vq::r2p::string_elements(x);
+  if (!p) {
     // Elements made on demand may not outlive the loop: no memo.
     return object_array(np, XLENGTH(x), "r_to_py_data_frame", [&](R_xlen_t i) {
       return vq::r2p::string_of(vq::safe[STRING_ELT](x, i), true);
     });
   }
-  const SEXP* p = STRING_PTR_RO(x);
   return object_array(np, XLENGTH(x), "r_to_py_data_frame",
                       [&](R_xlen_t i) { return memo.get(p[i]); });
 }

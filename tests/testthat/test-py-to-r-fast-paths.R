@@ -21,6 +21,7 @@ test_that("numpy arrays become the same R values either way", {
     "fp_i > 0", "(fp_i > 0)[:, 1]",
     "fp_s1", "fp_s2", "fp_s2.T",
     "np.array(['x', None, 'y'], dtype=object)", "np.array([1, 'x'], dtype=object)",
+    "np.array([None, None], dtype=object)", "np.array([None, 'x'], dtype=object)",
     "np.array([], dtype=object)", "np.array(['fixed', 'width'])",
     "fp_d.astype('>f8')", "fp_d.astype(np.float16)"
   )
@@ -68,6 +69,9 @@ test_that("pandas data frames become the same R data frames either way", {
     "    's': np.array(['x', 'y\\u00e9'] * 4, dtype=object),",
     "    's_na': np.array(['x', None] * 4, dtype=object),",
     "    's_nan': np.array(['x', np.nan] * 4, dtype=object),",
+    "    's_pdna': np.array([pd.NA, 'x'] * 4, dtype=object),",
+    "    's_none': np.array([None] * 8, dtype=object),",
+    "    'cat_na': pd.Categorical(['lo', None] * 4),",
     "    's_sub': np.array([fp_str('p'), 'q'] * 4, dtype=object),",
     "    'mixed': np.array([1, 'a'] * 4, dtype=object),",
     "    'nullable': pd.array([1, None] * 4, dtype='Int64'),",

@@ -96,7 +96,12 @@ def _series_r_form(np, pd, series):
         return _nullable(np, series, kind)
     # object, string and other extension dtypes
     values = series.to_numpy(dtype=object)
+    infer = pd.api.types.infer_dtype
+    if len(values) and infer(values, skipna=False) == "string":
+        return values  # texts only: the array itself, read in C
     values[pd.isna(values)] = None
+    if len(values) and infer(values, skipna=True) == "string":
+        return values  # texts and None
     items = values.tolist()
     converted = object_values(items)
     if type(converted) is list and all(kind_of(type(x)) in "bifsyn"
