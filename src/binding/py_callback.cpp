@@ -37,4 +37,16 @@ void python_callback_failed() noexcept {
   }
 }
 
+extern "C" PyObject* python_type_not_instantiable(PyObject* type, PyObject*, PyObject*) noexcept {
+  try {
+    std::string message = "cannot create '";
+    message += reinterpret_cast<PyTypeObject*>(type)->tp_name;
+    message += "' instances: only the Vantorq library makes them";
+    set_builtin_error("TypeError", message.c_str());
+  } catch (...) {
+    set_builtin_error("TypeError", "cannot create instances of this type");
+  }
+  return nullptr;
+}
+
 }  // namespace vq

@@ -12,6 +12,7 @@
 //     }
 //   }
 #pragma once
+#include "py_types.h"
 
 namespace vq {
 // Called from a catch (...) block of a function that Python called: sets
@@ -20,4 +21,10 @@ namespace vq {
 // as a C++ exception is reported the same way; it cannot be continued from
 // inside Python.
 void python_callback_failed() noexcept;
+
+// The tp_new slot of the library's types whose objects only the library
+// makes (they hold an R object): calling the type from Python raises
+// TypeError "cannot create '<type>' instances".
+extern "C" PyObject* python_type_not_instantiable(PyObject* type, PyObject* args,
+                                                  PyObject* kwargs) noexcept;
 }  // namespace vq

@@ -12,6 +12,7 @@
 #include "../core/r_util.h"
 #include "api_table.h"
 #include "lifecycle.h"
+#include "py_callback.h"
 #include "py_error.h"
 #include "py_ref.h"
 
@@ -152,6 +153,7 @@ PyType_Slot g_slots[] = {
     {Py_bf_getbuffer, reinterpret_cast<void*>(&r_buffer_getbuffer)},
     {Py_bf_releasebuffer, reinterpret_cast<void*>(&r_buffer_releasebuffer)},
     {Py_tp_dealloc, reinterpret_cast<void*>(&r_buffer_dealloc)},
+    {Py_tp_new, reinterpret_cast<void*>(&vq::python_type_not_instantiable)},
     {Py_tp_doc,
      const_cast<char*>("Read-only memory of an R vector (kept alive while this object lives).")},
     {0, nullptr}};
