@@ -1,5 +1,6 @@
 #include "interrupts.h"
 
+#include <errno.h>
 #include <signal.h>
 
 #include <stdexcept>
@@ -23,14 +24,10 @@ bool g_owed = false;
 struct sigaction g_r_handler;  // R's own handler, called outside Python
 bool g_have_r_handler = false;
 
-// Installed once.  Inside Python it asks the interpreter to raise
-// KeyboardInterrupt; outside, it hands the signal to R's handler.
-extern "C" void on_sigint(int sig) {
-  if (g_depth.load() > 0) {
-    detail::g_sigint_seen.store(true);
-    if (PyErr_SetInterrupt) PyErr_SetInterrupt();
-    return;
-  }
+// Our handler as installed (filled before it is first installed).
+struct sigaction g_ours;
+
+void chain_to_r(int sig) {
   if (!g_have_r_handler) return;
   if (g_r_handler.sa_flags & SA_SIGINFO) {
     g_r_handler.sa_sigaction(sig, nullptr, nullptr);
@@ -43,6 +40,25 @@ extern "C" void on_sigint(int sig) {
     return;
   }
   g_r_handler.sa_handler(sig);
+}
+
+// Installed once.  Inside Python it asks the interpreter to raise
+// KeyboardInterrupt; outside, it hands the signal to the handler it
+// replaced (R's).  R's handler re-installs itself when it runs (with
+// signal()), which would leave every later Ctrl-C during Python to R's
+// flag, which Python never reads: so ours goes back at once, with
+// sigaction, which is async-signal-safe.  No call of the library has to
+// check the handler on its way.
+extern "C" void on_sigint(int sig) {
+  int saved_errno = errno;
+  if (g_depth.load() > 0) {
+    detail::g_sigint_seen.store(true);
+    if (PyErr_SetInterrupt) PyErr_SetInterrupt();
+  } else {
+    chain_to_r(sig);
+    sigaction(SIGINT, &g_ours, nullptr);
+  }
+  errno = saved_errno;
 }
 
 bool is_ours(const struct sigaction& sa) {
@@ -63,6 +79,7 @@ void install(bool current_is_r) {
   sa.sa_handler = on_sigint;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: a sleeping call wakes up and sees it
+  g_ours = sa;
   sigaction(SIGINT, &sa, nullptr);
 }
 

@@ -66,6 +66,24 @@ test_that("Ctrl-C works in R and in Python after an interrupt R handled", {
   expect_false(any(grepl("KeyboardInterrupt", c(res$output, res$errors))))
 })
 
+test_that("Ctrl-C reaches a busy Python loop after each interrupt an R loop handled", {
+  # R's SIGINT handler re-installs itself when it runs; the Python loops
+  # must still see every Ctrl-C (none of them reaches its last statement).
+  res <- interrupted_child(child_fun(quote({
+    vq_run("import time\nvq_reached = []")
+    busy_py <- c("t0 = time.time()", "while time.time() - t0 < 30:", "    pass",
+                 "vq_reached.append(1)")
+    busy_r <- quote({
+      t0 <- Sys.time()
+      while (difftime(Sys.time(), t0, units = "secs") < 30) NULL
+    })
+    out <- character(0)
+    for (round in 1:3) out <- c(out, outcome(eval(busy_r)), outcome(vq_run(busy_py)))
+    c(out, length(vq_eval("vq_reached")))
+  })), steps = 6)
+  expect_identical(res$result, c(rep("interrupt", 6), "0"))
+})
+
 test_that("Ctrl-C works in R and in Python after asyncio.run()", {
   res <- interrupted_child(child_fun(quote({
     vq_run("import asyncio, time\nasyncio.run(asyncio.sleep(0))")
