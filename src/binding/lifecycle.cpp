@@ -10,6 +10,7 @@
 #include "../core/entry.h"
 #include "../core/r_util.h"
 #include "api_table.h"
+#include "fork_handlers.h"
 #include "helper_refs.h"
 #include "interrupts.h"
 #include "loader.h"
@@ -367,6 +368,7 @@ SEXP py_initialize(SEXP initsigs) {
   PyRun_SimpleString("import sys; sys.path.append('.')");
   PYTHON_API_VERSION = py_get_api_version();
   vq::prepare_python_interrupts();
+  vq::register_fork_handlers();
   return R_NilValue;
   VQ_END
 }
