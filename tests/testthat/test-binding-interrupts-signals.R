@@ -133,3 +133,58 @@ test_that("a KeyboardInterrupt raised in Python is an R interrupt, never an erro
   }
   expect_identical(vq_eval("6 * 7"), 42L)
 })
+
+# Runs `lines` as an R script in a child that prints "ready" when it starts
+# to wait; sends SIGINT one second later.  Returns the exit status and the
+# output (standard error folded in); status NA when the child had to be
+# killed.
+interrupted_script <- function(lines) {
+  skip_if_no_python()
+  skip_on_os("windows")
+  script <- tempfile("script-", fileext = ".R")
+  on.exit(unlink(script), add = TRUE)
+  writeLines(lines, script)
+  child <- processx::process$new(file.path(R.home("bin"), "Rscript"), script,
+                                 env = c("current", VANTORQ_PYTHON = test_python(),
+                                         R_LIBS = paste(.libPaths(), collapse = ":")),
+                                 stdout = "|", stderr = "2>&1")
+  on.exit(if (child$is_alive()) child$kill(), add = TRUE)
+  seen <- character(0)
+  for (i in 1:600) {
+    seen <- c(seen, child$read_output_lines())
+    if ("ready" %in% seen || !child$is_alive()) break
+    Sys.sleep(0.1)
+  }
+  Sys.sleep(1)
+  if (child$is_alive()) tools::pskill(child$get_pid(), tools::SIGINT)
+  child$wait(30000)
+  alive <- child$is_alive()
+  seen <- c(seen, child$read_output_lines())
+  list(status = if (alive) NA_integer_ else child$get_exit_status(), output = seen)
+}
+
+# A non-daemon thread that never ends, and an exit handler that says it ran.
+endless_thread <- c(
+  "library(Vantorq)",
+  "vq_connect()",
+  "vq_run(c('import threading, time, atexit',",
+  "         'atexit.register(print, \"exit handler ran\", flush=True)',",
+  "         'def endless():',",
+  "         '    while True:',",
+  "         '        time.sleep(0.05)',",
+  "         'threading.Thread(target=endless).start()'))")
+
+test_that("Ctrl-C ends the wait for Python's threads at R's exit, and the exit goes on", {
+  res <- interrupted_script(c(endless_thread, "cat('ready\\n')", "quit(save = 'no', status = 3)"))
+  expect_identical(res$status, 3L, info = paste(res$output, collapse = "\n"))
+  expect_true("exit handler ran" %in% res$output, info = paste(res$output, collapse = "\n"))
+})
+
+test_that("Ctrl-C ends the wait for Python's threads in vq_close()", {
+  res <- interrupted_script(c(endless_thread, "cat('ready\\n')", "vq_close()",
+                              "cat('closed', .Call('py_is_connected', PACKAGE = 'Vantorq'), '\\n')",
+                              "quit(save = 'no', status = 4)"))
+  expect_identical(res$status, 4L, info = paste(res$output, collapse = "\n"))
+  expect_true(all(c("exit handler ran", "closed 0 ") %in% res$output),
+              info = paste(res$output, collapse = "\n"))
+})
