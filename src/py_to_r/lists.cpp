@@ -6,7 +6,7 @@
 #include "../binding/interrupts.h"
 #include "../binding/py_error.h"
 #include "../binding/refs.h"
-#include "../core/entry.h"
+#include "../core/conversion_scope.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
 #include "../vocabulary/codes.h"
@@ -110,7 +110,7 @@ namespace {
 // interface it keeps its length, a list of NULLs (an empty tuple is list()
 // as an empty list is); the low-level converters give R's NULL.
 SEXP all_none(PyObject* seq) {
-  if (!vq::conversion_failures_raise()) return R_NilValue;
+  if (!vq::for_interface()) return R_NilValue;
   Py_ssize_t n = vq::is_list(seq) ? PyList_Size(seq) : PyTuple_Size(seq);
   if (n < 0) vq::throw_python_error();
   return vq::safe[Rf_allocVector](VECSXP, static_cast<R_xlen_t>(n));

@@ -8,7 +8,7 @@
 #include "../binding/py_error.h"
 #include "../binding/refs.h"
 #include "../binding/str_layout.h"
-#include "../core/entry.h"
+#include "../core/conversion_scope.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
 #include "../binding/py_call.h"
@@ -134,7 +134,7 @@ void helper_not_dict(const char* helper, PyObject* got) {
     // A value without an R form (the helper says why), or a call that
     // could not be made (a missing or uncallable helper): the R interface
     // raises it as a conversion error.
-    if (conversion_failures_raise()) throw_error_object(got);
+    if (for_interface()) throw_error_object(got);
     auto text_attr = [got](const char* attr) {
       std::string text;
       py_ref v(PyObject_GetAttrString(got, attr));
