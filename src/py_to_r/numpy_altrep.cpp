@@ -63,6 +63,24 @@ struct shared_memory {
 shared_memory* g_live = nullptr;
 long g_live_count = 0;
 
+// The bytes of numpy memory that R vectors hold.  R's collector does not
+// see them: a loop that drops one large shared vector at a time would keep
+// every array until R's own heap filled.  So R's collector runs when the
+// shared bytes grew past those alive after the last collection by as much
+// again (at least k_collect_floor).
+constexpr size_t k_collect_floor = size_t(64) << 20;
+size_t g_shared_bytes = 0;
+size_t g_bytes_after_collection = 0;
+
+void collect_before_sharing(size_t bytes) {
+  size_t room = g_bytes_after_collection > k_collect_floor ? g_bytes_after_collection
+                                                           : k_collect_floor;
+  if (g_shared_bytes + bytes <= g_bytes_after_collection + room) return;
+  // The finalisers of dropped vectors release their arrays (decref_with_lock).
+  vq::safe[R_gc]();
+  g_bytes_after_collection = g_shared_bytes;
+}
+
 void link(shared_memory* m) {
   m->next = g_live;
   if (g_live) g_live->prev = m;
@@ -131,6 +149,7 @@ void detach_all() {
     m->data = own;
     Py_DecRef(m->array);
     m->array = nullptr;
+    g_shared_bytes -= m->bytes;
   }
   release_pending_arrays();
 }
@@ -139,7 +158,10 @@ void finalize_memory(SEXP ptr) {
   auto* m = static_cast<shared_memory*>(R_ExternalPtrAddr(ptr));
   if (!m) return;
   R_ClearExternalPtr(ptr);
-  if (m->array) release_array(m->array, m->generation);
+  if (m->array) {
+    release_array(m->array, m->generation);
+    g_shared_bytes -= m->bytes;
+  }
   if (m->linked) unlink(m);
   std::free(m->own);
   delete m;
@@ -323,6 +345,7 @@ SEXP new_shared(SEXPTYPE type, const void* data, R_xlen_t n, PyObject* array, SE
     vq::on_entry_exit(release_pending_arrays);
     registered = true;
   }
+  if (array) collect_before_sharing(static_cast<size_t>(n) * (type == REALSXP ? sizeof(double) : sizeof(int)));
   auto* m = new shared_memory;
   if (owner != R_NilValue)
     m->offset = static_cast<size_t>(static_cast<const char*>(data) -
@@ -346,6 +369,7 @@ SEXP new_shared(SEXPTYPE type, const void* data, R_xlen_t n, PyObject* array, SE
   if (array) {
     Py_IncRef(array);
     m->array = array;
+    g_shared_bytes += m->bytes;
     link(m);
   }
   return out;
@@ -499,6 +523,13 @@ SEXP vq_shared_state(SEXP x) {
   }
   if (!what) return vq::safe[Rf_ScalarString](NA_STRING);
   return vq::safe[Rf_mkString](what);
+  VQ_END
+}
+
+// The bytes of numpy memory that shared vectors hold.
+SEXP vq_shared_bytes(void) {
+  VQ_BEGIN
+  return vq::safe[Rf_ScalarReal](static_cast<double>(g_shared_bytes));
   VQ_END
 }
 

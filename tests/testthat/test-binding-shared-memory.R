@@ -170,3 +170,28 @@ test_that("finalizers and __del__ that run when R releases numpy memory can call
   }, python = test_python(), timeout = 60)
   expect_identical(expect_child_ok(child), list(hits = 2L, total = 2 * sum(0:4999)))
 })
+
+test_that("numpy memory held by dropped vectors is counted and R's collector runs past a bound", {
+  connect_python()
+  skip_without_test_entries()
+  skip_without_python_modules("numpy")
+  shared_bytes <- function() call_entry("vq_shared_bytes")
+  gc()
+  base <- shared_bytes()
+  x <- vq_eval("__import__('numpy').zeros(2 * 10**6)")
+  expect_identical(shared_bytes(), base + 16e6)
+  rm(x)
+  gc()
+  expect_identical(shared_bytes(), base)
+  # 40 vectors of 16 MB, each dropped without a call of gc(): the count
+  # stays within a small multiple of what is alive.
+  peak <- 0
+  for (i in 1:40) {
+    x <- vq_eval("__import__('numpy').zeros(2 * 10**6)")
+    peak <- max(peak, shared_bytes() - base)
+  }
+  rm(x)
+  expect_lt(peak, 160e6)
+  gc()
+  expect_identical(shared_bytes(), base)
+})
