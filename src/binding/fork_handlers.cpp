@@ -6,6 +6,7 @@
 
 #include "api_table.h"
 #include "lifecycle.h"
+#include "py_callback.h"
 #include "py_error.h"
 #include "py_ref.h"
 #include "python_lock.h"
@@ -72,38 +73,12 @@ PyMethodDef g_hook_methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-PyModuleDef g_hook_module = {
-    {{1, nullptr}, nullptr, 0, nullptr},
-    "_vantorq_fork_hook",
-    nullptr,
-    -1,
-    g_hook_methods,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-};
+PyModuleDef g_hook_module = native_module_def("_vantorq_fork_hook", g_hook_methods);
 
 const char k_hook_code[] =
     "import os as _os\n"
     "if hasattr(_os, 'register_at_fork'):\n"
-    "    _os.register_at_fork(before=hook.before, after_in_parent=hook.after,\n"
-    "                         after_in_child=hook.after)\n";
-
-void install_python_hook() {
-  if (PYTHON_MAJOR_VERSION <= 2 || !PyModule_Create2) return;
-  py_ref module(PyModule_Create2(&g_hook_module, PYTHON_API_VERSION));
-  py_ref scope(PyDict_New());
-  py_ref builtins(PyImport_ImportModule("builtins"));
-  if (!module || !scope || !builtins ||
-      PyDict_SetItemString(scope.get(), "__builtins__", builtins.get()) != 0 ||
-      PyDict_SetItemString(scope.get(), "hook", module.get()) != 0) {
-    discard_python_error();
-    return;
-  }
-  py_ref r(PyRun_StringFlags(k_hook_code, Py_file_input, scope.get(), scope.get(), nullptr));
-  if (!r) discard_python_error();
-}
+    "    _os.register_at_fork(before=before, after_in_parent=after, after_in_child=after)\n";
 
 bool g_registered = false;
 
@@ -111,7 +86,7 @@ bool g_registered = false;
 
 void register_fork_handlers() {
   // Each interpreter gets the hook (the library starts one per process).
-  install_python_hook();
+  run_in_native_module(&g_hook_module, k_hook_code);
   if (g_registered) return;
   g_registered = pthread_atfork(before_fork, after_fork_parent, after_fork_child) == 0;
 }

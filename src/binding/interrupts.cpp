@@ -8,6 +8,7 @@
 #include "../core/errors.h"
 #include "api_table.h"
 #include "lifecycle.h"
+#include "py_callback.h"
 #include "py_error.h"
 #include "py_ref.h"
 
@@ -102,17 +103,7 @@ PyMethodDef g_watch_methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-PyModuleDef g_watch_module = {
-    {{1, nullptr}, nullptr, 0, nullptr},
-    "_vantorq_signal_watch",
-    nullptr,
-    -1,
-    g_watch_methods,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-};
+PyModuleDef g_watch_module = native_module_def("_vantorq_signal_watch", g_watch_methods);
 
 const char k_watch_code[] =
     "import signal as _signal\n"
@@ -128,22 +119,7 @@ const char k_watch_code[] =
     "if not hasattr(_signal.signal, '__wrapped__'):\n"
     "    _signal.signal = _vq_watched(_signal.signal, changed)\n";
 
-void watch_signal_changes() {
-  if (PYTHON_MAJOR_VERSION <= 2 || !PyModule_Create2) return;
-  py_ref module(PyModule_Create2(&g_watch_module, PYTHON_API_VERSION));
-  if (!module) {
-    discard_python_error();
-    return;
-  }
-  PyObject* dict = PyModule_GetDict(module.get());  // borrowed
-  py_ref builtins(PyImport_ImportModule("builtins"));
-  if (!dict || !builtins || PyDict_SetItemString(dict, "__builtins__", builtins.get()) != 0) {
-    discard_python_error();
-    return;
-  }
-  py_ref r(PyRun_StringFlags(k_watch_code, Py_file_input, dict, dict, nullptr));
-  if (!r) discard_python_error();
-}
+void watch_signal_changes() { run_in_native_module(&g_watch_module, k_watch_code); }
 }  // namespace
 
 void prepare_python_interrupts() {

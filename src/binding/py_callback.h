@@ -22,6 +22,17 @@ namespace vq {
 // inside Python.
 void python_callback_failed() noexcept;
 
+// The definition of a module of the library's own C functions (for
+// PyModule_Create2; kept in static storage by the caller).
+inline PyModuleDef native_module_def(const char* name, PyMethodDef* methods) {
+  return PyModuleDef{{{1, nullptr}, nullptr, 0, nullptr}, name, nullptr, -1, methods,
+                     nullptr,                            nullptr, nullptr, nullptr};
+}
+
+// Makes the module of `def` and runs `code` in its dictionary, where its
+// functions are globals.  Failures are discarded (nothing is left pending).
+void run_in_native_module(PyModuleDef* def, const char* code) noexcept;
+
 // The tp_new slot of the library's types whose objects only the library
 // makes (they hold an R object): calling the type from Python raises
 // TypeError "cannot create '<type>' instances".
