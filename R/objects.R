@@ -48,14 +48,13 @@ vq_wrap_handle <- function(handle, convert = TRUE) {
 vq_make_callable <- function(env) {
   force(env)
   id <- env$.id
-  # One .Call, which checks the session and splits the arguments into
-  # positional and keyword; nothing else runs in R unless the result holds
-  # dates or Python warned (see vq_result()).  Calls made for their effect
-  # (None) print nothing, as in Python.
+  # One .Call, which checks the session, splits the arguments into
+  # positional and keyword, and passes the value through vq_result() when
+  # that has work (set in .onLoad).  Calls made for their effect (None)
+  # print nothing, as in Python.
   session <- env$.session
   function(...) {
     value <- .Call(C_vq_obj_call_held, id, session, list(...), TRUE, TRUE)
-    if (.vq$made_times || length(.vq$python_warnings)) value <- vq_result(value)
     if (is.null(value)) invisible(value) else value
   }
 }

@@ -8,6 +8,9 @@
   # the connection state of the earlier load carries on, so the running
   # interpreter and the objects made before stay usable.
   vq_reattach(.Call(C_vq_keep_state, .vq), environment(.onLoad))
+  # The last step of a held callable's call, run by the library when its
+  # flags in .vq say it has work.
+  .Call(C_vq_set_result_step, vq_result, .vq)
   # The knitr engine, once knitr is loaded (loading it here would cost
   # every session that never knits).
   register <- function(...) {

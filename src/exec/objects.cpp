@@ -220,17 +220,66 @@ SEXP vq_obj_call_list(SEXP id, SEXP args, SEXP simplify, SEXP convert) {
   VQ_END
 }
 
+}  // extern "C"
+
+namespace {
+
+// The R interface's last step of a call (vq_result(): dates, Python's
+// warnings) and the environment whose flags say when it has work.
+SEXP g_result_step = R_NilValue, g_result_state = R_NilValue;
+
+// The value, through the R interface's last step when its flags ask for it
+// (a conversion made dates, or Python warned).
+SEXP finish_call(SEXP value, int simplify) {
+  if (g_result_step == R_NilValue) return value;
+  static SEXP made_times = Rf_install("made_times"), warnings = Rf_install("python_warnings");
+  SEXP flag = Rf_findVarInFrame(g_result_state, made_times);
+  SEXP pending = Rf_findVarInFrame(g_result_state, warnings);
+  bool times = TYPEOF(flag) == LGLSXP && XLENGTH(flag) == 1 && LOGICAL(flag)[0] == TRUE;
+  bool warned = TYPEOF(pending) == VECSXP && XLENGTH(pending) > 0;
+  if (!times && !warned) return value;
+  vq::protect_scope protect;
+  SEXP call = protect(vq::safe[Rf_lang3](g_result_step, value,
+                                          protect(vq::safe[Rf_ScalarLogical](simplify))));
+  return vq::safe[Rf_eval](call, R_GlobalEnv);
+}
+
+}  // namespace
+
+extern "C" {
+
+// Sets the R interface's last step of a call and the environment of its
+// flags (see finish_call).
+SEXP vq_set_result_step(SEXP fun, SEXP state) {
+  VQ_BEGIN
+  if (!Rf_isFunction(fun) || TYPEOF(state) != ENVSXP) vq::stop("bad result step");
+  vq::safe[R_PreserveObject](fun);
+  vq::safe[R_PreserveObject](state);
+  if (g_result_step != R_NilValue) R_ReleaseObject(g_result_step);
+  if (g_result_state != R_NilValue) R_ReleaseObject(g_result_state);
+  g_result_step = fun;
+  g_result_state = state;
+  return R_NilValue;
+  VQ_END
+}
+
 // The same for a held callable, whose session token is checked here: the
-// entry point behind the R functions that stand for Python callables (the
-// R side then has nothing to check before its one .Call).
+// entry point behind the R functions that stand for Python callables.  The
+// R side has nothing to do around its one .Call: the value comes through
+// the R interface's last step (finish_call) when that has work.
 SEXP vq_obj_call_held(SEXP id, SEXP session, SEXP args, SEXP simplify, SEXP convert) {
   VQ_BEGIN
   vq::check_session_token(session);
   int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
   if (args != R_NilValue && TYPEOF(args) != VECSXP) vq::stop("the arguments must be a list");
-  auto scope = vq::user_call::wrapping_handles(f_convert);
-  vq::py_ref obj = registered(id);
-  return call_with_list(obj.get(), args, f_simplify, f_convert);
+  vq::protect_scope protect;
+  SEXP value;
+  {
+    auto scope = vq::user_call::wrapping_handles(f_convert);
+    vq::py_ref obj = registered(id);
+    value = protect(call_with_list(obj.get(), args, f_simplify, f_convert));
+  }
+  return finish_call(value, f_simplify);
   VQ_END
 }
 

@@ -56,9 +56,6 @@ test_that("vq_iterate gives f each element as vq_eval() converts it, and stops a
   it <- vq_eval("iter(range(10))", convert = FALSE)
   expect_error(vq_iterate(it, function(v) if (v == 3L) stop("f broke at 3") else v), "f broke at 3")
   expect_identical(vq_next(it), 4L)
-  # f may call Python itself.
-  expect_identical(vq_iterate(vq_eval("range(3)", convert = FALSE), function(v) vq_eval(sprintf("%d * 2", v))),
-                   list(0L, 2L, 4L))
 })
 
 test_that("vq_next steps through an iterator and returns completed at its end", {

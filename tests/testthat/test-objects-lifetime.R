@@ -6,8 +6,14 @@ test_that("collecting the R object removes its registry entry, for objects and c
   connect_python()
   # The package's own helpers, loaded on the first date, stay registered.
   invisible(vq_eval("__import__('datetime').date(2001, 2, 3)"))
-  invisible(gc())
-  before <- registry_size()
+  # Objects of earlier tests that hold one another go over several
+  # collections (a finalizer keeps what its object reaches for one more).
+  before <- -1L
+  for (i in 1:5) {
+    invisible(gc())
+    if (identical(registry_size(), before)) break
+    before <- registry_size()
+  }
   local({
     x <- vq_eval("[1]", convert = FALSE)
     f <- vq_eval("len")

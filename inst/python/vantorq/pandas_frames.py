@@ -100,6 +100,10 @@ def series_to_tlist(np, pd, series):
     return value
 
 
+_TEXTS = {str}
+_TEXTS_AND_NONE = {str, type(None)}
+
+
 def _series_r_form(np, pd, series):
     """The R form of one column: a tlist for the atomic types (NA for
     pandas' missing markers), POSIXct for datetime64 (time zone kept),
@@ -122,13 +126,15 @@ def _series_r_form(np, pd, series):
         return _nullable(np, series, kind)
     # object, string and other extension dtypes
     values = series.to_numpy(dtype=object)
-    infer = pd.api.types.infer_dtype
-    if len(values) and infer(values, skipna=False) == "string":
-        return values  # texts only: the array itself, read in C
-    values[pd.isna(values)] = None
-    if len(values) and infer(values, skipna=True) == "string":
-        return values  # texts and None
+    # Texts only (str itself), or texts and missing values: a tlist of them
+    # at once, the types read without a Python loop.
     items = values.tolist()
+    if set(map(type, items)) == _TEXTS:
+        return TList(items, STRING)
+    values[pd.isna(values)] = None
+    items = values.tolist()
+    if set(map(type, items)) in (_TEXTS, _TEXTS_AND_NONE):
+        return TList(items, STRING)
     converted = object_values(items)
     if type(converted) is list and all(kind_of(type(x)) in "bifsyn"
                                        for x in items):
