@@ -17,7 +17,7 @@
 #include "../vocabulary/handles.h"
 #include "internal.h"
 #include "py_to_r.h"
-#include "sparse_fast.h"
+#include "scipy_sparse.h"
 
 namespace {
 

@@ -19,7 +19,7 @@
 #include "../vocabulary/codes.h"
 #include "../vocabulary/fast_paths.h"
 #include "internal.h"
-#include "numpy_fast.h"
+#include "numpy.h"
 #include "py_to_r.h"
 
 namespace {

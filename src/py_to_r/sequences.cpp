@@ -18,7 +18,7 @@
 #include "../vocabulary/codes.h"
 #include "internal.h"
 #include "list_fast.h"
-#include "numpy_fast.h"
+#include "numpy.h"
 #include "py_to_r.h"
 
 namespace {

@@ -19,10 +19,10 @@
 #include "../vocabulary/hints.h"
 #include "elements.h"
 #include "helpers.h"
-#include "interface_values.h"
-#include "numpy_fast.h"
+#include "complex.h"
+#include "numpy.h"
 #include "r_to_py.h"
-#include "sparse_fast.h"
+#include "scipy_sparse.h"
 
 namespace {
 

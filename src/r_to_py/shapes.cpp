@@ -17,7 +17,7 @@
 #include "../vocabulary/hints.h"
 #include "../vocabulary/options.h"
 #include "elements.h"
-#include "frame_fast.h"
+#include "pandas.h"
 #include "helpers.h"
 #include "r_to_py.h"
 

@@ -1,4 +1,4 @@
-#include "numpy_fast.h"
+#include "numpy.h"
 
 #include "numpy_altrep.h"
 

@@ -1,5 +1,5 @@
 #include "../binding/helper_table.h"
-#include "sparse_fast.h"
+#include "scipy_sparse.h"
 
 #include <cstring>
 
@@ -16,7 +16,7 @@
 #include "../vocabulary/options.h"
 #include "elements.h"
 #include "helpers.h"
-#include "numpy_fast.h"
+#include "numpy.h"
 #include "r_to_py.h"
 
 namespace {

@@ -1,4 +1,4 @@
-#include "sparse_fast.h"
+#include "scipy_sparse.h"
 
 #include <cstdint>
 #include <cstring>
@@ -12,7 +12,7 @@
 #include "../core/r_util.h"
 #include "../vocabulary/codes.h"
 #include "../vocabulary/fast_paths.h"
-#include "numpy_fast.h"
+#include "numpy.h"
 #include "py_to_r.h"
 
 namespace {

@@ -1,5 +1,5 @@
 #include "../binding/helper_table.h"
-#include "frame_fast.h"
+#include "pandas.h"
 
 #include <cstring>
 #include <string>
@@ -17,7 +17,7 @@
 #include "../vocabulary/options.h"
 #include "elements.h"
 #include "helpers.h"
-#include "numpy_fast.h"
+#include "numpy.h"
 #include "r_to_py.h"
 #include "string_memo.h"
 
