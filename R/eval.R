@@ -40,8 +40,8 @@
 #' @export
 vq_eval <- function(expr, simplify = TRUE, convert = TRUE) {
   if (!.vq$connected) vq_ensure_connected()
-  value <- .Call(C_vq_exec, expr, 258L, 1L, FALSE, FALSE, simplify, convert)
-  vq_result(value, simplify)
+  # The library passes the value through vq_result() when that has work.
+  .Call(C_vq_exec, expr, 258L, 1L, FALSE, FALSE, simplify, convert)
 }
 
 #' Run a block of Python statements and get the variables it assigned
@@ -99,8 +99,8 @@ vq_exec <- function(code, merge = TRUE, override = TRUE, simplify = TRUE, conver
 #' @export
 vq_get <- function(name, simplify = TRUE, convert = TRUE) {
   if (!.vq$connected) vq_ensure_connected()
-  value <- .Call(C_vq_exec, name, 258L, 1L, FALSE, FALSE, simplify, convert)
-  vq_result(value, simplify)
+  # The library passes the value through vq_result() when that has work.
+  .Call(C_vq_exec, name, 258L, 1L, FALSE, FALSE, simplify, convert)
 }
 
 #' Assign an R value in Python
@@ -198,10 +198,15 @@ vq_set <- function(name, value, target = NULL) {
 vq_call <- function(fun, ..., simplify = TRUE, convert = TRUE) {
   # A held callable carries its registry id: one .Call, no lookup.  A name
   # is evaluated and called in one .Call, without registering the callable.
+  # (The held callable's entry point passes the value through vq_result()
+  # itself.)  Calls made for their effect (None) print nothing, as in Python.
   id <- attr(fun, "vq_id", exact = TRUE)
-  value <- if (!is.null(id)) {
-    .Call(C_vq_obj_call_held, id, attr(fun, "session", exact = TRUE), list(...), simplify, convert)
-  } else if (is.character(fun)) {
+  if (!is.null(id)) {
+    value <- .Call(C_vq_obj_call_held, id, attr(fun, "session", exact = TRUE), list(...), simplify,
+                   convert)
+    return(if (is.null(value)) invisible(value) else value)
+  }
+  value <- if (is.character(fun)) {
     if (!.vq$connected) vq_ensure_connected()
     .Call(C_vq_call_name, fun, list(...), simplify, convert)
   } else {
@@ -209,7 +214,6 @@ vq_call <- function(fun, ..., simplify = TRUE, convert = TRUE) {
     .Call(C_vq_obj_call_list, vq_id(fun), list(...), simplify, convert)
   }
   value <- vq_result(value, simplify)
-  # Calls made for their effect (None) print nothing, as in Python.
   if (is.null(value)) invisible(value) else value
 }
 

@@ -500,7 +500,6 @@ SEXP vq_exec(SEXP code, SEXP start, SEXP return_mode, SEXP merge, SEXP override_
              SEXP convert) {
   VQ_BEGIN
   std::string text = vq::code_text(code, "Python code must be given as a character vector");
-  vq::source_scope source(text);
   int start_symbol = vq::int_arg(start, "start");
   int mode = vq::int_arg(return_mode, "return_mode");
   int f_merge = vq::flag_arg(merge, "merge"), f_override = vq::flag_arg(override_, "override");
@@ -509,21 +508,27 @@ SEXP vq_exec(SEXP code, SEXP start, SEXP return_mode, SEXP merge, SEXP override_
       start_symbol != Py_eval_input)
     vq::stop("the start symbol must be 256, 257 or 258, not %d", start_symbol);
   vq::require_reference_objects();
-  auto scope = vq::user_call::wrapping_handles(f_convert);
-  PyObject* globals = vq::main_dict();
-  vq::py_ref locals;
-  if (mode > 1) locals.reset(PyDict_New());
-  PyObject* loc = locals ? locals.get() : globals;
-  vq::py_ref result(vq::run_code(text.c_str(), start_symbol, globals, loc));
-  if (!result) vq::throw_python_error();
-  if (mode > 1) {
-    if (f_merge && PyDict_Merge(globals, locals.get(), f_override) != 0) vq::throw_python_error();
-    if (PyDict_Size(locals.get()) == 0) return R_NilValue;
-    return py_to_r(locals.get(), f_simplify, f_convert);
+  vq::protect_scope protect;
+  SEXP value = R_NilValue;
+  {
+    vq::source_scope source(text);
+    auto scope = vq::user_call::wrapping_handles(f_convert);
+    PyObject* globals = vq::main_dict();
+    vq::py_ref locals;
+    if (mode > 1) locals.reset(PyDict_New());
+    PyObject* loc = locals ? locals.get() : globals;
+    vq::py_ref result(vq::run_code(text.c_str(), start_symbol, globals, loc));
+    if (!result) vq::throw_python_error();
+    if (mode > 1) {
+      if (f_merge && PyDict_Merge(globals, locals.get(), f_override) != 0) vq::throw_python_error();
+      if (PyDict_Size(locals.get()) > 0) value = protect(py_to_r(locals.get(), f_simplify, f_convert));
+    } else if (mode != 0) {
+      vq::sole_result fresh(result.get());
+      value = protect(py_to_r(result.get(), f_simplify, f_convert));
+    }
   }
-  if (mode == 0) return R_NilValue;
-  vq::sole_result fresh(result.get());
-  return py_to_r(result.get(), f_simplify, f_convert);
+  // The R interface's last step (vq_eval(), vq_get() return this value).
+  return finish_call(value, f_simplify);
   VQ_END
 }
 
