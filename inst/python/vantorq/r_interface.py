@@ -285,6 +285,12 @@ def _run_statements(code, keep_errors, figures):
 from .python_objects import (cm_enter, cm_exit, cm_exit_failed, cm_exit_ok,  # noqa: E402,F401
                              iterate, r_dim, step)
 from .python_files import import_from_path, module_available, run_file  # noqa: E402,F401
+from .sourcing import source_file  # noqa: E402,F401
+from .console import new_console  # noqa: E402,F401
+from .numpy_dtypes import dtype_problem, np_array, reshape  # noqa: E402,F401
+from .session_tools import (load_pickle, make_dict, save_pickle, set_seed,  # noqa: E402,F401
+                            warnings_off, warnings_restore)
+from .r_classes import iterator_end, make_class, r_iterator  # noqa: E402,F401
 
 
 # --- the globals of __main__ (vq_main in R) ------------------------------------
