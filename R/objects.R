@@ -52,6 +52,7 @@ vq_make_callable <- function(env) {
   session <- env$.session
   function(...) {
     if (!identical(session, .vq$session)) vq_stale(env)
+    if (vq_holds(env)) return(vq_held(vq_call_id(id, list(...), convert = FALSE)))
     vq_call_id(id, list(...))
   }
 }
@@ -184,6 +185,7 @@ NULL
 #' @rdname Vantorq_Object
 #' @export
 `$.Vantorq_Object` <- function(x, name) {
+  if (vq_holds(x)) return(vq_held(.Call(C_vq_obj_getname, vq_id(x), name, TRUE, FALSE)))
   value <- .Call(C_vq_obj_getname, vq_id(x), name, TRUE, TRUE)
   vq_result(value)
 }
@@ -191,6 +193,10 @@ NULL
 #' @rdname Vantorq_Object
 #' @export
 `[[.Vantorq_Object` <- function(x, i, ...) {
+  if (vq_holds(x)) {
+    get <- if (is.character(i)) C_vq_obj_getname else C_vq_obj_getattr
+    return(vq_held(.Call(get, vq_id(x), i, TRUE, FALSE)))
+  }
   value <- if (is.character(i)) .Call(C_vq_obj_getname, vq_id(x), i, TRUE, TRUE)
            else .Call(C_vq_obj_getattr, vq_id(x), i, TRUE, TRUE)
   vq_result(value)
@@ -200,6 +206,7 @@ NULL
 #' @export
 `[.Vantorq_Object` <- function(x, i, ...) {
   key <- vq_key(i, list(...))
+  if (vq_holds(x)) return(vq_held(.Call(C_vq_obj_getitem, vq_id(x), key, TRUE, FALSE)))
   value <- .Call(C_vq_obj_getitem, vq_id(x), key, TRUE, TRUE)
   vq_result(value)
 }

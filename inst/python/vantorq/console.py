@@ -5,6 +5,18 @@ import code as _code
 import sys as _sys
 
 _EXIT_WORDS = ("exit", "quit", "exit()", "quit()")
+_MISSING = object()
+
+
+class _Quitter(object):
+    def __init__(self, name):
+        self.name = name
+
+    def __repr__(self):
+        return "Use %s() to return to R" % self.name
+
+    def __call__(self, code=None):
+        raise SystemExit(code)
 
 
 class Console(_code.InteractiveConsole):
@@ -32,12 +44,24 @@ class Console(_code.InteractiveConsole):
     def runcode(self, code):
         # KeyboardInterrupt goes on to R, which returns to the prompt;
         # SystemExit ends the prompt.  Other exceptions print their traceback.
+        # exit() and quit() raise SystemExit without closing sys.stdin (as
+        # the site module's versions do).
+        import builtins
+        saved = [(name, builtins.__dict__.get(name, _MISSING)) for name in ("exit", "quit")]
+        for name, _ in saved:
+            setattr(builtins, name, _Quitter(name))
         try:
             exec(code, self.locals)
         except (SystemExit, KeyboardInterrupt):
             raise
         except BaseException:
             self.showtraceback()
+        finally:
+            for name, value in saved:
+                if value is _MISSING:
+                    builtins.__dict__.pop(name, None)
+                else:
+                    setattr(builtins, name, value)
 
     def showtraceback(self):
         # The console's own frame is left out, as the interpreter does.

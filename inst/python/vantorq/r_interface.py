@@ -203,12 +203,13 @@ def run_chunk(code, keep_errors, fig_prefix=None, dpi=None):
     stands for R (vantorq.r_access).  With keep_errors, an exception's
     traceback becomes output and the chunk goes on; otherwise the
     exception propagates."""
-    from . import knitr_figures, r_access
+    from . import knitr_figures, knitr_values, r_access
 
     figures = knitr_figures.Figures(fig_prefix, dpi, "matplotlib" in code)
     try:
         with r_access.bound():
-            pieces = _run_statements(code, keep_errors, figures)
+            with knitr_values.shown_values():
+                pieces = _run_statements(code, keep_errors, figures)
     finally:
         last = figures.finish()
     if last:
@@ -251,6 +252,8 @@ def _run_statements(code, keep_errors, figures):
         else:
             groups.append([first, node.end_lineno, [node]])
 
+    from .knitr_values import quiet_statements
+    quiet = quiet_statements(code, tree.body)
     pieces = []
     start = 0  # comments and blank lines before a statement belong to it
     for n, (first, last, nodes) in enumerate(groups):
@@ -258,12 +261,16 @@ def _run_statements(code, keep_errors, figures):
         source = "\n".join(lines[start:end]).strip("\n")
         start = end
         buf = io.StringIO()
-        compiled = compile(ast.Interactive(nodes), filename, "single")
+        # A statement ending with ";" runs without showing its value.
+        compiled = [compile(ast.Module([node], []), filename, "exec")
+                    if id(node) in quiet else
+                    compile(ast.Interactive([node]), filename, "single") for node in nodes]
         failure = None
         figures.prepare()
         with contextlib.redirect_stdout(buf), contextlib.redirect_stderr(buf):
             try:
-                exec(compiled, main)
+                for code_object in compiled:
+                    exec(code_object, main)
             except Exception as e:
                 if keep_errors:
                     kind, value, tb = _sys.exc_info()
