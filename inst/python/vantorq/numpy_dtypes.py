@@ -105,7 +105,7 @@ def dtype_problem(x, dtype):
     pos = int(np.argmax(bad))
     return "element %s of x (%s) does not fit the dtype '%s': %s" % (
         _index_text(pos, src.shape), _value_text(src.ravel(order="F")[pos]),
-        target.name, reason)
+        dtype, reason)
 
 
 def np_array(x, dtype, order):
