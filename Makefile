@@ -118,4 +118,4 @@ format:
 	@clang-format -i src/*.cpp src/*/*.cpp src/*/*.h
 
 clean:
-	rm -rf $(R_LIB) $(CHECK_DIR) .check-bare inst/doc .lib-asan .build-asan src/*.o src/*/*.o src/*.so src/.build-flags
+	rm -rf $(R_LIB) $(CHECK_DIR) .check-bare inst/doc .lib-asan .build-asan src/*.o src/*/*.o src/*.so src/.build-flags src/Makevars

@@ -9,7 +9,7 @@
 #include "loader.h"
 
 extern "C" {
-#define VQ_DEFINE_ENTRY(name, ret, params, ...) ret(*name) params = nullptr;
+#define VQ_DEFINE_ENTRY(name, ret, params, ...) VQ_TABLE_VISIBILITY ret(*name) params = nullptr;
 VQ_API_COMMON(VQ_DEFINE_ENTRY)
 VQ_API_UNICODE_VARIANTS(VQ_DEFINE_ENTRY)
 VQ_API_VERSIONED(VQ_DEFINE_ENTRY)

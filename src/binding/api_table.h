@@ -183,8 +183,17 @@
   X(PyObject_Free, void, (void*))
 // clang-format on
 
+// Where the linker cannot bind the library's references to its own symbols
+// (-Bsymbolic, chosen by the configure script), the entries are protected:
+// still exported, but never replaced by a same-named symbol from elsewhere.
+#ifdef VQ_PROTECTED_TABLE
+#define VQ_TABLE_VISIBILITY __attribute__((visibility("protected")))
+#else
+#define VQ_TABLE_VISIBILITY
+#endif
+
 extern "C" {
-#define VQ_DECLARE_ENTRY(name, ret, params, ...) extern ret(*name) params;
+#define VQ_DECLARE_ENTRY(name, ret, params, ...) VQ_TABLE_VISIBILITY extern ret(*name) params;
 VQ_API_COMMON(VQ_DECLARE_ENTRY)
 VQ_API_UNICODE_VARIANTS(VQ_DECLARE_ENTRY)
 VQ_API_VERSIONED(VQ_DECLARE_ENTRY)

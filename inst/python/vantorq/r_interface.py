@@ -6,6 +6,20 @@ import datetime as _dt
 import math as _math
 import sys as _sys
 
+from . import knitr_figures, knitr_values, r_access
+# Held objects, files and modules: the R code finds these here too.
+from .python_objects import (cm_enter, cm_exit, cm_exit_failed, cm_exit_ok,  # noqa: F401
+                             iterate, r_dim, step)
+from .python_files import import_from_path, module_available, run_file  # noqa: F401
+# Sourcing files, the prompt, numpy dtypes, pickle files, seeds, warnings,
+# dicts, and objects made of R functions.
+from .sourcing import source_file  # noqa: F401
+from .console import new_console  # noqa: F401
+from .numpy_dtypes import dtype_problem, np_array, reshape  # noqa: F401
+from .session_tools import (load_pickle, make_dict, save_pickle, set_seed,  # noqa: F401
+                            warnings_off, warnings_restore)
+from .r_classes import iterator_end, make_class, r_iterator  # noqa: F401
+
 _EPOCH_ORDINAL = _dt.date(1970, 1, 1).toordinal()
 _EPOCH_UTC = _dt.datetime(1970, 1, 1, tzinfo=_dt.timezone.utc)
 
@@ -203,8 +217,6 @@ def run_chunk(code, keep_errors, fig_prefix=None, dpi=None):
     stands for R (vantorq.r_access).  With keep_errors, an exception's
     traceback becomes output and the chunk goes on; otherwise the
     exception propagates."""
-    from . import knitr_figures, knitr_values, r_access
-
     figures = knitr_figures.Figures(fig_prefix, dpi, "matplotlib" in code)
     try:
         with r_access.bound():
@@ -252,8 +264,7 @@ def _run_statements(code, keep_errors, figures):
         else:
             groups.append([first, node.end_lineno, [node]])
 
-    from .knitr_values import quiet_statements
-    quiet = quiet_statements(code, tree.body)
+    quiet = knitr_values.quiet_statements(code, tree.body)
     pieces = []
     start = 0  # comments and blank lines before a statement belong to it
     for n, (first, last, nodes) in enumerate(groups):
@@ -286,18 +297,6 @@ def _run_statements(code, keep_errors, figures):
     if not groups and code.strip():
         pieces.append([code, "", []])  # only comments
     return pieces
-
-# --- held objects, files and modules -------------------------------------------
-
-from .python_objects import (cm_enter, cm_exit, cm_exit_failed, cm_exit_ok,  # noqa: E402,F401
-                             iterate, r_dim, step)
-from .python_files import import_from_path, module_available, run_file  # noqa: E402,F401
-from .sourcing import source_file  # noqa: E402,F401
-from .console import new_console  # noqa: E402,F401
-from .numpy_dtypes import dtype_problem, np_array, reshape  # noqa: E402,F401
-from .session_tools import (load_pickle, make_dict, save_pickle, set_seed,  # noqa: E402,F401
-                            warnings_off, warnings_restore)
-from .r_classes import iterator_end, make_class, r_iterator  # noqa: E402,F401
 
 
 # --- the globals of __main__ (vq_main in R) ------------------------------------
