@@ -49,9 +49,7 @@ test_that("the end of input completes an open statement; Ctrl-C stops a statemen
 
 test_that("without input vq_repl reads standard input, and knitr refuses it", {
   skip_if_no_python()
-  dir <- tempfile("repl-")
-  dir.create(dir)
-  on.exit(unlink(dir, recursive = TRUE))
+  dir <- withr::local_tempdir("repl-")
   script <- file.path(dir, "repl.R")
   input <- file.path(dir, "input.txt")
   writeLines(c("library(Vantorq)", "vq_repl()", "cat('back in R\\n')"), script)

@@ -39,9 +39,7 @@ venv_usable <- function() {
 
 test_that("a virtual environment gets a hand-written wheel offline, from a file and from a folder", {
   venv_usable()
-  dir <- tempfile("venv-test-")
-  dir.create(dir)
-  on.exit(unlink(dir, recursive = TRUE))
+  dir <- withr::local_tempdir("venv-test-")
   wheels <- file.path(dir, "wheels")
   dir.create(wheels)
   wheel <- write_wheel(wheels)
@@ -72,9 +70,7 @@ test_that("a virtual environment gets a hand-written wheel offline, from a file 
 
 test_that("pip refuses an externally managed Python and says how to get pip where it is missing", {
   venv_usable()
-  dir <- tempfile("venv-test-")
-  dir.create(dir)
-  on.exit(unlink(dir, recursive = TRUE))
+  dir <- withr::local_tempdir("venv-test-")
   bare <- file.path(dir, "bare")
   expect_identical(system2(test_python(), c("-m", "venv", "--without-pip", shQuote(bare))), 0L)
   child <- run_child({
