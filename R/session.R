@@ -9,8 +9,10 @@
 #' environment variable `PYTHONHASHSEED`, in R (`Sys.setenv()`) and in
 #' Python's `os.environ`, so that Python processes started afterwards hash
 #' strings the same way each run.  The running interpreter's own hash seed
-#' is fixed when it starts and cannot be changed: to fix it, set
-#' `PYTHONHASHSEED` before Python is started in the R session.
+#' is fixed when it starts and cannot be changed: `vq_set_seed()` called
+#' before Python was started in the R session starts it with this hash
+#' seed; called later, it leaves the running interpreter's hash seed as it
+#' is.
 #'
 #' @param seed A whole number from 0 to 2147483647.
 #' @return `TRUE` when numpy's generator was seeded too, `FALSE` when this
@@ -28,8 +30,9 @@ vq_set_seed <- function(seed) {
       seed < 0 || seed > .Machine$integer.max)
     stop("'seed' must be a whole number from 0 to 2147483647", call. = FALSE)
   seed <- as.integer(seed)
-  if (!isTRUE(.vq$connected)) vq_ensure_connected()
+  # Set first: an interpreter started now starts with this hash seed.
   Sys.setenv(PYTHONHASHSEED = seed)
+  if (!isTRUE(.vq$connected)) vq_ensure_connected()
   invisible(isTRUE(vq_helper_call("set_seed", seed)))
 }
 

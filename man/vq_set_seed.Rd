@@ -21,8 +21,10 @@ the other module-level functions use; generators made with
 environment variable \code{PYTHONHASHSEED}, in R (\code{Sys.setenv()}) and in
 Python's \code{os.environ}, so that Python processes started afterwards hash
 strings the same way each run.  The running interpreter's own hash seed
-is fixed when it starts and cannot be changed: to fix it, set
-\code{PYTHONHASHSEED} before Python is started in the R session.
+is fixed when it starts and cannot be changed: \code{vq_set_seed()} called
+before Python was started in the R session starts it with this hash
+seed; called later, it leaves the running interpreter's hash seed as it
+is.
 }
 \examples{
 \donttest{

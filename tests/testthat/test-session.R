@@ -4,6 +4,7 @@ test_that("vq_set_seed repeats Python's and numpy's draws and sets PYTHONHASHSEE
   skip_if_no_python()
   child <- run_child({
     Sys.unsetenv("PYTHONHASHSEED")
+    # The first call starts Python, with this hash seed.
     draws <- function() vq_eval(paste0(
       "[__import__('random').random()] + ",
       "(__import__('numpy').random.rand(2).tolist() if __import__('importlib').util.find_spec('numpy') else [])"))
@@ -16,7 +17,12 @@ test_that("vq_set_seed repeats Python's and numpy's draws and sets PYTHONHASHSEE
     vq_run("import os, subprocess, sys")
     child_hash <- function() vq_eval(
       "subprocess.run([sys.executable, '-c', 'print(hash(\"vantorq\"))'], capture_output=True, text=True).stdout")
+    own_hash <- vq_eval("str(hash('vantorq'))")
+    seed7_hash <- vq_eval(paste0(
+      "subprocess.run([sys.executable, '-c', 'print(hash(\"vantorq\"))'], capture_output=True, ",
+      "text=True, env=dict(os.environ, PYTHONHASHSEED='7')).stdout.strip()"))
     list(seeded = seeded, a = a, b = b, c = c, r_env = Sys.getenv("PYTHONHASHSEED"),
+         own_hash = own_hash, seed7_hash = seed7_hash,
          py_env = vq_eval("os.environ.get('PYTHONHASHSEED')"),
          hashes = c(child_hash(), child_hash()),
          bad = c(error_of(vq_set_seed(-1)), error_of(vq_set_seed(1.5)), error_of(vq_set_seed(NA))))
@@ -28,6 +34,7 @@ test_that("vq_set_seed repeats Python's and numpy's draws and sets PYTHONHASHSEE
   expect_identical(got$r_env, "8")
   expect_identical(got$py_env, "8")
   expect_identical(got$hashes[[1]], got$hashes[[2]])
+  expect_identical(got$own_hash, got$seed7_hash)
   expect_true(all(grepl("whole number", got$bad)))
 })
 
