@@ -1,11 +1,5 @@
 # numpy arrays of a chosen dtype and memory order, and row-major reshapes.
 
-# Raises an R error of class "vantorq_conversion_error" with `message`.
-vq_conversion_stop <- function(message, domain, type = "ValueError") {
-  stop(structure(class = c("vantorq_conversion_error", "vantorq_error", "error", "condition"),
-                 list(message = message, call = NULL, type = type, domain = domain)))
-}
-
 vq_require_numpy <- function(what) {
   if (!isTRUE(.vq$connected)) vq_ensure_connected()
   if (!vq_module_available("numpy"))
@@ -59,7 +53,7 @@ vq_np_array <- function(x, dtype = NULL, order = c("C", "F")) {
   src <- if (inherits(x, "Vantorq_Object")) x else vq_py(as_numpy(x))
   if (!is.null(dtype)) {
     problem <- vq_helper_call("dtype_problem", src, dtype)
-    if (!is.null(problem)) vq_conversion_stop(problem, "vq_np_array")
+    if (!is.null(problem)) vq_conversion_stop(problem, type = "ValueError", domain = "vq_np_array")
   }
   vq_helper_call("np_array", src, dtype, order, convert = FALSE)
 }

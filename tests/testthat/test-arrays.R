@@ -67,6 +67,7 @@ test_that("a dtype that cannot hold a value is a conversion error naming the fir
     err <- tryCatch(vq_np_array(case$x, case$dtype), error = function(e) e)
     expect_s3_class(err, "vantorq_conversion_error")
     expect_s3_class(err, "vantorq_error")
+    expect_identical(c(err$type, err$domain), c("ValueError", "vq_np_array"))
     expect_match(conditionMessage(err), case$msg)
     expect_match(conditionMessage(err), case$dtype, fixed = TRUE)
   }
