@@ -48,12 +48,19 @@ vq_wrap_handle <- function(handle, convert = TRUE) {
 vq_make_callable <- function(env) {
   force(env)
   id <- env$.id
-  # One .Call: the library splits the arguments into positional and keyword.
+  # One .Call, which checks the session and splits the arguments into
+  # positional and keyword; nothing else runs in R unless the result holds
+  # dates (see vq_result()).  Calls made for their effect (None) print
+  # nothing, as in Python.
   session <- env$.session
   function(...) {
-    if (!identical(session, .vq$session)) vq_stale(env)
-    if (vq_holds(env)) return(vq_held(vq_call_id(id, list(...), convert = FALSE)))
-    vq_call_id(id, list(...))
+    # A callable read from a module imported with convert = FALSE keeps
+    # its results in Python (R/imports.R).
+    if (identical(get0(".convert", envir = env, inherits = FALSE), FALSE))
+      return(vq_held(.Call(C_vq_obj_call_held, id, session, list(...), TRUE, FALSE)))
+    value <- .Call(C_vq_obj_call_held, id, session, list(...), TRUE, TRUE)
+    if (.vq$made_times) value <- vq_result(value)
+    if (is.null(value)) invisible(value) else value
   }
 }
 
