@@ -5,9 +5,9 @@
 # but holds no registry entry yet.  Its field ".session", which every use
 # reads first (vq_id() in R, the library when the object is handed to
 # Python), is an active binding that imports the module on first reading
-# and then answers the imported module's session.  The imported module's
-# own R object is kept in the environment: it holds the registry entry and
-# releases it when both are collected.
+# and then answers the session of the interpreter it was imported into.
+# The registry entry of the import becomes the delayed object's own: it is
+# released when that object is collected.
 
 vq_delayed_module <- function(module, convert) {
   env <- new.env(parent = emptyenv())
@@ -23,22 +23,25 @@ vq_delayed_module <- function(module, convert) {
 # imported (imported now when it was not); an error names the module.
 # (assign() and get0(): `$` on these objects reaches Python.)
 vq_resolve_delayed <- function(env) {
-  target <- get0(".target", envir = env, inherits = FALSE)
-  if (is.null(target)) {
-    module <- get0(".delayed", envir = env, inherits = FALSE)
-    if (!isTRUE(.vq$connected)) vq_ensure_connected()
-    m <- tryCatch(vq_import_now(module), error = function(e) {
-      e$message <- sprintf("the delayed import of the Python module '%s' failed: %s", module,
-                           conditionMessage(e))
-      e$call <- NULL
-      stop(e)
-    })
-    target <- vq_env(m)
-    for (field in c(".name", ".id", ".type"))
-      assign(field, .subset2(target, field), envir = env)
-    assign(".target", m, envir = env)
-  }
-  .subset2(vq_env(target), ".session")
+  session <- get0(".imported_into", envir = env, inherits = FALSE)
+  if (!is.null(session)) return(session)
+  module <- get0(".delayed", envir = env, inherits = FALSE)
+  if (!isTRUE(.vq$connected)) vq_ensure_connected()
+  m <- tryCatch(vq_import_now(module), error = function(e) {
+    e$message <- sprintf("the delayed import of the Python module '%s' failed: %s", module,
+                         conditionMessage(e))
+    e$call <- NULL
+    stop(e)
+  })
+  target <- vq_env(m)
+  for (field in c(".name", ".id", ".type"))
+    assign(field, .subset2(target, field), envir = env)
+  # The entry is env's from now on: m's finalizer finds no id to release.
+  rm(list = ".id", envir = target)
+  reg.finalizer(env, vq_release_entry, onexit = FALSE)
+  session <- .subset2(target, ".session")
+  assign(".imported_into", session, envir = env)
+  session
 }
 
 vq_import_now <- function(module) {
