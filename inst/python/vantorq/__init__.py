@@ -14,6 +14,7 @@ it).  From the bottom:
   errors and R jumps inside R functions called from Python), and the
   helpers that need no other module: blocks (the names a block of
   statements binds, for vq_exec()), python_files, r_access, knitr_figures,
+  python_warnings (warnings shown on R's thread handed to R),
   knitr_values (which values a knitr chunk shows), probe (run as a script
   to describe a Python), console (the Python prompt of vq_repl()),
   numpy_dtypes (vq_np_array(), vq_array_reshape()), session_tools (pickle
