@@ -43,8 +43,15 @@ test_that("vq_suppress_warnings silences Python warnings for one expression and 
   vq_run("import warnings")
   filters <- function() vq_eval("repr(warnings.filters)")
   before <- filters()
-  shown <- console_of(vq_run("warnings.warn('shown warning', UserWarning)"))
-  expect_true(any(grepl("shown warning", shown)))
+  # Shown (as an R warning, or on the console) without it.
+  warned <- character(0)
+  printed <- withCallingHandlers(
+    console_of(vq_run("warnings.warn('shown warning', UserWarning)")),
+    warning = function(w) {
+      warned <<- c(warned, conditionMessage(w))
+      invokeRestart("muffleWarning")
+    })
+  expect_true(any(grepl("shown warning", c(printed, warned))))
   quiet <- console_of(expect_silent(vq_suppress_warnings(
     vq_run("warnings.warn('quiet warning', UserWarning)"))))
   expect_false(any(grepl("quiet warning", quiet)))
