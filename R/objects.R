@@ -355,8 +355,14 @@ dim.Vantorq_Object <- function(x) {
 #' @param e1,e2 The operands of an operator.
 #' @export
 Ops.Vantorq_Object <- function(e1, e2) {
-  if (nargs() == 1L) return(vq_helper_call("r_unary", .Generic, e1))
-  vq_helper_call("r_binary", .Generic, e1, e2)
+  # Operands of a module imported with convert = FALSE keep the result in
+  # Python (R/imports.R).
+  unary <- nargs() == 1L
+  held <- (inherits(e1, "Vantorq_Object") && vq_holds(e1)) ||
+    (!unary && inherits(e2, "Vantorq_Object") && vq_holds(e2))
+  value <- if (unary) vq_helper_call("r_unary", .Generic, e1, convert = !held)
+           else vq_helper_call("r_binary", .Generic, e1, e2, convert = !held)
+  if (held) vq_held(value) else value
 }
 
 #' @rdname Vantorq_Object

@@ -56,6 +56,13 @@ test_that("with convert = FALSE everything read from the module stays in Python"
   expect_s3_class(counter["a"], "Vantorq_Object")
   expect_identical(vq_to_r(counter["a"]), 2L)
   expect_identical(vq_to_r(first), list("a", 2L))
+  # Operator results, and what is read from them.
+  total <- counter["a"] + counter["b"]
+  expect_s3_class(total, "Vantorq_Object")
+  expect_identical(vq_to_r(total), 3L)
+  expect_s3_class(-total, "Vantorq_Object")
+  expect_s3_class((total * 2L)$bit_length(), "Vantorq_Object")
+  expect_identical(vq_to_r(total == 3L), TRUE)
   # A delayed module keeps its objects too; other imports convert as before.
   d <- vq_import("math", delay_load = TRUE, convert = FALSE)
   expect_s3_class(d$pi, "Vantorq_Object")
