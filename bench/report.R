@@ -143,7 +143,7 @@ size_lines <- function(size_results) {
            "(the kernel's high-water mark, reset before it) against 2 × (input + output), each measured in its own language",
            "(`object.size()`; the elements' `sys.getsizeof()` summed, a frame's `memory_usage(deep=True)`); *R cells* and",
            "*Python blocks* are R's used cells and `sys.getallocatedblocks()` after the output was removed and both collectors ran,",
-           "against their values before (given back: within 5 %).", "")
+           "against their values before (given back: at most 5 % above).", "")
   unmet <- character()
   for (name in names(size_results)) {
     rows <- size_results[[name]]
@@ -166,7 +166,7 @@ size_lines <- function(size_results) {
         bound <- 2 * (m$input + m$output)
         if (m$peak > bound) unmet <- c(unmet, sprintf("- %s: peak %s at n = %g, above 2 × (in + out) = %s",
                                                       name, fmt_bytes(m$peak), r$n, fmt_bytes(bound)))
-        if (abs(m$cells - 1) > 0.05 || abs(m$blocks - 1) > 0.05)
+        if (m$cells > 1.05 || m$blocks > 1.05)
           unmet <- c(unmet, sprintf("- %s: not given back at n = %g (R cells %.3f, Python blocks %.3f)",
                                     name, r$n, m$cells, m$blocks))
         c(fmt_bytes(m$peak), fmt_bytes(bound), sprintf("%.3f", m$cells), sprintf("%.3f", m$blocks))

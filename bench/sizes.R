@@ -78,6 +78,9 @@ memory_of <- function(name) {
   e <- SIZE_EXPRS[[name]]
   input <- SIZE_ROWS[[name]]$input
   to_py <- size_to_py(name)
+  # The timed runs' last output goes first: the baseline holds the input only.
+  if (to_py) bridge_run_python("globals().pop('z_o', None)")
+  bridge_python_value("__import__('gc').collect()")
   gc(); gc()
   base_cells <- sum(gc()[, 1])
   base_blocks <- bridge_python_value("(__import__('gc').collect(), __import__('sys').getallocatedblocks())[1]")
