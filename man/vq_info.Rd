@@ -16,7 +16,9 @@ vq_info()
 }
 \value{
 A list of class "vq_info": \code{version}, \code{platform}, \code{compiler},
-\code{build}, \code{library} (the shared library loaded) and \code{executable}; its
+\code{build}, \code{library} (the shared library loaded), \code{executable} and
+\code{interpreter}: "started by Vantorq", or "shared with another embedder"
+when another package that embeds Python started it or uses it too; its
 print method shows them one a line.
 }
 \description{

@@ -180,7 +180,9 @@
   X(Py_FinalizeEx, int, (void))                                                  \
   X(PyType_FromSpec, PyObject*, (PyType_Spec*))                                  \
   X(PyType_GenericAlloc, PyObject*, (PyTypeObject*, Py_ssize_t))                 \
-  X(PyObject_Free, void, (void*))
+  X(PyObject_Free, void, (void*))                                               \
+  X(PySys_GetObject, PyObject*, (const char*))                                  \
+  X(PyImport_GetModuleDict, PyObject*, (void))
 // clang-format on
 
 // Where the linker cannot bind the library's references to its own symbols
