@@ -1,6 +1,6 @@
 # Set-up and checks.  Every target installs what it needs when it is missing.
 #   make demo    start Python from R and show conversions (VANTORQ_PYTHON, else the
-#                first python3 on the PATH)
+#                Python vq_discover() marks)
 #   make test    the whole test suite, against the installed package (built
 #                with the internal checks)
 #   make check-long       the suite with the long round-trip and soak runs

@@ -22,7 +22,9 @@ test_that("vq_connect() connects to the Python that VANTORQ_PYTHON names and des
   expect_true(vq_is_connected())
   info <- vq_info()
   expect_s3_class(info, "vq_info")
-  expect_named(info, c("version", "platform", "compiler", "build", "library", "executable"))
+  expect_named(info, c("version", "platform", "compiler", "build", "library", "executable",
+                      "interpreter"))
+  expect_identical(info$interpreter, "started by Vantorq")
   expect_identical(normalizePath(info$executable), normalizePath(test_python()))
   expect_identical(info$library, probe$library)
   expect_true(file.exists(info$library))
