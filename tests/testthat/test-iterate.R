@@ -115,6 +115,29 @@ test_that("vq_with shows f's error to __exit__ and raises it again unless suppre
   }
 })
 
+test_that("vq_with hands __exit__ an R error as vantorq.RError, the class R functions called from Python raise", {
+  connect_python()
+  vq_run(c("import vantorq",
+           "class WithOnlyRErrors:",
+           "    def __enter__(self):",
+           "        return self",
+           "    def __exit__(self, kind, value, tb):",
+           "        self.seen = isinstance(value, vantorq.RError)",
+           "        return self.seen"))
+  cm <- vq_eval("WithOnlyRErrors()", convert = FALSE)
+  expect_null(vq_with(cm, function(v) stop("an R failure")))
+  expect_true(vq_to_r(cm$seen))
+  cm <- vq_eval("WithOnlyRErrors()", convert = FALSE)
+  expect_error(vq_with(cm, function(v) vq_eval("1 / 0")), "ZeroDivisionError",
+               class = "vantorq_python_error")
+  expect_false(vq_to_r(cm$seen))
+  # An R function called from Python fails with the same class.
+  fails <- vq_eval("lambda f: f()", convert = FALSE)
+  cm <- vq_eval("WithOnlyRErrors()", convert = FALSE)
+  expect_null(vq_with(cm, function(v) fails(function() stop("inside a call from Python"))))
+  expect_true(vq_to_r(cm$seen))
+})
+
 test_that("vq_with exits when f leaves by a jump other than an error", {
   use_py_fixture("recording_cm")
   cm <- vq_eval("WithRecorder()", convert = FALSE)

@@ -3,19 +3,35 @@
 The R package puts the folder holding this package on sys.path and binds
 vantorq.namespace.build() to __R__ in __main__, the only name it adds
 there.  Importing the package and its modules is cheap and imports none of
-the optional libraries (numpy, pandas, scipy, cvxopt, nltk): the helpers
-that need one import it when called.
+the optional libraries (numpy, pandas, scipy, cvxopt, nltk, matplotlib):
+the helpers that need one import it when called.
 
-Modules: codes (the shared codes), inference (element types of untyped
-values), shapes (the shape classes), builders (shape objects from R
-values), numpy_arrays, cvxopt_matrices, sparse_matrices, pandas_frames,
-nltk_trees (conversions for those libraries), r_values (values whose R form
-is a classed vector: dates, times, factors; complex and wide numbers), classification (container
-codes and the typecast to R), namespace (__R__), r_interface (helpers of
-the R interface), blocks (the names a block of statements binds, for
-vq_exec()), r_errors (RError and RJump, the exceptions of R errors and R
-jumps inside R functions called from Python) and probe (run as a script to
-describe a Python).
+The modules are layered: each imports only modules of the layers below its
+own, at its top (tests/python/test_layers.py holds the order and checks
+it).  From the bottom:
+
+- codes (the shared codes), r_errors (RError and RJump, the exceptions of R
+  errors and R jumps inside R functions called from Python), and the
+  helpers that need no other module: blocks (the names a block of
+  statements binds, for vq_exec()), python_files, r_access, knitr_figures,
+  probe (run as a script to describe a Python);
+- inference (element types of untyped values), conversions (the table the
+  shape classes' methods find an optional library's conversion in),
+  python_objects (iteration, context managers, dim() for held objects);
+- shapes, then records: the shape classes;
+- builders (shape objects from R values), then r_values (values whose R
+  form is a classed vector: dates, times, factors; complex and wide
+  numbers);
+- one converter module per library: numpy_arrays, cvxopt_matrices,
+  nltk_trees, then those built on numpy: pandas_frames, sparse_matrices.
+  Each registers the conversions of shape objects into its library;
+- classification (container codes and the typecast to R);
+- namespace (__R__) and r_interface (helpers of the R interface);
+- this package, which imports the converter modules, so that the shape
+  classes find every conversion whatever module was imported first (a
+  value unpickled in a fresh process, say).
 """
 
 from .r_errors import RError, RJump  # noqa: F401
+from . import cvxopt_matrices, nltk_trees, numpy_arrays  # noqa: F401
+from . import pandas_frames, sparse_matrices  # noqa: F401

@@ -1,9 +1,10 @@
-"""The builders the C library calls to make shape objects from R values."""
+"""The builders the C library calls to make shape objects from R values
+(trees: `nltk_trees`)."""
 
 from .codes import ELEMENT_CODES, FACTOR, INT, LIST, NONE, UNICODE, check_code
 from .inference import as_list, infer, str_list
 from .shapes import Array, Matrix, TList, TTuple, Vector
-from .records import Classed, DataFrame, SimpleTripletMatrix, Tree
+from .records import Classed, DataFrame, SimpleTripletMatrix
 
 
 def typed(values):
@@ -192,36 +193,6 @@ def new_data_frame(columns, rownames=None, colnames=None, dim=None):
     frame.colnames = colnames
     frame.dim = (nrow, len(frame))
     return frame
-
-
-def _tree_child(child):
-    from .nltk_trees import is_nltk_tree_type, tree_from_nltk
-    if isinstance(child, Tree):
-        return child
-    if is_nltk_tree_type(type(child)):
-        return tree_from_nltk(child)
-    if isinstance(child, dict) and "value" in child:
-        return new_tree(child)
-    if isinstance(child, bytes):
-        return child.decode("utf-8")
-    if isinstance(child, (list, tuple)) and len(child) == 1:
-        return _tree_child(child[0])
-    return child if isinstance(child, str) else str(child)
-
-
-def new_tree(components):
-    value = components.get("value")
-    if isinstance(value, (list, tuple)) and len(value) == 1:
-        value = value[0]
-    children = components.get("children")
-    if children is None:
-        children = []
-    elif isinstance(children, (str, bytes, dict)):
-        children = [children]
-    tree = Tree()
-    tree["value"] = value
-    tree["children"] = [_tree_child(c) for c in as_list(children)]
-    return tree
 
 
 def _index_list(x):

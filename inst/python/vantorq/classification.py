@@ -12,9 +12,14 @@ from .codes import (ARRAY, CVXOPT_MATRIX, CVXOPT_SPARSE, DATA_FRAME, MATRIX,
                     PANDAS_DATA_FRAME, PLAIN_DICT, PLAIN_LIST, PLAIN_TUPLE,
                     PYTHON_OBJECT, SLAM, SPARSE_FORMATS, TLIST, TREE, TTUPLE,
                     VECTOR)
+from .builders import simple_triplet_matrix_from_dict
 from .nltk_trees import is_nltk_tree_type
-from .shapes import Matrix, TList, TTuple, Vector
+from .numpy_arrays import (numpy_array_to_tlist, numpy_matrix_to_dict,
+                           numpy_vector_to_tlist)
+from .pandas_frames import frame_from_pandas, pandas_vector_to_r
 from .records import Tree
+from .shapes import Matrix, TList, TTuple, Vector
+from .sparse_matrices import scipy_sparse_matrix_to_dict
 
 NoneType = type(None)
 SCALAR_TYPES = frozenset((bool, int, float, str, bytes, NoneType))
@@ -90,8 +95,6 @@ def to_r(obj, flag=True):
         return list(obj)
     np = sys.modules.get("numpy")
     if np is not None and isinstance(obj, (np.ndarray, np.generic)):
-        from .numpy_arrays import (numpy_array_to_tlist, numpy_matrix_to_dict,
-                                   numpy_vector_to_tlist)
         if obj.ndim <= 1:
             return numpy_vector_to_tlist(obj)
         if obj.ndim == 2:
@@ -99,17 +102,13 @@ def to_r(obj, flag=True):
         return numpy_array_to_tlist(obj)
     sparse = sys.modules.get("scipy.sparse")
     if sparse is not None and sparse.issparse(obj):
-        from .builders import simple_triplet_matrix_from_dict
-        from .sparse_matrices import scipy_sparse_matrix_to_dict
         return simple_triplet_matrix_from_dict(
             scipy_sparse_matrix_to_dict(obj))
     if t.__name__ == "DataFrame":
         pd = sys.modules.get("pandas")
         if pd is not None and isinstance(obj, pd.DataFrame):
-            from .pandas_frames import frame_from_pandas
             return frame_from_pandas(obj)
     if "pandas" in sys.modules and (t.__module__ or "").startswith("pandas"):
-        from .pandas_frames import pandas_vector_to_r
         value = pandas_vector_to_r(obj)
         if value is not None:
             return value

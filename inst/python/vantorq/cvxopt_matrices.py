@@ -3,6 +3,7 @@
 cvxopt is imported inside each function that needs it.
 """
 
+from . import conversions
 from .codes import (INT, LIST, LOGICAL, LONG, NONE, NUMERIC, STRING, UNICODE,
                     label)
 from .inference import float_list
@@ -52,3 +53,6 @@ def triplets_to_cvxopt(stm):
     rows = cvxopt.matrix(list(stm["i"]), (len(v), 1), "i") - 1
     cols = cvxopt.matrix(list(stm["j"]), (len(v), 1), "i") - 1
     return cvxopt.spmatrix(values, rows, cols, (stm["nrow"], stm["ncol"]))
+
+
+conversions.register("cvxopt.sparse", triplets_to_cvxopt)

@@ -21,7 +21,7 @@ Helpers.__name__ = Helpers.__qualname__ = "Vantorq.helpers"
 
 _FUNCTIONS = (
     (classification, ("to_r", "get_container_type")),
-    (builders, ("new_array", "new_data_frame", "new_tree",
+    (builders, ("new_array", "new_data_frame",
                 "simple_triplet_matrix_from_dict")),
     (numpy_arrays, ("numpy_array", "matrix_to_numpy", "numpy_vector_to_tlist",
                     "numpy_array_to_tlist", "numpy_matrix_to_dict")),
@@ -33,7 +33,7 @@ _FUNCTIONS = (
                      "pandas_data_frame_to_arrays",
                      "pandas_frame_from_columns", "pandas_frame_of_own_arrays",
                      "pandas_vector_to_r")),
-    (nltk_trees, ("nltk_tree_to_dict",)),
+    (nltk_trees, ("new_tree", "nltk_tree_to_dict")),
 )
 
 

@@ -4,10 +4,12 @@ numpy is imported inside each function, so importing this module does not
 import it.
 """
 
-from . import r_values
+from . import conversions, r_values
+from .builders import unique_keys
 from .codes import (ELEMENT_CODES, INT, LIST, LOGICAL, LONG, NONE, NUMERIC,
                     STRING)
 from .inference import as_list, code_of, current, infer
+from .records import DataFrame
 from .shapes import TList
 
 
@@ -127,8 +129,6 @@ def object_values(items):
 
 def structured_frame(arr):
     """A data frame of the fields of a 1-d structured array."""
-    from .builders import unique_keys
-    from .records import DataFrame
     names = list(arr.dtype.names)
     frame = DataFrame()
     for key, name in zip(unique_keys(names), names):
@@ -162,3 +162,6 @@ def numpy_matrix_to_dict(m):
     return {"data": numpy_vector_to_tlist(arr.reshape(-1)),
             "nrow": int(arr.shape[0]), "ncol": int(arr.shape[1]),
             "dimnames": None}
+
+
+conversions.register("numpy", shape_to_numpy)

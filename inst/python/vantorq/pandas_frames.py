@@ -6,18 +6,19 @@ frame_to_pandas and pandas_frame_from_columns give None without pandas.
 
 import sys
 
+from . import conversions, r_values
+from .builders import frame_column, is_column_array, unique_keys
 from .codes import (COMPLEX, LIST, LOGICAL, INT, LONG, NONE, NUMERIC, STRING,
                     UNICODE)
-from . import r_values
 from .inference import kind_of, str_list
-from .shapes import TList
+from .numpy_arrays import numpy_vector_to_tlist, object_values
 from .records import Classed, DataFrame
+from .shapes import TList
 
 
 def pandas_column(np, pd, column):
     """The numpy or pandas array for one column of a Vantorq.data_frame:
     nullable pandas dtypes where logicals or integers hold NA."""
-    from .builders import is_column_array
     if is_column_array(column):
         return column
     if isinstance(column, Classed):
@@ -78,7 +79,6 @@ def _series_r_form(np, pd, series):
     pandas' missing markers), POSIXct for datetime64 (time zone kept),
     difftime for timedelta64, factor for categoricals (ordered kept), Date
     for datetime.date values, a list column for other objects."""
-    from .numpy_arrays import numpy_vector_to_tlist, object_values
     dtype = series.dtype
     kind = getattr(dtype, "kind", "O")
     if isinstance(dtype, pd.CategoricalDtype):
@@ -109,7 +109,6 @@ def _series_r_form(np, pd, series):
 def _nullable(np, series, kind):
     """A column of a pandas nullable dtype: pd.NA becomes None; integers
     beyond R's range become doubles."""
-    from .numpy_arrays import numpy_vector_to_tlist
     code = {"b": LOGICAL, "i": LONG, "u": LONG, "f": NUMERIC}[kind]
     target = {"b": bool, "f": np.float64}.get(kind, np.int64)
     missing = series.isna().to_numpy()
@@ -127,7 +126,7 @@ def _nullable(np, series, kind):
     values[missing] = None
     items = TList(values.tolist(), code)
     if isinstance(wide, dict):  # a Vantorq.classed value carrying a warning
-        return r_values.Classed(items, warning=wide["warning"])
+        return Classed(items, warning=wide["warning"])
     return items
 
 
@@ -145,7 +144,6 @@ def _rownames(pd, index):
 def pandas_data_frame_to_list(df):
     import numpy as np
     import pandas as pd
-    from .builders import unique_keys
     colnames = str_list(list(df.columns))
     data = {}
     for position, key in enumerate(unique_keys(colnames)):
@@ -161,7 +159,6 @@ def pandas_data_frame_to_arrays(df):
     result as the typed lists."""
     import numpy as np
     import pandas as pd
-    from .builders import unique_keys
     infer_dtype = pd.api.types.infer_dtype
     colnames = str_list(list(df.columns))
     data = {}
@@ -190,7 +187,6 @@ def pandas_frame_from_columns(columns, rownames, colnames, nrow, copy=True):
         import numpy as np
     except ImportError:
         return None
-    from .builders import frame_column
     data = {}
     for name, column in zip(colnames, columns):
         if not isinstance(column, np.ndarray):
@@ -245,3 +241,6 @@ def pandas_vector_to_r(obj):
         return Classed(value, {"names": names})
     value["attributes"] = dict([("names", names)] + list(value["attributes"].items()))
     return value
+
+
+conversions.register("pandas", frame_to_pandas)

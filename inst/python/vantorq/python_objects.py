@@ -4,6 +4,8 @@
 import builtins as _builtins
 import sys as _sys
 
+from .r_errors import RError
+
 
 class Exhausted(object):
     """What step() returns when an iterator has no more elements.  R tells
@@ -31,13 +33,6 @@ def iterate(x):
 
 
 # --- context managers -----------------------------------------------------------
-
-class RError(Exception):
-    """An R error that happened inside a with block run from R."""
-
-
-RError.__module__ = "vantorq"
-
 
 def cm_exit(cm):
     """The bound __exit__ of the context manager cm, looked up on its type as

@@ -6,6 +6,12 @@ import datetime as _dt
 import math as _math
 import sys as _sys
 
+from . import knitr_figures, r_access
+# Held objects, files and modules: the R code finds these here too.
+from .python_objects import (cm_enter, cm_exit, cm_exit_failed, cm_exit_ok,  # noqa: F401
+                             iterate, r_dim, step)
+from .python_files import import_from_path, module_available, run_file  # noqa: F401
+
 _EPOCH_ORDINAL = _dt.date(1970, 1, 1).toordinal()
 _EPOCH_UTC = _dt.datetime(1970, 1, 1, tzinfo=_dt.timezone.utc)
 
@@ -203,8 +209,6 @@ def run_chunk(code, keep_errors, fig_prefix=None, dpi=None):
     stands for R (vantorq.r_access).  With keep_errors, an exception's
     traceback becomes output and the chunk goes on; otherwise the
     exception propagates."""
-    from . import knitr_figures, r_access
-
     figures = knitr_figures.Figures(fig_prefix, dpi, "matplotlib" in code)
     try:
         with r_access.bound():
@@ -279,12 +283,6 @@ def _run_statements(code, keep_errors, figures):
     if not groups and code.strip():
         pieces.append([code, "", []])  # only comments
     return pieces
-
-# --- held objects, files and modules -------------------------------------------
-
-from .python_objects import (cm_enter, cm_exit, cm_exit_failed, cm_exit_ok,  # noqa: E402,F401
-                             iterate, r_dim, step)
-from .python_files import import_from_path, module_available, run_file  # noqa: E402,F401
 
 
 # --- the globals of __main__ (vq_main in R) ------------------------------------

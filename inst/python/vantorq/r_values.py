@@ -9,6 +9,7 @@ passed in or imported inside the functions.
 
 import datetime as _dt
 
+from .builders import unique_keys
 from .codes import COMPLEX, LONG, NUMERIC, UNICODE
 from .shapes import TList
 from .records import Classed
@@ -157,7 +158,6 @@ def rownames_unique(names):
     make.unique() does (with a warning) when some repeat."""
     if len(set(names)) == len(names):
         return TList(names, UNICODE)
-    from .builders import unique_keys
     return Classed(TList(unique_keys(names), UNICODE),
                    warning="repeated row names were made unique "
                    "(as make.unique() does)")

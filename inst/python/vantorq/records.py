@@ -1,7 +1,10 @@
 """The dict-based shape classes: simple triplet matrices, data frames,
 trees, errors and classed values (R values with attributes).  Named and
-pickled like every shape class (see `shapes`)."""
+pickled like every shape class (see `shapes`); the package imports this
+module, so pickle finds them under `shapes.Vantorq` whatever was imported
+first."""
 
+from . import conversions
 from .codes import UNICODE
 from .inference import str_list
 from .shapes import TList, _named, _reduce_dict, _set_slot_state
@@ -9,8 +12,7 @@ from .shapes import TList, _named, _reduce_dict, _set_slot_state
 
 def _sparse_format(fmt):
     def convert(self):
-        from .sparse_matrices import triplets_to_scipy
-        return triplets_to_scipy(self, fmt)
+        return conversions.convert("scipy.sparse", self, fmt)
     convert.__name__ = "to_" + fmt
     return convert
 
@@ -39,8 +41,7 @@ class SimpleTripletMatrix(dict):
     to_lil = _sparse_format("lil")
 
     def to_cvxopt_sparse_matrix(self):
-        from .cvxopt_matrices import triplets_to_cvxopt
-        return triplets_to_cvxopt(self)
+        return conversions.convert("cvxopt.sparse", self)
 
     def __repr__(self):
         return "Vantorq.simple_triplet_matrix(%d x %d, %d entries)" % (
@@ -59,8 +60,7 @@ class DataFrame(dict):
     __setstate__ = _set_slot_state
 
     def to_pandas(self):
-        from .pandas_frames import frame_to_pandas
-        return frame_to_pandas(self)
+        return conversions.convert("pandas", self)
 
     def to_r(self):
         rownames = None
@@ -84,8 +84,7 @@ class Tree(dict):
     __setstate__ = _set_slot_state
 
     def to_nltk_tree(self):
-        from .nltk_trees import tree_to_nltk
-        return tree_to_nltk(self)
+        return conversions.convert("nltk", self)
 
     def __repr__(self):
         return "Vantorq.Tree(%r, %r)" % (self["value"], self["children"])

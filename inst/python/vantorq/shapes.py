@@ -7,12 +7,14 @@ the class's __name__, so each class is named with its whole dotted type name
 pickle and copy find a shape class from its module and qualified name:
 values sent from R can be pickled, deep-copied and sent to other processes.
 
-Work that needs an optional library is done by the modules for that
-library, imported when a method needs them.  The vector-like classes are
-here; the dict-based ones (triplet matrices, data frames, trees, errors,
-classed values) are in `records`.
+Work that needs an optional library is done by the converter module for
+that library, which the methods reach through the table in `conversions`.
+The vector-like classes are here; the dict-based ones (triplet matrices,
+data frames, trees, errors, classed values) are in `records`, which
+registers them under `Vantorq` too: importing the package imports both.
 """
 
+from . import conversions
 from .codes import LIST, NONE, INT, UNICODE, STRING, label
 
 
@@ -37,8 +39,7 @@ def _r_type(self):
 
 
 def __array__(self, dtype=None, copy=None):
-    from .numpy_arrays import shape_to_numpy
-    return shape_to_numpy(self, dtype, copy)
+    return conversions.convert("numpy", self, dtype, copy)
 
 
 def _slot_state(self):
@@ -208,8 +209,3 @@ class Array(list):
     def __repr__(self):
         return "Vantorq.array<%s>(dim=%r, %s)" % (
             label(self.code), self.dim, list.__repr__(self))
-
-
-# The dict-based shape classes: imported here so that every shape class is
-# registered under `Vantorq` (pickle finds them there) once this module is.
-from . import records  # noqa: E402,F401

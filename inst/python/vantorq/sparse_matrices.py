@@ -3,7 +3,10 @@
 numpy and scipy are imported inside each function that needs them.
 """
 
+from . import conversions
+from .builders import dims_of, normalise_dimnames
 from .codes import INT, LIST, LOGICAL, LONG, STRING, UNICODE, label
+from .numpy_arrays import numpy_vector_to_tlist
 from .shapes import TList
 
 
@@ -42,7 +45,6 @@ def scipy_sparse_from_arrays(indices, v, shape, fmt):
     dimnames)."""
     import numpy as np
     import scipy.sparse as sparse
-    from .builders import dims_of, normalise_dimnames
     nrow, ncol, dimnames = shape
     normalise_dimnames(dimnames)
     i = np.asarray(indices[0], dtype=np.int64) - 1
@@ -53,10 +55,12 @@ def scipy_sparse_from_arrays(indices, v, shape, fmt):
 
 
 def scipy_sparse_matrix_to_dict(m):
-    from .numpy_arrays import numpy_vector_to_tlist
     coo = m.tocoo()
     nrow, ncol = coo.shape
     return {"i": TList((coo.row.astype("int64") + 1).tolist(), INT),
             "j": TList((coo.col.astype("int64") + 1).tolist(), INT),
             "v": numpy_vector_to_tlist(coo.data),
             "nrow": int(nrow), "ncol": int(ncol), "dimnames": None}
+
+
+conversions.register("scipy.sparse", triplets_to_scipy)
