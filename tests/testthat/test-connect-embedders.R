@@ -93,14 +93,21 @@ test_that("a running interpreter that is not the Python asked for is an error na
   expect_identical(res$then, 2L)
 })
 
-test_that("Vantorq shares the interpreter of the peer, loaded and started before it", {
+test_that("Vantorq and the peer share one interpreter, whichever starts it", {
   skip_without_peer()
   probe <- python_probe()
-  res <- run_script(c(
-    sprintf("Sys.setenv(RETICULATE_PYTHON = %s)", deparse(probe$executable)),
-    "library(reticulate)",
-    "invisible(reticulate::py_eval('1'))",
-    "suppressPackageStartupMessages(library(Vantorq))",
+  use_peer <- sprintf("Sys.setenv(RETICULATE_PYTHON = %s)\nlibrary(reticulate)",
+                      deparse(probe$executable))
+  load_ours <- "suppressPackageStartupMessages(library(Vantorq))"
+  # How each order starts, then what both orders check.
+  orders <- list(
+    "the peer first, before the package is loaded" = c(
+      use_peer, "invisible(reticulate::py_eval('1'))", load_ours),
+    "Vantorq first, the peer joining" = c(
+      load_ours, sprintf("vq_connect(python = %s)", deparse(probe$executable)),
+      "vq_run('import threading')", use_peer,
+      "np <- reticulate::import('numpy', convert = TRUE)"))
+  checks <- c(
     "stopifnot(identical(vq_eval('1 + 1'), 2L))",
     "reticulate::py_run_string('peer_made = 5')",
     "stopifnot(identical(vq_get('peer_made'), 5L))",
@@ -109,36 +116,23 @@ test_that("Vantorq shares the interpreter of the peer, loaded and started before
     "vq_run(\"print('from vantorq')\")",
     "reticulate::py_run_string(\"print('from the peer')\")",
     "cat(vq_info()$interpreter, '\\n')",
+    "cat('done\\n')")
+  for (order in names(orders)) {
+    res <- run_script(c(orders[[order]], checks))
+    label <- paste(order, paste(res$out, collapse = "\n"), sep = ":\n")
+    expect_identical(res$status, 0L, label = label)
+    expect_true(all(c("from vantorq", "from the peer", "shared with another embedder ", "done")
+                    %in% res$out), label = label)
+  }
+  # Letting go of the peer's interpreter leaves it running; a new connection
+  # shares it again.
+  res <- run_script(c(orders[[1]], checks[4],
     "stopifnot(vq_close(), !vq_is_connected())",
     "stopifnot(identical(reticulate::py_eval('ours_made + 1'), 4L))",
     "stopifnot(identical(vq_eval('ours_made + 2'), 5L))",
     "cat('done\\n')"))
   expect_identical(res$status, 0L, label = paste(res$out, collapse = "\n"))
-  expect_true(all(c("from vantorq", "from the peer", "shared with another embedder ", "done") %in%
-                    res$out), label = paste(res$out, collapse = "\n"))
-})
-
-test_that("the peer joins the interpreter Vantorq started", {
-  skip_without_peer()
-  probe <- python_probe()
-  res <- run_script(c(
-    "suppressPackageStartupMessages(library(Vantorq))",
-    sprintf("vq_connect(python = %s)", deparse(probe$executable)),
-    "vq_run('import threading\\nours_made = 10')",
-    sprintf("Sys.setenv(RETICULATE_PYTHON = %s)", deparse(probe$executable)),
-    "library(reticulate)",
-    "stopifnot(identical(reticulate::py_eval('ours_made + 1'), 11L))",
-    "reticulate::py_run_string('peer_made = ours_made * 2')",
-    "stopifnot(identical(vq_get('peer_made'), 20L))",
-    "np <- reticulate::import('numpy', convert = TRUE)",
-    "stopifnot(identical(vq_eval('1 + 1'), 2L))",
-    "vq_run(\"print('from vantorq')\")",
-    "reticulate::py_run_string(\"print('from the peer')\")",
-    "cat(vq_info()$interpreter, '\\n')",
-    "cat('done\\n')"))
-  expect_identical(res$status, 0L, label = paste(res$out, collapse = "\n"))
-  expect_true(all(c("from vantorq", "from the peer", "shared with another embedder ", "done") %in%
-                    res$out), label = paste(res$out, collapse = "\n"))
+  expect_identical(utils::tail(res$out, 1), "done")
 })
 
 test_that("an R Markdown document mixes the peer's python chunks with Vantorq's", {
