@@ -30,7 +30,7 @@
 #'   effect when the interpreter starts.
 #' @return The interpreter's description (see [vq_info()]), invisibly.
 #' @seealso [vq_info()], [vq_close()]
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' vq_connect()
 #' vq_is_connected()
@@ -452,7 +452,7 @@ vq_is_connected <- function() {
 #'   `interpreter`: "started by Vantorq", or "shared with another embedder"
 #'   when another package that embeds Python started it or uses it too; its
 #'   print method shows them one a line.
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' vq_info()
 #' vq_info()$library

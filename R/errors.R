@@ -36,7 +36,7 @@
 #'   `NULL` when there was none.  `format()`: a character vector of lines.
 #' @name vantorq_python_error
 #' @aliases vantorq_conversion_error
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' e <- tryCatch(vq_run("x = 1\ny = x / 0"),
 #'               vantorq_python_error = function(e) e)

@@ -154,7 +154,7 @@ vq_type <- function(x) vq_field(vq_env(x), ".type")
 #'   vector; `length()` a number; `format()` and `as.character()` a string.
 #' @name Vantorq_Object
 #' @aliases Vantorq_Object-class
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' d <- vq_eval("{'a': 1}", convert = FALSE)
 #' d                        # the repr

@@ -16,7 +16,7 @@ extra=""
 for arg in "$@"; do
   case "$arg" in
     bench) extra="$extra r-cran-bench" ;;
-    check) extra="$extra r-cran-roxygen2 pandoc qpdf" ;;
+    check) extra="$extra r-cran-roxygen2 pandoc qpdf devscripts" ;;
     asan)  extra="$extra libclang-rt-14-dev" ;;
     valgrind) extra="$extra valgrind" ;;
     *) echo "unknown set: $arg" >&2; exit 2 ;;

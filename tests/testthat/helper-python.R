@@ -1,10 +1,38 @@
 # The real Python the suite runs against, and what the tests expect of the
 # API table.
 
-test_python <- function() Sys.getenv("VANTORQ_PYTHON", "/usr/bin/python3")
+# The Python the tests run against: VANTORQ_PYTHON when set (make test sets
+# /usr/bin/python3), else the first Python vq_discover() finds that can be
+# embedded and has numpy, else "" (the tests that need Python skip).  Asked
+# once per process.
+test_python <- local({
+  chosen <- NULL
+  function() {
+    if (is.null(chosen)) {
+      env <- Sys.getenv("VANTORQ_PYTHON", "")
+      chosen <<- if (nzchar(env)) env else {
+        found <- tryCatch(vq_discover(), error = function(e) NULL)
+        ok <- found$executable[found$shared_library %in% TRUE & found$numpy %in% TRUE]
+        if (length(ok)) ok[[1]] else ""
+      }
+    }
+    chosen
+  }
+})
+
+# Why the tests that need Python cannot run, or NULL when they can.
+no_python_reason <- function() {
+  py <- test_python()
+  if (!nzchar(py))
+    return(paste("no Python that can be embedded and has numpy was found",
+                 "(set VANTORQ_PYTHON to choose one)"))
+  if (!file.exists(py)) return(paste("no Python at", py))
+  NULL
+}
 
 skip_if_no_python <- function() {
-  skip_if_not(file.exists(test_python()), paste("no Python at", test_python()))
+  reason <- no_python_reason()
+  if (!is.null(reason)) skip(reason)
 }
 
 # The probe's description of the test Python (major, version, library, ...).
@@ -22,7 +50,7 @@ python_library <- function() python_probe()$library
 # Connects the test process, once; it is never closed.
 connect_python <- function() {
   skip_if_no_python()
-  vq_connect()
+  vq_connect(python = test_python())
   invisible(TRUE)
 }
 

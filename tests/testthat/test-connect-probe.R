@@ -59,6 +59,7 @@ test_that("vq_connect() once connected keeps the interpreter it has", {
 })
 
 test_that("vq_connect() refuses a Python it cannot embed, with a clear error", {
+  skip_if_no_python()
   cases <- list(
     list(name = "no shared library", python = fake_python(probe_lines(library = "")),
          error = "built without a shared library"),
@@ -100,6 +101,7 @@ test_that("the probe runs without R's library directories before the Python's ow
 })
 
 test_that("vq_close() stops the interpreter for good and says so", {
+  skip_if_no_python()
   child <- run_child({
     vq_connect()
     first <- vq_close()

@@ -1,6 +1,9 @@
 # The helper namespace __R__ offers every name, shape class and method the
 # native library relies on, with and without the optional libraries.
 
+# Every test here needs the test Python.
+skip_if_no_python()
+
 contract_problems <- function(optional) {
   vq_run(paste(readLines(test_path("vocabulary_contract.py")), collapse = "\n"))
   vq_run(sprintf("voc_problems = voc_check_contract(%s)", if (optional) "True" else "False"))
