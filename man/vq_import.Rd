@@ -19,10 +19,12 @@ Imports the module (as Python's \code{importlib.import_module()} does) and
 returns it without binding a name in \verb{__main__}.
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 math <- vq_import("math")
 math$pi
 math$sqrt(2)
 head(names(math))
 }
+\dontshow{\}) # examplesIf}
 }

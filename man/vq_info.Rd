@@ -25,8 +25,10 @@ print method shows them one a line.
 Connects first when needed.
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 vq_info()
 vq_info()$library
 }
+\dontshow{\}) # examplesIf}
 }
