@@ -388,7 +388,8 @@ vq_probe_fields <- function(exe, check_import = FALSE) {
 #'   to list first, as `vq_connect(python = )` would take it.
 #' @param check_import Whether to import numpy and pandas to see that they
 #'   work, instead of only looking for them (slower).
-#' @return A data frame, one row per candidate: `python` (the path looked
+#' @return A data frame of class "vq_discovery" (its print method shows
+#'   one candidate in two lines), one row per candidate: `python` (the path looked
 #'   at), `source` (where it came from), `exists`, `executable` (the
 #'   interpreter's own path), `version`, `shared_library` (whether it can be
 #'   embedded), `library` (its path), `numpy`, `pandas` (`NA` when the
@@ -422,7 +423,30 @@ vq_discover <- function(python = NULL, check_import = FALSE) {
   explicit <- out$source %in% c("python argument", "VANTORQ_PYTHON")
   pick <- if (any(explicit)) which(explicit)[1] else which(usable)[1]
   if (length(pick) && !is.na(pick) && usable[[pick]]) out$chosen[[pick]] <- TRUE
+  class(out) <- c("vq_discovery", class(out))
   out
+}
+
+#' @rdname vq_discover
+#' @param x A "vq_discovery" object.
+#' @param ... Passed on to the data frame's print method when columns were
+#'   dropped.
+#' @export
+print.vq_discovery <- function(x, ...) {
+  fields <- c("python", "source", "exists", "version", "shared_library", "numpy", "pandas",
+              "chosen")
+  if (!all(fields %in% names(x))) return(NextMethod())
+  yes_no <- function(v) ifelse(is.na(v), "?", ifelse(v, "yes", "no"))
+  for (i in seq_len(nrow(x))) {
+    what <- if (!x$exists[[i]]) "not found" else if (is.na(x$version[[i]])) "does not run" else
+      sprintf("Python %s, shared library %s, numpy %s, pandas %s", x$version[[i]],
+              yes_no(x$shared_library[[i]]), yes_no(x$numpy[[i]]), yes_no(x$pandas[[i]]))
+    cat(if (x$chosen[[i]]) "* " else "  ", sprintf("%-15s", x$source[[i]]), " ", x$python[[i]],
+        "\n", "                    ", what, "\n", sep = "")
+  }
+  if (any(x$chosen)) cat("* the Python vq_connect() takes\n")
+  else cat("vq_connect() finds no Python it can take\n")
+  invisible(x)
 }
 
 #' Is Python connected?

@@ -2,9 +2,12 @@
 % Please edit documentation in R/connect.R
 \name{vq_discover}
 \alias{vq_discover}
+\alias{print.vq_discovery}
 \title{Which Pythons Vantorq finds}
 \usage{
 vq_discover(python = NULL, check_import = FALSE)
+
+\method{print}{vq_discovery}(x, ...)
 }
 \arguments{
 \item{python}{Path of a Python executable (or an environment's folder)
@@ -12,9 +15,15 @@ to list first, as \code{vq_connect(python = )} would take it.}
 
 \item{check_import}{Whether to import numpy and pandas to see that they
 work, instead of only looking for them (slower).}
+
+\item{x}{A "vq_discovery" object.}
+
+\item{...}{Passed on to the data frame's print method when columns were
+dropped.}
 }
 \value{
-A data frame, one row per candidate: \code{python} (the path looked
+A data frame of class "vq_discovery" (its print method shows
+one candidate in two lines), one row per candidate: \code{python} (the path looked
 at), \code{source} (where it came from), \code{exists}, \code{executable} (the
 interpreter's own path), \code{version}, \code{shared_library} (whether it can be
 embedded), \code{library} (its path), \code{numpy}, \code{pandas} (\code{NA} when the

@@ -152,3 +152,29 @@ test_that("worker processes use the Python the session connected to", {
   expect_identical(res$forked, rep(chosen, 2))
   if (requireNamespace("future", quietly = TRUE)) expect_identical(res$future, chosen)
 })
+
+test_that("without a Python that runs, the predicates say FALSE and connecting says why", {
+  # An executable that exists but cannot run, and one that runs but is no Python.
+  broken <- tempfile("python3-")
+  file.create(broken)
+  not_python <- tempfile("python3-")
+  writeLines(c("#!/bin/sh", "exit 3"), not_python)
+  Sys.chmod(not_python, "0755")
+  for (exe in c(broken, not_python)) {
+    child <- run_child({
+      Sys.setenv(VANTORQ_PYTHON = exe)
+      list(connected = vq_is_connected(), available = vq_module_available("json"),
+           again = vq_module_available("sys"), error = error_of(vq_eval("1")),
+           listed = vq_discover()[1, c("source", "exists", "shared_library", "chosen")])
+    }, exe = exe)
+    res <- expect_child_ok(child)
+    expect_false(res$connected, label = exe)
+    expect_false(res$available, label = exe)
+    expect_false(res$again, label = exe)
+    expect_match(res$error, exe, fixed = TRUE, label = exe)
+    expect_identical(res$listed$source, "VANTORQ_PYTHON")
+    expect_true(res$listed$exists)
+    expect_true(is.na(res$listed$shared_library))
+    expect_false(res$listed$chosen)
+  }
+})
