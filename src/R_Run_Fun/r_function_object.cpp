@@ -12,6 +12,8 @@
 #include "../binding/py_error.h"
 #include "../binding/py_ref.h"
 #include "../binding/python_lock.h"
+#include "../core/handoff_queue.h"
+#include "../core/conditions.h"
 #include "../core/entry.h"
 #include "../core/r_jump.h"
 #include "../core/stack.h"
@@ -31,9 +33,7 @@ vq::callback_to_py g_to_py = nullptr;
 int g_depth = 0;
 
 // Releases that must wait for the main thread.
-std::mutex g_pending_mutex;
-std::vector<SEXP> g_pending;
-std::atomic<bool> g_has_pending{false};
+vq::handoff_queue<SEXP> g_pending;
 std::atomic<long> g_alive{0};
 
 struct r_function_object {
@@ -47,9 +47,7 @@ void release_fn(SEXP fn) {
     g_alive.fetch_sub(1);
     return;
   }
-  std::lock_guard<std::mutex> lock(g_pending_mutex);
-  g_pending.push_back(fn);
-  g_has_pending.store(true, std::memory_order_release);
+  g_pending.push(fn);
 }
 
 // The Python objects of the running interpreter: the type, and the
@@ -162,18 +160,6 @@ SEXP eval_call(eval_job* job) {
   return value;
 }
 
-std::string condition_message(SEXP cond) {
-  if (TYPEOF(cond) == VECSXP && XLENGTH(cond) > 0) {
-    SEXP msg = VECTOR_ELT(cond, 0);
-    if (TYPEOF(msg) == STRSXP && XLENGTH(msg) > 0 && STRING_ELT(msg, 0) != NA_STRING) {
-      std::string s = vq::utf8_of(STRING_ELT(msg, 0));
-      while (!s.empty() && s.back() == '\n') s.pop_back();
-      return s;
-    }
-  }
-  return "an R error without a message";
-}
-
 // ---------------------------------------------------------------------
 // Building the call from Python's arguments.
 
@@ -272,7 +258,7 @@ PyObject* call_in_r(SEXP fn, PyObject* args, PyObject* kwargs) {
     case outcome::value:
       return g_to_py(value);
     case outcome::error:
-      set_error(g_py.r_error, condition_message(job.cond));
+      set_error(g_py.r_error, vq::condition_message(job.cond));
       return nullptr;
     case outcome::interrupt:
       // The entry point that called into Python makes it an R interrupt.
@@ -422,14 +408,8 @@ SEXP r_function_of(PyObject* obj) {
 }
 
 void release_pending_r_functions() {
-  if (!g_has_pending.load(std::memory_order_acquire)) return;
-  std::vector<SEXP> todo;
-  {
-    std::lock_guard<std::mutex> lock(g_pending_mutex);
-    todo.swap(g_pending);
-    g_has_pending.store(false, std::memory_order_release);
-  }
-  for (SEXP fn : todo) {
+  if (g_pending.empty()) return;
+  for (SEXP fn : g_pending.take()) {
     R_ReleaseObject(fn);
     g_alive.fetch_sub(1);
   }
