@@ -105,6 +105,8 @@ test_that("Vantorq and the peer share one interpreter, whichever starts it", {
   orders <- list(
     "the peer first, before the package is loaded" = c(
       use_peer, "invisible(reticulate::py_eval('1'))", load_ours),
+    "the package loaded, the peer starting Python before it connects" = c(
+      load_ours, use_peer, "invisible(reticulate::py_eval('1'))"),
     "Vantorq first, the peer joining" = c(
       load_ours, sprintf("vq_connect(python = %s)", deparse(probe$executable)),
       "vq_run('import threading')", use_peer,
