@@ -144,7 +144,7 @@ vq_get <- function(name, simplify = TRUE, convert = TRUE) {
 vq_set <- function(name, value, target = NULL) {
   # A global of __main__: one .Call, which checks the name too.
   if (is.null(target) && .vq$connected) {
-    if (.Call(C_vq_set_global, name, value) != 0L)
+    if (vq_done(.Call(C_vq_set_global, name, value)) != 0L)
       stop(sprintf("could not assign the Python global '%s'", name), call. = FALSE)
     return(invisible(value))
   }
@@ -152,7 +152,7 @@ vq_set <- function(name, value, target = NULL) {
   if (!is.character(name) || length(name) != 1L || is.na(name))
     stop("'name' must be a single string", call. = FALSE)
   if (is.null(target)) {
-    rc <- .Call(C_vq_set_global, name, value)
+    rc <- vq_done(.Call(C_vq_set_global, name, value))
     if (rc != 0L) stop(sprintf("could not assign the Python global '%s'", name), call. = FALSE)
     return(invisible(value))
   }
@@ -164,7 +164,7 @@ vq_set <- function(name, value, target = NULL) {
     .Call(C_vq_check_name, name)
     .Call(C_vq_obj_setattr, vq_id(obj), name, value)
   }
-  invisible(value)
+  invisible(vq_done(value))
 }
 
 #' Call a Python callable
@@ -200,8 +200,7 @@ vq_call <- function(fun, ..., simplify = TRUE, convert = TRUE) {
   # is evaluated and called in one .Call, without registering the callable.
   id <- attr(fun, "vq_id", exact = TRUE)
   value <- if (!is.null(id)) {
-    if (!identical(attr(fun, "session", exact = TRUE), .vq$session)) vq_stale(fun)
-    .Call(C_vq_obj_call_list, id, list(...), simplify, convert)
+    .Call(C_vq_obj_call_held, id, attr(fun, "session", exact = TRUE), list(...), simplify, convert)
   } else if (is.character(fun)) {
     if (!.vq$connected) vq_ensure_connected()
     .Call(C_vq_call_name, fun, list(...), simplify, convert)
@@ -319,7 +318,7 @@ vq_import <- function(module) {
 #' @export
 vq_py <- function(x) {
   if (!.vq$connected) vq_ensure_connected()
-  .Call(C_vq_py_register, x)
+  vq_done(.Call(C_vq_py_register, x))
 }
 
 #' Convert a Python object to R

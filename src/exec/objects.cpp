@@ -220,6 +220,20 @@ SEXP vq_obj_call_list(SEXP id, SEXP args, SEXP simplify, SEXP convert) {
   VQ_END
 }
 
+// The same for a held callable, whose session token is checked here: the
+// entry point behind the R functions that stand for Python callables (the
+// R side then has nothing to check before its one .Call).
+SEXP vq_obj_call_held(SEXP id, SEXP session, SEXP args, SEXP simplify, SEXP convert) {
+  VQ_BEGIN
+  vq::check_session_token(session);
+  int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
+  if (args != R_NilValue && TYPEOF(args) != VECSXP) vq::stop("the arguments must be a list");
+  auto scope = vq::user_call::wrapping_handles(f_convert);
+  vq::py_ref obj = registered(id);
+  return call_with_list(obj.get(), args, f_simplify, f_convert);
+  VQ_END
+}
+
 // The callable a Python expression names (evaluated in __main__, compiled
 // once per text), called as vq_obj_call_list calls a registered one; the
 // callable itself is not registered.

@@ -247,8 +247,9 @@ bool session_is_live(SEXP token) {
          g_session_generation == interpreter_generation() && interpreter_running();
 }
 
-void check_session(SEXP x) {
-  SEXP token = session_of(x);
+void check_session(SEXP x) { check_session_token(session_of(x)); }
+
+void check_session_token(SEXP token) {
   if (token && session_is_live(token)) return;
   if (!interpreter_running() && interpreter_generation() > 0 && token &&
       TYPEOF(token) == EXTPTRSXP && R_ExternalPtrAddr(token) &&

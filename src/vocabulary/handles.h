@@ -16,6 +16,8 @@ bool session_is_live(SEXP token);
 // Raises an R error unless x (an R object standing for a Python object)
 // carries the session pointer of the running interpreter.
 void check_session(SEXP x);
+// The same check of a session token itself (the ".session" of an object).
+void check_session_token(SEXP token);
 // The Python object an R object of class "Vantorq_Object" stands for (a new
 // reference): its session is checked, then its location is checked against
 // the one form the package writes and resolved from the registry.  R errors
