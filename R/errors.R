@@ -79,7 +79,7 @@ vq_last_error <- function() {
 #' as Python shows them.
 #'
 #' @name vantorq_python_warning
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' w <- tryCatch(vq_run("import warnings\nwarnings.warn('careful')"),
 #'               vantorq_python_warning = function(w) w)

@@ -182,8 +182,12 @@
   X(Py_FinalizeEx, int, (void))                                                  \
   X(PyType_FromSpec, PyObject*, (PyType_Spec*))                                  \
   X(PyType_GenericAlloc, PyObject*, (PyTypeObject*, Py_ssize_t))                 \
-  X(PyObject_Free, void, (void*))                                               \
-  X(PySys_GetObject, PyObject*, (const char*))                                  \
+  X(PyObject_Free, void, (void*))                                                \
+  X(PyGILState_Check, int, (void))                                               \
+  X(PyOS_BeforeFork, void, (void))                                               \
+  X(PyOS_AfterFork_Parent, void, (void))                                         \
+  X(PyOS_AfterFork_Child, void, (void))                                          \
+  X(PySys_GetObject, PyObject*, (const char*))                                   \
   X(PyImport_GetModuleDict, PyObject*, (void))
 // clang-format on
 
