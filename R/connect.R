@@ -127,9 +127,12 @@ vq_attach <- function(library, wanted = NULL) {
 vq_remember_python <- function(executable) {
   current <- Sys.getenv("VANTORQ_PYTHON", "")
   if (!nzchar(executable) || identical(current, executable)) return(invisible(FALSE))
-  same <- nzchar(current) && (identical(path.expand(current), executable) || (
-    vq_same_file(dirname(path.expand(current)), dirname(executable)) &&
-      vq_same_file(current, executable)))
+  # An environment's folder names its Python.
+  named <- path.expand(current)
+  if (nzchar(named) && dir.exists(named))
+    named <- tryCatch(vq_environment_python(named), error = function(e) named)
+  same <- nzchar(named) && (identical(named, executable) || (
+    vq_same_file(dirname(named), dirname(executable)) && vq_same_file(named, executable)))
   if (same) return(invisible(FALSE))
   if (nzchar(current))
     message(sprintf(paste0("VANTORQ_PYTHON named '%s'; it now names '%s', the Python in use, ",

@@ -95,10 +95,14 @@ test_that("after connecting VANTORQ_PYTHON names the Python in use", {
   skip_if_no_python()
   other <- file.path(linked_python(), "bin", "python3")
   exe <- python_probe()$executable
-  # env: VANTORQ_PYTHON before; python: the argument; said: part of the message.
+  folder <- linked_python()
+  # env: VANTORQ_PYTHON before; python: the argument; said: part of the
+  # message; after: VANTORQ_PYTHON after (the executable in use unless given).
   cases <- list(list(env = NA, python = exe, said = NA),
                 list(env = exe, python = NULL, said = NA),
-                list(env = other, python = exe, said = other))
+                list(env = other, python = exe, said = other),
+                # An environment's folder names its Python: kept as it is.
+                list(env = folder, python = NULL, said = NA, after = folder))
   for (case in cases) {
     child <- run_child({
       if (is.na(env)) Sys.unsetenv("VANTORQ_PYTHON") else Sys.setenv(VANTORQ_PYTHON = env)
@@ -111,7 +115,7 @@ test_that("after connecting VANTORQ_PYTHON names the Python in use", {
     }, env = case$env, python = case$python)
     res <- expect_child_ok(child)
     label <- paste("VANTORQ_PYTHON", case$env)
-    expect_identical(res$env, exe, label = label)
+    expect_identical(res$env, if (is.null(case$after)) exe else case$after, label = label)
     if (is.na(case$said)) expect_length(res$said, 0)
     else expect_match(res$said, case$said, fixed = TRUE, label = label)
   }
