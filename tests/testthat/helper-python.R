@@ -141,6 +141,7 @@ versioned_warnings <- list(
 python_has_module <- local({
   known <- list()
   function(name) {
+    if (!is.null(no_python_reason())) return(FALSE)
     if (is.null(known[[name]]))
       known[[name]] <<- isTRUE(vq_eval(sprintf(
         "__import__('importlib').util.find_spec('%s') is not None", name)))
@@ -151,8 +152,10 @@ python_has_module <- local({
 # The libraries whose objects convert when the test Python has them.
 python_optional_modules <- c("numpy", "pandas", "scipy", "cvxopt", "nltk")
 
-# Skips the test, naming the first of `modules` the test Python lacks.
+# Skips the test, naming the first of `modules` the test Python lacks (or
+# why there is no test Python).
 skip_without_python_modules <- function(modules) {
+  skip_if_no_python()
   for (m in modules)
     if (!python_has_module(m)) skip(sprintf("the test Python has no %s module", m))
 }
