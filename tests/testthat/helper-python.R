@@ -190,3 +190,11 @@ local_helper_shapes <- function(env = parent.frame()) {
   withr::defer(vq_options(old), envir = env)
   invisible(old)
 }
+
+# Skips unless the peer is installed.  It is looked for without loading its
+# namespace: once that is loaded, Vantorq keeps the interpreter's lock on R's
+# main thread for the rest of the process (Python threads then wait while R
+# runs), so tests use the peer in child processes only.
+skip_without_peer <- function() {
+  skip_if(!nzchar(system.file(package = "reticulate")), "the peer is not installed")
+}

@@ -9,12 +9,6 @@ embedder_fixture <- function() {
   fake_library("embedder", source = "embedder.c", flags = "-ldl")
 }
 
-# Looked for without loading its namespace: once loaded, Vantorq keeps the
-# interpreter's lock on R's main thread for the rest of the process.
-skip_without_peer <- function() {
-  skip_if(!nzchar(system.file(package = "reticulate")), "the peer is not installed")
-}
-
 test_that("Vantorq attaches to an interpreter another embedder started, and lets it go", {
   probe <- python_probe()
   marker <- tempfile("atexit-")
