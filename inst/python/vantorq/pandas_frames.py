@@ -25,7 +25,9 @@ def pandas_column(np, pd, column):
         # A column made from pandas' or numpy's own (dates, categoricals):
         # its array; otherwise its values.
         if column.origin is not None:
-            return column.origin
+            # (An object column's values, made only when they are asked for.)
+            origin = column.origin
+            return origin.to_numpy() if isinstance(origin, pd.Series) else origin
         column = column["data"]
     code = getattr(column, "code", LIST)
     if code == LOGICAL:
@@ -96,7 +98,7 @@ def series_to_tlist(np, pd, series):
             return TList([], code)
     value = _series_r_form(np, pd, series)
     if isinstance(value, Classed):
-        value.origin = series.array if series.dtype.kind != "O" else series.to_numpy()
+        value.origin = series.array if series.dtype.kind != "O" else series
     return value
 
 
@@ -208,7 +210,9 @@ def pandas_data_frame_to_arrays(df):
             data[key] = series_to_tlist(np, pd, series)
         elif isinstance(dtype, np.dtype) and kind in "biuf":
             data[key] = series.to_numpy()
-        elif kind == "O" and infer_dtype(series, skipna=False) == "string":
+        # (A Categorical's values are not made only to be looked at.)
+        elif (kind == "O" and not isinstance(dtype, pd.CategoricalDtype)
+              and infer_dtype(series, skipna=False) == "string"):
             data[key] = series.to_numpy(dtype=object)
         else:
             data[key] = series_to_tlist(np, pd, series)
