@@ -161,6 +161,8 @@ test_that("every way R raises an error gives the RError R's message", {
                              })
   expect_identical(got, "after")
   expect_identical(seen, "note\n")
+  # The R functions of these calls go with their Python frames, now.
+  invisible(vq_eval("__import__('gc').collect()"))
 })
 
 test_that("jumps to R handlers outside the call go on once Python's frames are gone", {
