@@ -1,7 +1,13 @@
 #include "lifecycle.h"
 
 #include <R_ext/Print.h>
+#include <dlfcn.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cctype>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -87,6 +93,77 @@ std::unique_ptr<kept_text> make_kept(const std::string& utf8) {
   if (PYTHON_MAJOR_VERSION > 2) k->wide = utf8_to_wide(utf8);
   else k->narrow = utf8;
   return k;
+}
+
+// Gives the interpreter its program name (kept: the interpreter holds the
+// pointer).
+void set_program_name(const std::string& utf8) {
+  auto kept = make_kept(utf8);
+  if (PYTHON_MAJOR_VERSION > 2) {
+    VQ_REQUIRE(Py_SetProgramName3K);
+    Py_SetProgramName3K(kept->wide.data());
+  } else {
+    VQ_REQUIRE(Py_SetProgramName);
+    Py_SetProgramName(&kept->narrow[0]);
+  }
+  g_program_name = std::move(kept);
+}
+
+void set_home(const std::string& utf8) {
+  auto kept = make_kept(utf8);
+  VQ_REQUIRE(Py_SetPythonHome);
+  Py_SetPythonHome(kept->data());
+  g_home = std::move(kept);
+}
+
+bool is_executable(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+// Without a program name the interpreter finds its prefix through the
+// first `python3` on the PATH, which may belong to another build: its
+// standard library and extension modules do not fit the loaded library.
+// The name is taken from the loaded library's own path instead: for
+// <prefix>/lib/libpython3.X.so* or <prefix>/lib/<multiarch>/libpython3.X.so*
+// it is <prefix>/bin/python3.X; without that executable the home is set to
+// <prefix>.
+void default_program_name() {
+  if (g_program_name || g_home) return;
+  Dl_info info;
+  if (!Py_InitializeEx || !::dladdr(reinterpret_cast<void*>(Py_InitializeEx), &info) ||
+      !info.dli_fname)
+    return;
+  char resolved[PATH_MAX];
+  if (!::realpath(info.dli_fname, resolved)) return;
+  std::string path = resolved;
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return;
+  std::string dir = path.substr(0, slash), file = path.substr(slash + 1);
+  // libpython<version>[abi flags].so...: the version is digits and dots.
+  const std::string stem = "libpython";
+  if (file.compare(0, stem.size(), stem) != 0) return;
+  size_t end = stem.size();
+  while (end < file.size() && (std::isdigit(static_cast<unsigned char>(file[end])) || file[end] == '.'))
+    ++end;
+  std::string version = file.substr(stem.size(), end - stem.size());
+  while (!version.empty() && version.back() == '.') version.pop_back();
+  if (version.empty() || file.find(".so", stem.size()) == std::string::npos) return;
+  auto ends_with_lib = [](const std::string& d) {
+    return d.size() >= 4 && d.compare(d.size() - 4, 4, "/lib") == 0;
+  };
+  std::string lib_dir = dir;
+  if (!ends_with_lib(lib_dir)) {
+    size_t up = lib_dir.rfind('/');
+    if (up == std::string::npos) return;
+    lib_dir = lib_dir.substr(0, up);
+    if (!ends_with_lib(lib_dir)) return;
+  }
+  std::string prefix = lib_dir.substr(0, lib_dir.size() - 4);
+  if (prefix.empty()) prefix = "/";
+  std::string exe = (prefix == "/" ? std::string() : prefix) + "/bin/python" + version;
+  if (is_executable(exe)) set_program_name(exe);
+  else set_home(prefix);
 }
 
 // --- R's exit ----------------------------------------------------------------
@@ -319,27 +396,14 @@ SEXP py_get_process_addresses(void) {
 
 SEXP py_set_program_name(SEXP name) {
   VQ_BEGIN
-  std::string text = vq::string_arg(name, "name");
-  auto kept = make_kept(text);
-  if (PYTHON_MAJOR_VERSION > 2) {
-    VQ_REQUIRE(Py_SetProgramName3K);
-    Py_SetProgramName3K(kept->wide.data());
-  } else {
-    VQ_REQUIRE(Py_SetProgramName);
-    Py_SetProgramName(&kept->narrow[0]);
-  }
-  g_program_name = std::move(kept);
+  set_program_name(vq::string_arg(name, "name"));
   return R_NilValue;
   VQ_END
 }
 
 SEXP py_set_home(SEXP home) {
   VQ_BEGIN
-  std::string text = vq::string_arg(home, "home");
-  auto kept = make_kept(text);
-  VQ_REQUIRE(Py_SetPythonHome);
-  Py_SetPythonHome(kept->data());
-  g_home = std::move(kept);
+  set_home(vq::string_arg(home, "home"));
   return R_NilValue;
   VQ_END
 }
@@ -351,6 +415,7 @@ SEXP py_initialize(SEXP initsigs) {
   VQ_REQUIRE(PyRun_SimpleString);
   VQ_REQUIRE(PyImport_ImportModule);
   if (vq::interpreter_running()) vq::stop("the Python interpreter is already running");
+  default_program_name();
   Py_InitializeEx(flag);
   ++g_generation;
   if (PYTHON_MAJOR_VERSION > 2) {

@@ -236,3 +236,43 @@ test_that("py_set_major_version takes what R coerces to an integer and refuses w
   for (v in refused) expect_match(res[[v]], "'version' must be the major version", label = v)
   for (v in setdiff(names(res), refused)) expect_identical(res[[v]], NA_character_, label = v)
 })
+
+test_that("without a program name the interpreter takes its prefix from its own library", {
+  # Each library is started with the PATH's first python3 being another
+  # build: without a program name of its own the interpreter would take
+  # that build's prefix, standard library and extension modules.
+  debian <- python_library()
+  others <- unique(c(Sys.which("python3"), "/usr/bin/python3"))
+  others <- others[nzchar(others) & file.exists(others)]
+  libs <- list()
+  for (exe in others) {
+    probe <- tryCatch(Vantorq:::vq_probe_python(exe), error = function(e) NULL)
+    if (!is.null(probe) && nzchar(probe$library)) libs[[probe$library]] <- probe
+  }
+  if (!debian %in% names(libs)) libs[[debian]] <- python_probe()
+  for (lib in names(libs)) {
+    probe <- libs[[lib]]
+    other_bin <- setdiff(dirname(others), dirname(probe$executable))
+    child <- run_child({
+      Sys.setenv(PATH = paste(c(other_bin, strsplit(Sys.getenv("PATH"), ":")[[1]]),
+                              collapse = ":"))
+      vq_call("py_set_major_version", 3L)
+      vq_call("py_connect", lib, character(0), NULL)
+      invisible(vq_call("py_get_process_addresses"))
+      vq_call("py_import_append_logCatcher")
+      vq_call("py_initialize", 0L)
+      out <- tempfile()
+      vq_call("py_run_simple_string", sprintf(
+        "import sys, os\nopen(%s, 'w').write(sys.prefix + '\\n' + sys.base_prefix + '\\n' + sys.executable)",
+        deparse(out)))
+      readLines(out, warn = FALSE)
+    }, lib = lib, other_bin = other_bin)
+    res <- expect_child_ok(child)
+    real <- function(p) normalizePath(p, mustWork = FALSE)
+    expect_identical(real(res[[1]]), real(probe$prefix), label = paste(lib, "prefix"))
+    expect_identical(real(res[[2]]), real(probe$prefix), label = paste(lib, "base prefix"))
+    expect_match(res[[3]], "/bin/python3[.0-9]*$", label = paste(lib, "executable"))
+    expect_identical(real(dirname(dirname(res[[3]]))), real(probe$prefix),
+                     label = paste(lib, "executable's prefix"))
+  }
+})
