@@ -273,6 +273,6 @@ as_dgCMatrix <- function(x) {
     return(Matrix::sparseMatrix(i = nz[, 1L], j = nz[, 2L], x = as.numeric(x[nz]),
                                 dims = dim(x), dimnames = dimnames(x)))
   }
-  stop("as_dgCMatrix() needs a sparse matrix (simple_triplet_matrix, Python or Matrix) ",
-       "or a numeric matrix", call. = FALSE)
+  vq_conversion_stop(paste0("as_dgCMatrix() needs a sparse matrix (simple_triplet_matrix, ",
+                            "Python or Matrix) or a numeric matrix"), domain = "as_dgCMatrix")
 }

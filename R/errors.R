@@ -1,19 +1,30 @@
 #' Python errors in R
 #'
 #' A Python exception raised while R runs Python code, reads or assigns a
-#' value or calls a function becomes an R error condition of class
-#' `c("vantorq_python_error", "error", "condition")`.  Its message is
-#' `"<Type>: <message>"` followed by the last frames of the traceback, so
-#' the console shows where the error happened; for code given as text, the
-#' line of that code is shown under its frame.  The condition carries the
-#' exception's parts:
+#' value or calls a function becomes an R error condition whose classes are
+#' those of the exception type's MRO as qualified names, then
+#' `"vantorq_python_error"`, `"error"` and `"condition"`: a `ValueError` is
+#' of class `c("builtins.ValueError", "builtins.Exception",
+#' "builtins.BaseException", "vantorq_python_error", "error", "condition")`,
+#' so `tryCatch(expr, builtins.ValueError = function(e) ...)` catches it by
+#' its Python class (and its subclasses).  Its message is
+#' `"<Type>: <message>"` followed by the last frames of the traceback (whole
+#' frames, the last one always), so the console shows where the error
+#' happened; for code given as text, the line of that code is shown under
+#' its frame.  An exception raised from another (`raise ... from e`) ends
+#' with the line `"caused by: <Type>: <message>"`, one raised while another
+#' was handled with `"during handling of: <Type>: <message>"`.  The
+#' condition carries the exception's parts:
 #'
 #' * `message`: the message shown;
 #' * `type`: the exception's class with its module, as Python shows it,
 #'   e.g. `"numpy.linalg.LinAlgError"`; built-in exceptions and classes
 #'   defined in `__main__` have no module, e.g. `"ZeroDivisionError"`;
 #' * `value`: `str()` of the exception, e.g. `"division by zero"`;
-#' * `traceback`: the whole formatted traceback, as Python prints it.
+#' * `traceback`: the whole formatted traceback, as Python prints it
+#'   (chained exceptions included);
+#' * `exception`: the exception object itself, a [Vantorq_Object]
+#'   (`e$exception$args`).
 #'
 #' A `ModuleNotFoundError` also says which Python is in use and how to
 #' choose another: the environment variable `VANTORQ_PYTHON` or
@@ -54,9 +65,19 @@ vq_last_error <- function() {
   if (is.null(cond)) NULL else vq_complete_condition(cond)
 }
 
+# A conversion failure found by the R interface's own R code, of the class
+# the library's conversion failures have.
+vq_conversion_stop <- function(message, type = "TypeError", domain = "R") {
+  stop(structure(class = c("vantorq_conversion_error", "vantorq_error", "error", "condition"),
+                 list(message = message, call = NULL, type = type, domain = domain)))
+}
+
 # The library raises a Python exception through this function: the
-# condition it built, completed.
-vq_stop_python <- function(cond) stop(vq_complete_condition(cond))
+# condition it built, completed, with the exception itself as `exception`.
+vq_stop_python <- function(cond) {
+  cond$exception <- tryCatch(.Call(C_vq_condition_exception), error = function(e) NULL)
+  stop(vq_complete_condition(cond))
+}
 
 # A ModuleNotFoundError says which Python is in use and how to choose
 # another.

@@ -269,8 +269,8 @@ as.character.Vantorq_Object <- function(x, ...) .Call(C_vq_obj_str, vq_id(x))
 vq_r_value <- function(x, what) {
   value <- vq_to_r(x)
   if (inherits(value, "Vantorq_Object"))
-    stop(sprintf("the Python object of type '%s' has no R form for %s()", vq_type(x), what),
-         call. = FALSE)
+    vq_conversion_stop(sprintf("the Python object of type '%s' has no R form for %s()",
+                               vq_type(x), what), domain = what)
   value
 }
 

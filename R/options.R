@@ -150,5 +150,6 @@ vq_as_triplets <- function(x) {
                           nrow = nrow(x), ncol = ncol(x), dimnames = dimnames(x)),
                      class = "simple_triplet_matrix"))
   }
-  stop("expected a matrix, a sparse Matrix or a simple_triplet_matrix", call. = FALSE)
+  vq_conversion_stop("expected a matrix, a sparse Matrix or a simple_triplet_matrix",
+                     domain = "as_scipy")
 }

@@ -160,6 +160,8 @@
   X(PyLong_FromLongLong, PyObject*, (long long))                                 \
   X(PyLong_AsDouble, double, (PyObject*))                                        \
   X(PyNumber_Float, PyObject*, (PyObject*))                                      \
+  X(PyLong_FromDouble, PyObject*, (double))                                      \
+  X(PyObject_RichCompareBool, int, (PyObject*, PyObject*, int))                  \
   X(PyObject_GetAttr, PyObject*, (PyObject*, PyObject*))                         \
   X(PyObject_GetItem, PyObject*, (PyObject*, PyObject*))                         \
   X(PyObject_SetItem, int, (PyObject*, PyObject*, PyObject*))                    \

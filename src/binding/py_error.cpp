@@ -38,6 +38,13 @@ struct python_exception::state : python_error::details,
   mutable std::string type_name, message;
   mutable bool formatted = false;  // traceback is set
   mutable std::string traceback;
+  // The MRO's qualified names and the line naming the exception's cause or
+  // context; taken while the exception object lives (describe()).
+  mutable bool described = false;
+  mutable std::vector<std::string> mro;
+  mutable std::string chain;
+  // Raised at the R interface, whose condition holds the exception itself.
+  bool for_interface = false;
 
   state() = default;
   state(const state&) = delete;
@@ -61,6 +68,7 @@ struct python_exception::state : python_error::details,
   python_condition_texts condition(const std::string& context) const override;
   const std::string& text() const;
   const std::string& formatted_traceback() const;
+  void describe() const;
 };
 
 namespace {
@@ -161,6 +169,58 @@ std::string qualified_name(PyObject* type) {
   return module + "." + name;
 }
 
+// "<module>.<qualname>" of a class, the module always given
+// ("builtins.ValueError", "__main__.Point").
+std::string full_name(PyObject* type) {
+  std::string name = attr_text(type, "__qualname__");
+  if (name.empty()) name = attr_text(type, "__name__");
+  std::string module = attr_text(type, "__module__");
+  return module.empty() ? name : module + "." + name;
+}
+
+// The qualified names of the classes of a type's MRO, `object` left out.
+std::vector<std::string> mro_names(PyObject* type) {
+  std::vector<std::string> out;
+  py_ref mro(type ? PyObject_GetAttrString(type, "__mro__") : nullptr);
+  Py_ssize_t n = mro && is_tuple(mro.get()) ? PyTuple_Size(mro.get()) : 0;
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    PyObject* c = PyTuple_GetItem(mro.get(), i);
+    std::string name = c ? full_name(c) : std::string();
+    if (!name.empty() && name != "builtins.object") out.push_back(name);
+  }
+  if (PyErr_Occurred && PyErr_Occurred()) PyErr_Clear();
+  return out;
+}
+
+// "<Type>: <message>" of an exception object.
+std::string exception_headline(PyObject* value) {
+  py_ref type(PyObject_GetAttrString(value, "__class__"));
+  if (!type) PyErr_Clear();
+  std::string name = qualified_name(type.get());
+  std::string message = utf8_text(value);
+  return message.empty() ? name : name + ": " + message;
+}
+
+// The line naming what the exception came from: "caused by: <Type>:
+// <message>" for its __cause__, else, unless __suppress_context__ is set,
+// "during handling of: ..." for its __context__; "" for neither.
+std::string chain_line(PyObject* value) {
+  if (!value) return std::string();
+  std::string out;
+  py_ref cause(PyObject_GetAttrString(value, "__cause__"));
+  if (cause && cause.get() != R_PyNone) {
+    out = "caused by: " + exception_headline(cause.get());
+  } else {
+    py_ref suppress(PyObject_GetAttrString(value, "__suppress_context__"));
+    py_ref context(PyObject_GetAttrString(value, "__context__"));
+    bool suppressed = suppress && PyObject_IsTrue(suppress.get()) == 1;
+    if (!suppressed && context && context.get() != R_PyNone)
+      out = "during handling of: " + exception_headline(context.get());
+  }
+  if (PyErr_Occurred && PyErr_Occurred()) PyErr_Clear();
+  return out;
+}
+
 // traceback.format_exception(type, value, tb) joined into one text.
 std::string format_traceback(PyObject* type, PyObject* value, PyObject* tb) {
   ++g_format_count;
@@ -202,18 +262,40 @@ bool alive(const unsigned generation) {
   return generation == interpreter_generation() && Py_IsInitialized && Py_IsInitialized();
 }
 
-// The last `keep` lines of a traceback text (the frames nearest the error).
-std::string last_lines(const std::string& tb, int keep) {
-  int seen = 0;
-  size_t pos = tb.size();
-  if (pos && tb[pos - 1] == '\n') --pos;
-  while (pos > 0) {
-    size_t nl = tb.rfind('\n', pos - 1);
-    if (nl == std::string::npos) return tb;
-    if (++seen == keep) return tb.substr(nl + 1);
-    pos = nl;
+// The frames nearest the error, whole, from the traceback of the exception
+// itself (the last one of a chain): as many as fit in `keep` lines, and
+// always the last frame however long it is.  The headline lines after the
+// frames are kept too (they are taken off by the caller).
+std::string last_frames(const std::string& tb, size_t keep) {
+  const std::string header = "Traceback (most recent call last):\n";
+  size_t start = tb.rfind(header);
+  start = start == std::string::npos ? 0 : start + header.size();
+  std::vector<std::string> lines;
+  for (size_t pos = start; pos < tb.size();) {
+    size_t nl = tb.find('\n', pos);
+    if (nl == std::string::npos) nl = tb.size();
+    lines.push_back(tb.substr(pos, nl - pos));
+    pos = nl + 1;
   }
-  return tb;
+  // Where each frame starts; the lines after the last frame's own ones
+  // (not indented) are the exception's.
+  std::vector<size_t> frames;
+  size_t end = lines.size();
+  for (size_t i = 0; i < lines.size(); ++i) {
+    if (lines[i].compare(0, 7, "  File ") == 0) frames.push_back(i);
+    else if (!frames.empty() && end == lines.size() && lines[i].compare(0, 2, "  ") != 0) end = i;
+  }
+  size_t from = frames.empty() ? 0 : frames.back();
+  for (size_t k = frames.size(); k-- > 1;) {
+    if (end - frames[k - 1] > keep) break;
+    from = frames[k - 1];
+  }
+  std::string out;
+  for (size_t i = from; i < lines.size(); ++i) {
+    out += lines[i];
+    if (i + 1 < lines.size()) out += '\n';
+  }
+  return out;
 }
 
 const std::string& empty_text() {
@@ -328,7 +410,37 @@ const std::string& python_exception::state::formatted_traceback() const {
   return traceback;
 }
 
+void python_exception::state::describe() const {
+  if (described) return;
+  if (!alive(generation)) return;
+  mro = mro_names(type);
+  chain = chain_line(value);
+  if (PyErr_Occurred && PyErr_Occurred()) PyErr_Clear();
+  described = true;
+}
+
+namespace {
+// The exception of the condition the boundary raises last, for the R
+// interface to hold ($exception); taken once (take_condition_exception).
+PyObject* g_condition_exception = nullptr;
+unsigned g_condition_generation = 0;
+}  // namespace
+
+PyObject* take_condition_exception() {
+  PyObject* e = g_condition_exception;
+  g_condition_exception = nullptr;
+  if (e && g_condition_generation != interpreter_generation()) return nullptr;
+  return e;
+}
+
 python_condition_texts python_exception::state::condition(const std::string& context) const {
+  if (for_interface && value && alive(generation)) {
+    PyObject* old = g_condition_exception;
+    Py_IncRef(value);
+    g_condition_exception = value;
+    g_condition_generation = generation;
+    if (old && alive(generation)) Py_DecRef(old);
+  }
   python_exception e;
   e.s_ = std::const_pointer_cast<state>(shared_from_this());
   return python_condition(e, context);
@@ -411,6 +523,7 @@ void settle_caught_python_error() {
   if (!s || s->settled || !s->value || !alive(s->generation)) return;
   s->settled = true;
   g_last.type();  // the name and message, while the exception object lives
+  s->describe();
   if (!s->formatted) {
     s->summary = exception_summary(s->type, s->value, s->tb);
     // Without one (an old Python), the traceback is formatted now.
@@ -433,6 +546,7 @@ void throw_python_error(const python_exception& e, std::string context) {
     if (context.empty()) throw r_error("a Python call failed without setting an exception");
     throw r_error(context + ": the call failed without a Python exception");
   }
+  e.s_->for_interface = conversion_failures_raise();
   throw python_error(e.s_, std::move(context));
 }
 
@@ -441,8 +555,14 @@ python_condition_texts python_condition(const python_exception& e, const std::st
   t.type = e.type();
   t.value = e.message();
   t.traceback = e.traceback();
+  std::string chain;
+  if (e.s_) {
+    e.s_->describe();
+    t.classes = e.s_->mro;
+    chain = e.s_->chain;
+  }
   std::string headline = e.headline();
-  std::string tail = last_lines(t.traceback, 6);
+  std::string tail = last_frames(t.traceback, 6);
   // The traceback ends with the headline itself; it is shown once, first.
   while (!tail.empty() && tail.back() == '\n') tail.pop_back();
   if (tail.size() >= headline.size() &&
@@ -452,6 +572,7 @@ python_condition_texts python_condition(const python_exception& e, const std::st
   }
   t.message = context.empty() ? headline : context + ": " + headline;
   if (!tail.empty()) t.message += "\n" + tail;
+  if (!chain.empty()) t.message += "\n" + chain;
   return t;
 }
 

@@ -52,6 +52,8 @@ class python_exception {
   friend python_exception fetch_python_error();
   friend void settle_caught_python_error();
   friend void throw_python_error(const python_exception& e, std::string context);
+  friend python_condition_texts python_condition(const python_exception& e,
+                                                 const std::string& context);
 };
 
 // Takes the pending exception (if any) and keeps it as the last error.
@@ -113,6 +115,11 @@ class source_scope {
 // shown ("<context>: " when given, the headline, the traceback's last
 // frames).  Formats the exception.
 python_condition_texts python_condition(const python_exception& e, const std::string& context);
+
+// The exception object of the last condition made for an exception (a
+// new reference, or null), taken once: the R interface holds it as the
+// condition's `exception`.
+PyObject* take_condition_exception();
 
 // How many times a traceback was formatted since the library was loaded.
 long traceback_format_count();

@@ -84,10 +84,15 @@ SEXP make_python_condition(const python_condition_texts& t) {
   const char* nm[] = {"message", "call", "type", "value", "traceback"};
   for (int i = 0; i < 5; ++i) SET_STRING_ELT(names, i, Rf_mkChar(nm[i]));
   Rf_setAttrib(cond, R_NamesSymbol, names);
-  SEXP cls = Rf_protect(Rf_allocVector(STRSXP, 3));
-  SET_STRING_ELT(cls, 0, Rf_mkChar("vantorq_python_error"));
-  SET_STRING_ELT(cls, 1, Rf_mkChar("error"));
-  SET_STRING_ELT(cls, 2, Rf_mkChar("condition"));
+  // The classes of the exception type's MRO, so that tryCatch() can
+  // catch it by its Python class, then the package's and R's own.
+  const R_xlen_t n = static_cast<R_xlen_t>(t.classes.size());
+  SEXP cls = Rf_protect(Rf_allocVector(STRSXP, n + 3));
+  for (R_xlen_t i = 0; i < n; ++i)
+    SET_STRING_ELT(cls, i, STRING_ELT(mk_utf8(t.classes[static_cast<size_t>(i)]), 0));
+  SET_STRING_ELT(cls, n, Rf_mkChar("vantorq_python_error"));
+  SET_STRING_ELT(cls, n + 1, Rf_mkChar("error"));
+  SET_STRING_ELT(cls, n + 2, Rf_mkChar("condition"));
   Rf_setAttrib(cond, R_ClassSymbol, cls);
   Rf_unprotect(3);
   return cond;

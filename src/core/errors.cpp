@@ -48,4 +48,16 @@ void stop(const char* fmt, ...) {
   throw r_error(s);
 }
 
+std::string error_prefix(const std::string& message) {
+  size_t colon = message.find(": ");
+  if (colon == std::string::npos || colon < 5 || message.compare(colon - 5, 5, "Error") != 0)
+    return std::string();
+  for (size_t i = 0; i < colon; ++i) {
+    char c = message[i];
+    if (!((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_'))
+      return std::string();
+  }
+  return message.substr(0, colon);
+}
+
 }  // namespace vq

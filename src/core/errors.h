@@ -5,6 +5,7 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace vq {
 
@@ -15,9 +16,13 @@ class r_error : public std::runtime_error {
 };
 
 // The texts of the R condition for a Python exception: its class name,
-// str() of it, the whole traceback, and the message shown.
+// str() of it, the whole traceback, and the message shown; `classes` are
+// the qualified names of the classes of the exception type's MRO
+// ("builtins.ValueError", ..., "builtins.BaseException"), the condition's
+// first classes.
 struct python_condition_texts {
   std::string type, value, traceback, message;
+  std::vector<std::string> classes;
 };
 
 // A Python exception on its way to the entry-point boundary, which raises
@@ -67,10 +72,33 @@ class conversion_error : public r_error {
   std::string type_, domain_;
 };
 
+// At the R interface every failure of a conversion is a conversion error:
+// runs `convert()` and, while conversion failures are raised
+// (conversion_failures_raise()), turns a plain r_error it throws into a
+// conversion_error of the same message (its `type` the message's
+// "<Name>Error: " prefix, else `type`) arising in `domain`.
+template <typename F>
+auto classed_conversion(const char* type, const char* domain, F&& convert) -> decltype(convert());
+std::string error_prefix(const std::string& message);
+bool conversion_failures_raise();
+
 // printf-style formatting into a std::string.
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
 // Throws r_error with the formatted message.
 [[noreturn]] void stop(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+
+template <typename F>
+auto classed_conversion(const char* type, const char* domain, F&& convert) -> decltype(convert()) {
+  try {
+    return convert();
+  } catch (const conversion_error&) {
+    throw;
+  } catch (const r_error& e) {
+    if (!conversion_failures_raise()) throw;
+    std::string prefix = error_prefix(e.what());
+    throw conversion_error(e.what(), prefix.empty() ? type : prefix, domain);
+  }
+}
 
 }  // namespace vq

@@ -96,6 +96,17 @@ SEXP vq_last_python_error(void) {
   VQ_END
 }
 
+// The exception of the condition just raised, as the R interface's
+// object (R NULL when there is none): the condition's `exception`.
+SEXP vq_condition_exception(void) {
+  VQ_BEGIN
+  vq::py_ref e(vq::take_condition_exception());
+  if (!e || !vq::interpreter_running()) return R_NilValue;
+  auto call = vq::user_call::wrapping_handles(false);
+  return py_class(e.get());
+  VQ_END
+}
+
 // Test entries: compiled into the checking build only (-DVANTORQ_CHECKS).
 #ifdef VANTORQ_CHECKS
 SEXP vq_forget_last_python_error(void) {

@@ -32,6 +32,7 @@ VQ_ENTRY(vq_py_register, 1)
 VQ_ENTRY(vq_exec, 7)
 VQ_ENTRY(vq_r_access_install, 3)
 VQ_ENTRY(vq_obj_to_dgCMatrix, 2)
+VQ_ENTRY(vq_condition_exception, 0)
 // Test entries: in the checking build only (-DVANTORQ_CHECKS).
 #ifdef VANTORQ_CHECKS
 VQ_ENTRY(vq_forget_last_python_error, 0)

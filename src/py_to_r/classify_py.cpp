@@ -53,16 +53,33 @@ int code_by_name(PyObject* obj, const name_code (&table)[N]) {
 
 vq::p2r::attr_name g_shape("shape");
 
-// The common element type of `n` items read by `item(i)`.
+// The common element type of `n` items read by `item(i)`.  An int beyond
+// R's integer range counts as a double: with ints it makes the items one
+// double vector, and so it does with floats (ints within range and floats
+// stay a list).
 template <typename Item>
 int all_same_type(Py_ssize_t n, Item item) {
-  int t0 = Py_GetR_Type(item(0));
+  PyObject* first = item(0);
+  int t0 = Py_GetR_Type(first);
   if (t0 == TYPE_UNKNOWN) return TYPE_UNKNOWN;
+  // At the R interface bytes are raw vectors: a list of them stays a list.
+  const bool raw = t0 == TYPE_STRING && vq::p2r::bytes_as_raw();
+  if (raw && vq::is_exact_bytes(first)) return TYPE_UNKNOWN;
+  bool small = t0 == TYPE_LONG, big = false, real = false;
+  if (t0 == TYPE_NUMERIC) (vq::is_exact_int(first) ? big : real) = true;
   for (Py_ssize_t i = 1; i < n; ++i) {
-    int t = Py_GetR_Type(item(i));
-    if (t != TYPE_NONE && t != t0) return TYPE_UNKNOWN;
+    PyObject* it = item(i);
+    int t = Py_GetR_Type(it);
+    if (t == TYPE_NONE) continue;
+    if (raw && vq::is_exact_bytes(it)) return TYPE_UNKNOWN;
+    if (t == TYPE_LONG) small = true;
+    else if (t == TYPE_NUMERIC) (vq::is_exact_int(it) ? big : real) = true;
+    const bool numbers = (t == TYPE_LONG || t == TYPE_NUMERIC) &&
+                         (t0 == TYPE_LONG || t0 == TYPE_NUMERIC);
+    if (t != t0 && !numbers) return TYPE_UNKNOWN;
   }
-  return t0;
+  if (small && real) return TYPE_UNKNOWN;
+  return big || real ? TYPE_NUMERIC : t0;
 }
 
 }  // namespace
@@ -72,7 +89,8 @@ extern "C" {
 int Py_GetR_Type(PyObject* obj) {
   if (vq::is_none(obj)) return TYPE_NONE;
   if (vq::is_bool(obj)) return TYPE_LOGICAL;
-  if (vq::is_exact_int(obj)) return TYPE_LONG;
+  // An int beyond R's integer range is a double: NA would lose it.
+  if (vq::is_exact_int(obj)) return vq::p2r::int_in_r_range(obj) ? TYPE_LONG : TYPE_NUMERIC;
   if (vq::is_exact_float(obj)) return TYPE_NUMERIC;
   if (vq::is_exact_bytes(obj) || vq::is_exact_unicode(obj)) return TYPE_STRING;
   return TYPE_UNKNOWN;

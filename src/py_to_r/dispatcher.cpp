@@ -3,6 +3,8 @@
 // the converter for its shape, recursively through py_to_r_inner.
 // py_to_r__ is the typecasting variant, which sends what it does not
 // recognise through the helper namespace's __R__.to_r first.
+#include <climits>
+
 #include "../binding/lifecycle.h"
 #include "../binding/py_error.h"
 #include "../R_Run_Fun/r_function_object.h"
@@ -35,9 +37,21 @@ SEXP scalar_text(const text_view& v, cetype_t enc) {
 // unmarked strings read in the native encoding, unicode strings UTF-8
 // marked ones.
 SEXP scalar_to_r(PyObject* obj) {
-  if (vq::is_exact_int(obj)) return vq::safe[c_to_r_integer](py_to_c_integer(obj));
+  if (vq::is_exact_int(obj)) {
+    // Beyond R's integer range an int is a double, never NA.
+    int overflow = 0;
+    long v = PyLong_AsLongAndOverflow(obj, &overflow);
+    if (v == -1 && !overflow && PyErr_Occurred()) vq::throw_python_error();
+    if (!overflow && v >= -INT_MAX && v <= INT_MAX)
+      return vq::safe[c_to_r_integer](static_cast<int>(v));
+    bool rounded = false;
+    double d = vq::p2r::int_to_double(obj, &rounded);
+    if (rounded) vq::p2r::warn_rounded_ints();
+    return vq::safe[c_to_r_double](d);
+  }
   if (vq::is_exact_float(obj)) return vq::safe[c_to_r_double](PyFloat_AsDouble(obj));
   text_view v;
+  if (vq::is_exact_bytes(obj) && vq::p2r::bytes_as_raw()) return vq::p2r::bytes_to_raw(obj);
   if (vq::p2r::bytes_view(obj, &v)) return scalar_text(v, CE_NATIVE);
   vq::py_ref keep;
   if (vq::p2r::unicode_view(obj, &v, &keep)) return scalar_text(v, CE_UTF8);
@@ -61,13 +75,15 @@ SEXP py_to_r(PyObject* obj, int simplify, int convert) {
   if (!convert) return py_class(obj);
   if (vq::is_none(obj)) return R_NilValue;
   if (vq::is_bool(obj)) return logical_scalar(obj);
-  return py_to_r_inner(obj, simplify);
+  return vq::classed_conversion("ValueError", "py_to_r",
+                                [obj, simplify] { return py_to_r_inner(obj, simplify); });
 }
 
 SEXP py_to_r_inner(PyObject* obj, int simplify) {
   require_object(obj, "py_to_r_inner");
   if (SEXP scalar = scalar_to_r(obj)) return scalar;
   if (vq::is_error_object(obj)) return py_error_to_r_error(obj);
+  if (vq::p2r::bytes_as_raw() && vq::p2r::is_bytes_like(obj)) return vq::p2r::bytes_to_raw(obj);
   if (vq::p2r::is_classed(obj)) return vq::p2r::classed_to_r(obj);
   simplify = simplify != 0;
   const int code = py_get_container_type(obj);
@@ -172,6 +188,7 @@ SEXP py_to_r__(PyObject* obj, int simplify, int convert) {
     if (Py_DataFrame_Check(obj)) return py_df_to_r_df(obj);
   }
   if (vq::is_error_object(obj)) return py_error_to_r_error(obj);
+  if (vq::p2r::bytes_as_raw() && vq::p2r::is_bytes_like(obj)) return vq::p2r::bytes_to_raw(obj);
   vq::py_ref cast(py_to_r_typecast(obj, convert));
   return py_to_r(cast.get(), simplify, convert);
 }

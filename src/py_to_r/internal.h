@@ -91,6 +91,22 @@ SEXP named_tuple_to_r(PyObject* tuple, int simplify);
 // object, which stays a Python object (pandas_vectors.cpp).
 SEXP pandas_vector_to_r(PyObject* obj);
 
+// Python ints beyond R's integer range (big_ints.cpp).  Such an int
+// becomes a double: int_to_double gives its value and sets `rounded` when
+// the double differs from the int (past 2^53); an int beyond the double
+// range is a conversion error naming its size.  warn_rounded_ints() gives
+// the warning a conversion gives once when some value was rounded.
+bool int_in_r_range(PyObject* obj);
+double int_to_double(PyObject* obj, bool* rounded);
+void warn_rounded_ints();
+extern const char k_rounded_ints[];
+
+// Byte strings at the R interface (raw_bytes.cpp): whether bytes and
+// bytearray objects become raw vectors now, and the raw vector of one.
+bool bytes_as_raw();
+bool is_bytes_like(PyObject* obj);
+SEXP bytes_to_raw(PyObject* obj);
+
 // The helper namespace's R values with attributes (classed.cpp).
 bool is_classed(PyObject* obj);
 SEXP classed_to_r(PyObject* obj);

@@ -72,8 +72,9 @@ int truth_of(PyObject* it) {
   return r;
 }
 
-double double_of(PyObject* it, R_xlen_t i) {
+double double_of(PyObject* it, R_xlen_t i, bool* rounded) {
   if (vq::is_exact_float(it)) return PyFloat_AsDouble(it);
+  if (vq::is_exact_int(it)) return vq::p2r::int_to_double(it, rounded);
   vq::py_ref hold = vq::py_ref::borrow(it);
   double x = PyFloat_AsDouble(it);
   if (x == -1.0 && PyErr_Occurred()) {
@@ -174,11 +175,13 @@ void fill_vector(SEXP out, int code, R_xlen_t n, const Item& item) {
     }
     case TYPE_NUMERIC: {
       double* p = REAL(out);
+      bool rounded = false;
       for (R_xlen_t i = 0; i < n; ++i) {
         if ((i & 0xffff) == 0) vq::check_interrupt();
         PyObject* it = fetch(item, i);
-        p[i] = vq::is_none(it) ? NA_REAL : double_of(it, i);
+        p[i] = vq::is_none(it) ? NA_REAL : double_of(it, i, &rounded);
       }
+      if (rounded) vq::p2r::warn_rounded_ints();
       break;
     }
     case TYPE_STRING:
@@ -244,8 +247,11 @@ int current_code(Py_ssize_t size, int code, const Item& item) {
   bool fit = true, other = false, any_float = false, any_int = false;
   for (Py_ssize_t i = 0; i < size; ++i) {
     PyObject* it = fetch(item, i);
-    const bool none = vq::is_none(it), logical = vq::is_bool(it), integer = vq::is_exact_int(it);
-    const bool real = !(none || logical || integer) && is_float(it);
+    const bool none = vq::is_none(it), logical = vq::is_bool(it);
+    const bool whole = vq::is_exact_int(it);
+    // An int beyond R's integer range counts as a double.
+    const bool integer = whole && vq::p2r::int_in_r_range(it);
+    const bool real = !(none || logical || integer) && (whole || is_float(it));
     any_float = any_float || real;
     any_int = any_int || integer;
     other = other || !(none || logical || integer || real);

@@ -1,6 +1,7 @@
 #include <R_ext/Utils.h>
 
 #include <climits>
+#include <cstring>
 #include <string>
 
 #include "../binding/lifecycle.h"
@@ -103,6 +104,14 @@ bool unicode_view(PyObject* o, text_view* out, py_ref* keep) {
 
 void check_r_length(const text_view& v) {
   if (v.size > INT_MAX) stop("a string of %ld bytes is too long for R", static_cast<long>(v.size));
+  // R's strings cannot hold NUL: said here, where it is a conversion error,
+  // in R's own words (NUL shown as \0).
+  if (v.size && std::memchr(v.data, 0, static_cast<size_t>(v.size))) {
+    std::string shown(v.data, static_cast<size_t>(v.size > 200 ? 200 : v.size));
+    for (size_t pos = shown.find('\0'); pos != std::string::npos; pos = shown.find('\0', pos + 2))
+      shown.replace(pos, 1, "\\0");
+    stop("embedded nul in string: '%s%s'", shown.c_str(), v.size > 200 ? "..." : "");
+  }
 }
 
 SEXP mkchar_view(const text_view& v, cetype_t enc) {

@@ -137,6 +137,10 @@ PyObject* dispatch(SEXP x, const hook_chain* chain) {
     }
   }
   if (TYPEOF(x) == EXPRSXP) vq::r2p::no_python_form(x);
+  // At the R interface a raw vector (not a matrix or array) is one bytes
+  // object.
+  if (TYPEOF(x) == RAWSXP && !Rf_isArray(x) && vq::wrap_handles::active())
+    return vq::r2p::raw_to_bytes(x);
   const int code = r_GetR_Container(x);
   switch (code) {
     case CONTAINER_PYTHON_OBJECT:
@@ -203,6 +207,8 @@ PyObject* dispatch(SEXP x, const hook_chain* chain) {
 
 extern "C" {
 
-PyObject* r_to_py(SEXP x) { return dispatch(x, nullptr); }
+PyObject* r_to_py(SEXP x) {
+  return vq::classed_conversion("TypeError", "r_to_py", [x] { return dispatch(x, nullptr); });
+}
 
 }  // extern "C"

@@ -3,6 +3,8 @@
 #include <string>
 
 #include "../R_Run_Fun/r_services.h"
+#include "../binding/api_table.h"
+#include "../binding/py_error.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
 #include "../vocabulary/handles.h"
@@ -17,6 +19,13 @@ SEXP interface_value(SEXP x) {
   SEXP hook = find_hook("r_to_py_preprocessing", "complex");
   if (hook == R_NilValue) return R_NilValue;
   return r_to_py_preprocessing_class(x, "complex");
+}
+
+PyObject* raw_to_bytes(SEXP x) {
+  PyObject* out = PyBytes_FromStringAndSize(reinterpret_cast<const char*>(RAW(x)),
+                                            static_cast<Py_ssize_t>(Rf_xlength(x)));
+  if (!out) throw_python_error();
+  return out;
 }
 
 void no_python_form(SEXP x) {

@@ -15,6 +15,9 @@ namespace r2p {
 // when there is none.  Unprotected.
 SEXP interface_value(SEXP x);
 
+// A raw vector as one Python bytes object (a new reference).
+PyObject* raw_to_bytes(SEXP x);
+
 // The R error for a value that has no Python form; names its class.
 [[noreturn]] void no_python_form(SEXP x);
 

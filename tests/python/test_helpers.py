@@ -679,9 +679,12 @@ class TestNumpyHelpers(Helpers):
         self.assertEqual(type(dates).__name__, "Vantorq.classed")
         self.assertTList(dates["data"], 14, [18262.0, None])
         self.assertEqual(dates["attributes"], {"class": "Date"})
-        wide = R.numpy_vector_to_tlist(np.array([2 ** 62]), 140)
+        wide = R.numpy_vector_to_tlist(np.array([2 ** 62 + 1]), 140)
         self.assertEqual(type(wide).__name__, "Vantorq.classed")
         self.assertIn("2^53", wide["warning"])
+        # Past 2^53 but held exactly by a double: no warning.
+        exact = R.numpy_vector_to_tlist(np.array([2 ** 62, -2 ** 60]), 140)
+        self.assertTList(exact, 14, [2.0 ** 62, -2.0 ** 60])
         objects = R.numpy_vector_to_tlist(
             np.fromiter([[1], "a"], dtype=object, count=2), 140)
         self.assertIs(type(objects), list)

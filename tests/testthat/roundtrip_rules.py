@@ -2,14 +2,16 @@
 # (test-Vantorq-roundtrip.R).  Run in __main__.
 #
 # The rules, for a value converted to R with simplification and back:
-# - None, bools, floats (nan, inf and -0.0 included) and str stay as they
-#   are; bytes come back as str; an int comes back when R's integer holds
-#   it (-2**31 < i < 2**31), else as None (R's NA).
+# - None, bools, floats (nan, inf and -0.0 included), str and bytes (an R
+#   raw vector) stay as they are; an int comes back when R's integer holds
+#   it (-2**31 < i < 2**31), else as the float R's double holds.
 # - A list or tuple whose first element is a scalar (None, bool, int,
-#   float, str or bytes) and whose other elements are scalars of the same
-#   kind or None becomes an R vector: it comes back as a list of its
-#   values (None for a missing one, nan in a float vector), or as the
-#   plain scalar when it has one element; all None gives None.  Other
+#   float or str) and whose other elements are scalars of the same kind or
+#   None becomes an R vector: it comes back as a list of its values (None
+#   for a missing one, nan in a float vector), or as the plain scalar when
+#   it has one element; all None gives None.  An int beyond R's integer
+#   range is of the kind of floats and of the kind of ints: with either it
+#   makes a float vector (ints and floats without one stay a list).  Other
 #   lists and tuples come back as lists of their elements, each by these
 #   rules.  [] stays [], () becomes None.
 # - A dict with str keys comes back a dict, each value by these rules.
@@ -87,22 +89,45 @@ def _code(e):
         return _BOOL
     t = type(e)
     if t is int:
-        return _INT
+        return _INT if -2**31 < e < 2**31 else _FLOAT
     if t is float:
         return _FLOAT
-    if t is str or t is bytes:
+    if t is str:
         return _STR
     return -1
+
+
+def _common_code(v):
+    # The R vector type of a list's elements, or -1 for a list.
+    codes = [_code(e) for e in v]
+    t0 = codes[0]
+    if t0 < 0:
+        return -1
+    numbers = (_INT, _FLOAT)
+    small = big = real = False
+    for e, c in zip(v, codes):
+        if c == _NONE:
+            continue
+        if c != t0 and not (c in numbers and t0 in numbers):
+            return -1
+        if c == _INT:
+            small = True
+        elif c == _FLOAT:
+            if type(e) is int:
+                big = True
+            else:
+                real = True
+    if small and real:
+        return -1
+    return _FLOAT if big or real else t0
 
 
 def _element(e, code):
     # The value of one scalar in an R vector: None for NA.
     if e is None:
         return math.nan if code == _FLOAT else None
-    if code == _INT and not (-2**31 < e < 2**31):
-        return None
-    if type(e) is bytes:
-        return e.decode("ascii")
+    if code == _FLOAT:
+        return float(e)
     return e
 
 
@@ -114,6 +139,8 @@ def _vector_back(values):
 def rt_expected(v):
     if v is None:
         return None
+    if type(v) is bytes:
+        return v
     if _code(v) >= 0:
         return _element(v, _code(v))
     if isinstance(v, np.ndarray):
@@ -131,9 +158,8 @@ def rt_expected(v):
     if type(v) in (list, tuple):
         if not v:
             return [] if type(v) is list else None
-        codes = [_code(e) for e in v]
-        t0 = codes[0]
-        if t0 >= 0 and all(c in (_NONE, t0) for c in codes[1:]):
+        t0 = _common_code(v)
+        if t0 >= 0:
             if t0 == _NONE:
                 return None
             return _vector_back([_element(e, t0) for e in v])

@@ -125,6 +125,8 @@ test_that("the last error keeps none of the failed call's values alive", {
   arg <- vq_get("pyerr_arg", convert = FALSE)
   held <- refs()
   expect_error(f(arg), class = "vantorq_python_error")
+  # The condition holds the exception (and its frames) until R collects it.
+  gc()
   expect_identical(refs(), held)
   # Not shown at all: the low-level call keeps it as the last error only.
   rec <- .Call("Vantorq_Run_String", "pyerr_fails(pyerr_arg)", 258L, TRUE, FALSE, FALSE, 1L,

@@ -21,7 +21,9 @@ test_that("a Python exception in any function is a vantorq_python_error with its
   )
   for (name in names(cases)) {
     e <- tryCatch(cases[[name]](), error = identity)
-    expect_identical(class(e), c("vantorq_python_error", "error", "condition"), label = name)
+    expect_identical(class(e), c("builtins.ValueError", "builtins.Exception",
+                                 "builtins.BaseException", "vantorq_python_error", "error",
+                                 "condition"), label = name)
     expect_identical(e$type, "ValueError", label = name)
     expect_identical(e$value, "api boom", label = name)
     expect_match(conditionMessage(e), "^ValueError: api boom\n", label = name)
@@ -63,4 +65,105 @@ test_that("the condition prints its headline and whole traceback; the session go
   # Errors of R's own making stay plain R errors.
   expect_error(vq_eval(42), "character vector")
   expect_false(inherits(tryCatch(vq_eval(42), error = identity), "vantorq_python_error"))
+})
+
+test_that("a Python exception is caught by its Python class and carries the exception", {
+  connect_python()
+  vq_run(paste("class ErrMine(KeyError):\n    pass",
+               "def err_raise(e):\n    raise e", sep = "\n"))
+  cases <- list(
+    list("err_raise(ValueError('v'))", "builtins.ValueError", "ValueError"),
+    list("{}['nokey']", "builtins.LookupError", "KeyError"),
+    list("err_raise(ErrMine('m'))", "__main__.ErrMine", "ErrMine"),
+    list("err_raise(ErrMine('m'))", "builtins.KeyError", "ErrMine"),
+    list("1/0", "builtins.ArithmeticError", "ZeroDivisionError"),
+    list("err_raise(SystemExit(3))", "builtins.BaseException", "SystemExit"))
+  for (case in cases) {
+    got <- tryCatch(vq_eval(case[[1]]), builtins.TypeError = function(e) "wrong class",
+                    condition = function(e) if (inherits(e, case[[2]])) e else "not caught")
+    expect_s3_class(got, case[[2]])
+    expect_identical(got$type, case[[3]], info = case[[1]])
+    expect_false(inherits(got, "builtins.object"))
+    expect_identical(tail(class(got), 3), c("vantorq_python_error", "error", "condition"))
+  }
+  e <- tryCatch(vq_eval("err_raise(ErrMine('mine', 2))"), builtins.KeyError = identity)
+  expect_identical(class(e)[1:3], c("__main__.ErrMine", "builtins.KeyError", "builtins.LookupError"))
+  expect_s3_class(e$exception, "Vantorq_Object")
+  expect_identical(vq_to_r(e$exception$args), list("mine", 2L))
+  expect_identical(e$value, "('mine', 2)")
+  if (vq_module_available("numpy")) {
+    e <- tryCatch(vq_eval("__import__('numpy').linalg.inv([[0.0, 0], [0, 0]])"),
+                  numpy.linalg.LinAlgError = identity)
+    expect_identical(e$type, "numpy.linalg.LinAlgError")
+    expect_s3_class(e, "builtins.Exception")
+  }
+})
+
+test_that("a chained exception says what caused it; the last error has the whole chain", {
+  connect_python()
+  vq_run(paste(
+    "def err_cause():\n    try:\n        1/0\n    except Exception as z:\n        raise KeyError('k') from z",
+    "def err_context():\n    try:\n        {}['a']\n    except Exception:\n        raise ValueError('v')",
+    "def err_suppressed():\n    try:\n        {}['a']\n    except Exception:\n        raise ValueError('v') from None",
+    sep = "\n"))
+  cases <- list(
+    list("err_cause()", "caused by: ZeroDivisionError: division by zero", "direct cause"),
+    list("err_context()", "during handling of: KeyError: 'a'", "During handling"),
+    list("err_suppressed()", NULL, NULL))
+  for (case in cases) {
+    e <- tryCatch(vq_eval(case[[1]]), error = identity)
+    lines <- strsplit(conditionMessage(e), "\n", fixed = TRUE)[[1]]
+    if (is.null(case[[2]])) {
+      expect_false(any(grepl("caused by|during handling", lines)), info = case[[1]])
+      expect_false(grepl("KeyError", vq_last_error()$traceback), info = case[[1]])
+    } else {
+      expect_identical(tail(lines, 1), case[[2]], info = case[[1]])
+      tb <- vq_last_error()$traceback
+      expect_match(tb, case[[3]], fixed = TRUE, info = case[[1]])
+      # Both exceptions' frames.
+      expect_identical(lengths(regmatches(tb, gregexpr("Traceback (most recent call last):", tb,
+                                                      fixed = TRUE))), 2L, info = case[[1]])
+    }
+    expect_identical(vq_last_error()$message, conditionMessage(e), info = case[[1]])
+  }
+})
+
+test_that("the message shows whole frames, the last one however long", {
+  connect_python()
+  # A frame of many lines: its code spans them all.
+  vq_run(paste(
+    "def err_long():\n    return int(\n        'x'\n        +\n        'y'\n        +\n        'z'\n    )",
+    "def err_deep(n):\n    return err_deep(n - 1) if n else err_long()", sep = "\n"))
+  e <- tryCatch(vq_eval("err_deep(5)"), error = identity)
+  lines <- strsplit(conditionMessage(e), "\n", fixed = TRUE)[[1]]
+  expect_identical(lines[[1]], "ValueError: invalid literal for int() with base 10: 'xyz'")
+  expect_match(lines[[2]], "^  File ")
+  expect_match(conditionMessage(e), "in err_long", fixed = TRUE)
+})
+
+test_that("every conversion failure at the R interface is a vantorq_conversion_error", {
+  connect_python()
+  obj <- vq_eval("object()", convert = FALSE)
+  cases <- list(
+    environment = function() vq_set("err_x", new.env()),
+    call = function() vq_set("err_x", quote(a + b)),
+    formula = function() vq_py(y ~ x),
+    expression = function() vq_call("len", expression(1)),
+    nested = function() vq_call("len", list(1, list(a = new.env()))),
+    raw_matrix = function() vq_set("err_x", matrix(as.raw(1:4), 2)),
+    nul = function() vq_eval("'a\\x00b'"),
+    too_big = function() vq_eval("10**400"),
+    as_vector = function() as.vector(obj),
+    as_numeric = function() as.numeric(obj),
+    as_scipy = function() as_scipy("a"),
+    as_dgCMatrix = function() as_dgCMatrix("a"))
+  for (name in names(cases)) {
+    e <- tryCatch(cases[[name]](), error = identity)
+    expect_s3_class(e, "vantorq_conversion_error")
+    expect_true(is.character(e$type) && is.character(e$domain), label = name)
+  }
+  # The low-level entry points keep their plain errors.
+  e <- tryCatch(.Call("r_set_py", "__main__", "err_x", new.env(), PACKAGE = "Vantorq"),
+                error = identity)
+  expect_false(inherits(e, "vantorq_conversion_error"))
 })

@@ -1,7 +1,8 @@
 test_that("element type codes come from identity and exact types", {
   use_py_fixture("py_to_r_classify")
   cases <- list(
-    "None" = 0L, "True" = 10L, "False" = 10L, "1" = 13L, "2**70" = 13L,
+    "None" = 0L, "True" = 10L, "False" = 10L, "1" = 13L, "2**31 - 1" = 13L,
+    "-(2**31 - 1)" = 13L, "2**31" = 14L, "-2**31" = 14L, "2**70" = 14L,
     "1.5" = 14L, "float('nan')" = 14L, "b'a'" = 16L, "'a'" = 16L, "'\u00e9'" = 16L,
     "np.float64(1)" = -1L, "np.int64(1)" = -1L, "MyFloat(1)" = -1L, "[]" = -1L,
     "()" = -1L, "{}" = -1L, "1j" = -1L)
@@ -75,7 +76,10 @@ test_that("common element types: the first item decides, later None is tolerated
   lists <- list("[]" = -2L, "[None]" = 0L, "[None, None]" = 0L, "[1.5, None]" = 14L,
                 "[None, 1.5]" = -1L, "[True, 1]" = -1L, "[1, 'a']" = -1L,
                 "[b'a', u'b']" = 16L, "[1, None, 2]" = 13L, "[[1]]" = -1L,
-                "[np.float64(1)]" = -1L)
+                "[np.float64(1)]" = -1L,
+                # An int beyond R's integer range counts as a double.
+                "[1, 2**40]" = 14L, "[2**40, None, 1]" = 14L, "[2**40, 1.5]" = 14L,
+                "[1, 1.5]" = -1L, "[1, 2**40, 1.5]" = -1L, "[None, 2**40]" = -1L)
   for (e in names(lists)) {
     expect_identical(py_conv(e, "PyList_AllSameType"), lists[[e]], info = e)
     tuple <- sprintf("tuple(%s)", e)

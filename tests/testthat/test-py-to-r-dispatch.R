@@ -27,11 +27,45 @@ test_that("py_to_r gives the documented R value, with and without simplification
   }
 })
 
-test_that("integers outside R's range warn in every position", {
+test_that("integers outside R's range are doubles at every depth, never NA", {
   use_py_fixture("py_to_r_dispatch")
-  expect_warning(expect_identical(py_r("2**40"), NA_integer_), int_range)
-  expect_warning(expect_identical(py_r("[2**70]", FALSE), list(NA_integer_)), int_range)
-  expect_warning(expect_identical(py_r("[2**70, 1]", TRUE), c(NA, 1L)), int_range)
+  cases <- list(
+    list("2**40", 1099511627776, 1099511627776),
+    list("-2**31", -2^31, -2^31),
+    list("[2**70]", list(2^70), 2^70),
+    list("[2**70, 1]", list(2^70, 1L), c(2^70, 1)),
+    list("(1, None, 2**40)", list(1L, NULL, 2^40), c(1, NA, 2^40)),
+    list("{'a': 2**40, 'b': [1, 2**33]}", list(a = 2^40, b = list(1L, 2^33)),
+         list(a = 2^40, b = c(1, 2^33))),
+    list("[[2**40], {'k': (2**31, 2)}]", list(list(2^40), list(k = list(2^31, 2L))),
+         list(2^40, list(k = c(2^31, 2)))),
+    list("[2**40, 1.5]", list(2^40, 1.5), c(2^40, 1.5)),
+    list("[1, 1.5]", list(1L, 1.5), list(1L, 1.5)))
+  for (case in cases) {
+    expect_no_warning(got <- py_r(case[[1]], FALSE))
+    expect_identical(got, case[[2]], info = paste(case[[1]], "simplify off"))
+    expect_identical(py_r(case[[1]], TRUE), case[[3]], info = paste(case[[1]], "simplify on"))
+  }
+})
+
+test_that("an int that a double rounds warns once; one beyond the double range is an error", {
+  use_py_fixture("py_to_r_dispatch")
+  rounded <- "integers beyond 2^53 were rounded to the nearest double"
+  expect_warning(expect_identical(py_r("2**53 + 1"), 2^53), rounded, fixed = TRUE)
+  w <- character(0)
+  got <- withCallingHandlers(py_r("[2**53 + 1, 2**60 + 1, 1]"),
+                             warning = function(c) {
+                               w <<- c(w, conditionMessage(c))
+                               invokeRestart("muffleWarning")
+                             })
+  expect_identical(got, c(2^53, 2^60, 1))
+  expect_identical(w, rounded)
+  expect_no_warning(py_r("[2**62, -2**60]"))
+  for (expr in c("10**400", "[1, -10**400]", "{'a': 10**400}")) {
+    e <- tryCatch(vq_eval(expr), error = identity)
+    expect_s3_class(e, "vantorq_conversion_error")
+    expect_match(conditionMessage(e), "type 'int' with 401 digits", fixed = TRUE, info = expr)
+  }
 })
 
 test_that("byte strings are native, unicode strings UTF-8", {

@@ -38,16 +38,19 @@ test_that("numpy arrays of every dtype have their R form", {
   for (case in cases) expect_equal(both_ways(case[[1]]), case[[2]], info = case[[1]])
 })
 
-test_that("integers beyond 2^53 come back as doubles with a warning", {
+test_that("integers rounded to a double come back with a warning", {
   use_py_fixture("pandas")
-  for (expr in c("np.array([2**62, 1])", "np.array([2**64 - 1], dtype=np.uint64)",
-                 "pd.DataFrame({'x': [2**62, 1]})", "pd.DataFrame({'x': pd.array([2**62, None], dtype='Int64')})")) {
+  for (expr in c("np.array([2**62 + 1, 1])", "np.array([2**64 - 1], dtype=np.uint64)",
+                 "pd.DataFrame({'x': [2**62 + 1, 1]})",
+                 "pd.DataFrame({'x': pd.array([2**62 + 1, None], dtype='Int64')})")) {
     expect_warning(x <- vq_eval(expr), "beyond 2^53", fixed = TRUE, info = expr)
     if (is.data.frame(x)) x <- x$x
     expect_type(x, "double")
     expect_equal(x[[1]], if (grepl("2\\*\\*64", expr)) 2^64 else 2^62, info = expr)
   }
   expect_no_warning(expect_identical(vq_eval("pd.DataFrame({'x': [2**40, 1]})")$x, c(2^40, 1)))
+  # Beyond 2^53 but a double exactly: nothing was rounded.
+  expect_no_warning(expect_identical(vq_eval("np.array([2**62, -2**60])"), c(2^62, -2^60)))
 })
 
 test_that("arrays without an R form are R errors, never NULL", {

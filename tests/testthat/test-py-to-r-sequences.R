@@ -33,7 +33,7 @@ test_that("each accepted code gives its R vector type, None giving NA", {
   }
 })
 
-test_that("integers outside R's range become NA with one warning per element", {
+test_that("with an explicit integer code, integers outside R's range become NA with one warning per element", {
   use_py_fixture("py_to_r_sequences")
   cases <- list(
     list("[2**31]", NA_integer_, 1L), list("[-2147483648]", NA_integer_, 1L),

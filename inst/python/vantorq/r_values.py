@@ -30,11 +30,22 @@ def wide_integers(np, arr):
     low, high = arr.min(), arr.max()
     if low >= -R_INT_MAX and high <= R_INT_MAX:
         return None
-    values = TList(arr.astype(np.float64).tolist(), NUMERIC)
-    if high > EXACT_DOUBLE or low < -EXACT_DOUBLE:
+    doubles = arr.astype(np.float64)
+    values = TList(doubles.tolist(), NUMERIC)
+    if (high > EXACT_DOUBLE or low < -EXACT_DOUBLE) and _rounded(np, arr, doubles):
         return Classed(values, warning="integers beyond 2^53 were rounded "
                        "to the nearest double")
     return values
+
+
+def _rounded(np, arr, doubles):
+    """Whether some integer of `arr` differs from its double."""
+    # A double at the type's upper bound (2^63, 2^64) came from rounding;
+    # every other double of an integer array converts back exactly.
+    top = float(np.iinfo(arr.dtype).max) + 1.0
+    if (doubles >= top).any():
+        return True
+    return bool((doubles.astype(arr.dtype) != arr).any())
 
 
 def factor(codes, categories, ordered):
