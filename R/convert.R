@@ -1,32 +1,18 @@
 # Conversions the R interface adds to the library's own: dates and
-# date-times both ways, Matrix's matrices to scipy and numpy, and complex
-# vectors to Python.  R values go
-# through the pre-processing hooks (R/hooks.R), Python objects without an R
-# form through the converters by type name below, applied in
-# vq_wrap_handle() before a handle would become a "Vantorq_Object".
+# date-times both ways, Matrix's matrices to scipy and numpy, complex
+# vectors and data frames bound for pandas to Python.  They are the
+# functions of the package's own converter units, registered in R/units.R:
+# R values go through the functions registered for their class, Python
+# objects without an R form through those registered for their type name,
+# applied in vq_wrap_handle() before a handle would become a
+# "Vantorq_Object".
 
 # --- the Python helpers ---------------------------------------------------
 
-# A function of the Python module vantorq.r_interface as an R function
-# standing for it.  The module is imported once a session (its folder is on
-# sys.path from the start-up); its namespace dict is kept, nothing is added
-# to __main__.
-vq_helper <- function(name) {
-  f <- .vq$helpers[[name]]
-  if (is.null(f)) {
-    if (is.null(.vq$helper_ns)) {
-      .vq$helper_ns <- vq_call("lambda m: vars(__import__('importlib').import_module(m))",
-                               "vantorq.r_interface", convert = FALSE)
-    }
-    f <- .vq$helper_ns[name]
-    .vq$helpers[[name]] <- f
-  }
-  f
-}
-
-# helper(...) for a helper function name.
+# helper(...) for a function of the Python module vantorq.r_interface, the
+# module of the package's own converter units (R/units.R).
 vq_helper_call <- function(name, ..., convert = TRUE) {
-  vq_call_id(vq_id(vq_helper(name)), list(...), simplify = TRUE, convert = convert)
+  vq_module_call("vantorq.r_interface", name, ..., convert = convert)
 }
 
 # A reference to registry entry `id` that r_to_py() accepts as that object,
@@ -170,20 +156,14 @@ pandas_column <- function(col) {
 
 # --- Python to R ------------------------------------------------------------
 
-# Converters for Python objects that have no R form in the library, keyed by
-# the C type name of the object (a handle's "type").  Each takes a
-# reference made by vq_entry_ref() and returns the R value.
+# Converters for Python objects that have no R form in the library.  Each
+# takes a reference made by vq_entry_ref() and returns the R value.
+py_to_r_date <- function(obj) .Date(vq_helper_call("days_from_date", obj))
+
 py_to_r_datetime <- function(obj) {
   parts <- vq_helper_call("seconds_from_datetime", obj)
   .POSIXct(parts[[1L]], tz = parts[[2L]])
 }
-
-py_to_r_types <- list(
-  datetime.date = function(obj) .Date(vq_helper_call("days_from_date", obj)),
-  datetime.datetime = py_to_r_datetime,
-  # pandas' Timestamp, a datetime (to the microsecond in R).
-  Timestamp = py_to_r_datetime
-)
 
 # The R value of a call, after the library returned: lists of dates and
 # date-times that came back from Python become Date or POSIXct vectors when

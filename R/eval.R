@@ -200,8 +200,7 @@ vq_call <- function(fun, ..., simplify = TRUE, convert = TRUE) {
   # is evaluated and called in one .Call, without registering the callable.
   id <- attr(fun, "vq_id", exact = TRUE)
   value <- if (!is.null(id)) {
-    if (!identical(attr(fun, "session", exact = TRUE), .vq$session)) vq_stale(fun)
-    .Call(C_vq_obj_call_list, id, list(...), simplify, convert)
+    .Call(C_vq_obj_call_held, id, attr(fun, "session", exact = TRUE), list(...), simplify, convert)
   } else if (is.character(fun)) {
     if (!.vq$connected) vq_ensure_connected()
     .Call(C_vq_call_name, fun, list(...), simplify, convert)

@@ -4,8 +4,9 @@
 #
 # py_to_r_postprocessing: applied to the R value converted from one of the
 # Python-side shapes, keyed by the shape's name.
-# r_to_py_preprocessing: applied to an R value before it is converted to
-# Python, keyed by the first element of its class attribute.
+# r_to_py_preprocessing (R/units.R, filled by the converter units): applied
+# to an R value before it is converted to Python, keyed by the first
+# element of its class attribute.
 
 # The first element of a component as a character scalar ("" when empty).
 hook_text <- function(v) {
@@ -66,7 +67,7 @@ hook_array <- function(x) {
   dim <- as.integer(hook_atomic(x$dim, integer(0)))
   values <- x$values
   if (is.null(values)) values <- logical(0)
-  aperm(array(values, rev(dim)), rev(seq_along(dim)))
+  vq_permute_from_numpy(list(values = values, dim = dim))
 }
 
 py_to_r_postprocessing <- list(
@@ -84,20 +85,4 @@ py_to_r_postprocessing <- list(
   },
   error = hook_error,
   array = hook_array
-)
-
-# Functions of R/convert.R.  Date and date-time vectors become datetime
-# objects; the Matrix package's matrices scipy sparse matrices (or convert
-# as base matrices); complex vectors (for the R interface only) complex
-# numbers; data frames bound for pandas get pandas' column types.
-# "Matrix" is the hook of every class of that package.
-r_to_py_preprocessing <- list(
-  Date = hook_Date,
-  POSIXct = hook_POSIXct,
-  POSIXlt = hook_POSIXlt,
-  data.frame = hook_data_frame,
-  tbl_df = hook_data_frame,
-  data.table = hook_data_frame,
-  Matrix = hook_Matrix,
-  complex = hook_complex
 )

@@ -48,11 +48,15 @@ vq_wrap_handle <- function(handle, convert = TRUE) {
 vq_make_callable <- function(env) {
   force(env)
   id <- env$.id
-  # One .Call: the library splits the arguments into positional and keyword.
+  # One .Call, which checks the session and splits the arguments into
+  # positional and keyword; nothing else runs in R unless the result holds
+  # dates (see vq_result()).  Calls made for their effect (None) print
+  # nothing, as in Python.
   session <- env$.session
   function(...) {
-    if (!identical(session, .vq$session)) vq_stale(env)
-    vq_call_id(id, list(...))
+    value <- .Call(C_vq_obj_call_held, id, session, list(...), TRUE, TRUE)
+    if (.vq$made_times) value <- vq_result(value)
+    if (is.null(value)) invisible(value) else value
   }
 }
 

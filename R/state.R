@@ -11,8 +11,8 @@
 
 # Conversions (R/convert.R, R/objects.R).
 .vq$made_times <- FALSE  # a conversion made dates or date-times (see vq_result())
-.vq$helper_ns <- NULL    # the namespace of the Python module vantorq.r_interface, once loaded
-.vq$helpers <- NULL      # its functions as R objects, by name
+.vq$unit_modules <- list()    # the namespaces of the converter units' Python modules (R/units.R)
+.vq$unit_functions <- list()  # their functions as R objects, by module and name
 
 # Conversion options of the R side (R/options.R).
 .vq$numpy_default <- FALSE  # matrices, arrays and data frames go to numpy and pandas

@@ -65,7 +65,11 @@ static PyObject* (*py_LongFromLong)(long);
 static PyObject *globals, *empty_tuple, *f, *g, *l, *il, *sl, *a, *v, *vro, *frombuffer;
 static PyObject *dl, *spy, *np_empty, *dt_float64, *dt_int32, *dt_object, *pd_DataFrame, *csc_matrix,
     *kw_copy_false, *py_true, *float_type;
-static PyObject *code_eval, *code_run;
+static PyObject *code_eval, *code_run, *code_close;
+
+/* The closing pass every call made for the user runs: the code of "\n",
+   compiled once, run in __main__. */
+#define CLOSING_PASS py_DecRef(py_EvalCode(code_close, globals, globals))
 
 #define RESOLVE(var, name)                                      \
   do {                                                          \
@@ -158,7 +162,8 @@ SEXP floor_prepare(SEXP path) {
   py_DecRef(np);
   code_eval = py_CompileString("1+1", "<string>", EVAL_INPUT);
   code_run = py_CompileString("x = 1", "<string>", FILE_INPUT);
-  int ok = empty_tuple && frombuffer && code_eval && code_run;
+  code_close = py_CompileString("\n", "<string>", FILE_INPUT);
+  int ok = empty_tuple && frombuffer && code_eval && code_run && code_close;
   py_GILRelease(lock_state_);
   if (!ok) Rf_error("floor: set-up failed");
   return R_NilValue;
@@ -167,15 +172,16 @@ SEXP floor_prepare(SEXP path) {
 /* .Call itself. */
 SEXP floor_noop(void) { return R_NilValue; }
 
-/* PyObject_Call(f, (), NULL), Py_DecRef; None is NULL. */
+/* PyObject_Call(f, (), NULL), Py_DecRef; None is NULL; the closing pass. */
 SEXP floor_call0(void) {
   TAKE_LOCK;
   py_DecRef(py_ObjectCall(f, empty_tuple, NULL));
+  CLOSING_PASS;
   GIVE_LOCK(R_NilValue);
 }
 
 /* PyFloat_FromDouble, PyTuple_New, PyTuple_SetItem, PyObject_Call,
-   PyFloat_AsDouble, Py_DecRef x 2; Rf_ScalarReal. */
+   PyFloat_AsDouble, Py_DecRef x 2; the closing pass; Rf_ScalarReal. */
 SEXP floor_call1(SEXP x) {
   TAKE_LOCK;
   PyObject* args = py_TupleNew(1);
@@ -184,16 +190,18 @@ SEXP floor_call1(SEXP x) {
   double d = py_FloatAsDouble(r);
   py_DecRef(r);
   py_DecRef(args);
+  CLOSING_PASS;
   GIVE_LOCK(Rf_ScalarReal(d));
 }
 
-/* PyEval_EvalCode of "1+1" compiled once, PyLong_AsLong, Py_DecRef;
-   Rf_ScalarInteger. */
+/* PyEval_EvalCode of "1+1" compiled once, PyLong_AsLong, Py_DecRef; the
+   closing pass; Rf_ScalarInteger. */
 SEXP floor_eval(void) {
   TAKE_LOCK;
   PyObject* r = py_EvalCode(code_eval, globals, globals);
   long k = py_LongAsLong(r);
   py_DecRef(r);
+  CLOSING_PASS;
   GIVE_LOCK(Rf_ScalarInteger((int)k));
 }
 
@@ -550,3 +558,35 @@ SEXP floor_df_to_pandas(SEXP df) {
   GIVE_LOCK(R_NilValue);
 }
 
+
+/* PyList_New; per element PyLong_FromLong and PyList_SetItem;
+   PyDict_SetItemString into __main__, Py_DecRef. */
+SEXP floor_int_vec_to_list(SEXP x) {
+  TAKE_LOCK;
+  R_xlen_t n = XLENGTH(x);
+  const int* d = INTEGER(x);
+  PyObject* out = py_ListNew(n);
+  for (R_xlen_t i = 0; i < n; ++i) py_ListSetItem(out, i, py_LongFromLong(d[i]));
+  py_DictSetItemString(globals, "x", out);
+  py_DecRef(out);
+  GIVE_LOCK(R_NilValue);
+}
+
+/* Points the floors that read a Python value (the list of floats, of ints,
+   of strings, the float64 vector, the list of dicts) at another global of
+   __main__: the per-size rows use the data made for their size. */
+SEXP floor_rebind(SEXP which, SEXP name) {
+  TAKE_LOCK;
+  const char* w = CHAR(STRING_ELT(which, 0));
+  PyObject** slot = !strcmp(w, "l") ? &l : !strcmp(w, "il") ? &il : !strcmp(w, "sl") ? &sl
+                  : !strcmp(w, "v") ? &v : !strcmp(w, "dl") ? &dl : NULL;
+  PyObject* o = slot ? py_DictGetItemString(globals, CHAR(STRING_ELT(name, 0))) : NULL;
+  if (o) {
+    py_IncRef(o);
+    py_DecRef(*slot);
+    *slot = o;
+  }
+  py_GILRelease(lock_state_);
+  if (!o) Rf_error("floor: cannot bind '%s' to '%s'", w, CHAR(STRING_ELT(name, 0)));
+  return R_NilValue;
+}

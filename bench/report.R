@@ -42,7 +42,8 @@ met_of <- function(ratio, target) {
   if (is.na(target)) "—" else if (is.na(ratio)) "n/a" else if (ratio <= target) "yes" else "no"
 }
 
-write_results <- function(path, results, refs, vq_info, peer_info, notes_file = NULL) {
+write_results <- function(path, results, refs, vq_info, peer_info, notes_file = NULL,
+                          size_results = list(), startup = NULL) {
   lines <- c("# Benchmark results", "",
              "Written by `make bench` (bench/run.R). Each bridge ran in its own R process;",
              "the workloads alternated between the two processes. The floor of a workload",
@@ -121,7 +122,77 @@ write_results <- function(path, results, refs, vq_info, peer_info, notes_file = 
              sprintf("- `.Call` of PyGILState_Ensure() + PyGILState_Release() from R's top level (PyEval_RestoreThread + PyEval_SaveThread and a look-up of the thread's state): %s", fmt_time(num(gil$pair$median))),
              sprintf("- the pair alone, in a C loop of 1e6: %s per pair",
                      if (is.null(gil$loop)) "n/a" else sprintf("%.0f ns", gil$loop * 1e9)),
-             "", "## What was measured", "", notes, "")
+             "", size_lines(size_results), startup_lines(startup),
+             "## What was measured", "", notes, "")
   if (!is.null(notes_file) && file.exists(notes_file)) lines <- c(lines, readLines(notes_file, encoding = "UTF-8"), "")
   writeLines(lines, path)
+}
+
+# The per-size rows: per conversion a table of the time per element at
+# each size, beside the peer's and the floor's, the step between
+# neighbouring sizes against the floor's own step, and for n >= 1e6 the
+# peak memory of one conversion.
+size_lines <- function(size_results) {
+  if (!length(size_results)) return(character())
+  ns <- function(x) if (is.null(x) || !is.null(x$error) || is.null(x$median)) NA_real_ else x$median
+  per <- function(t, n) if (is.na(t)) "n/a" else sprintf("%.1f ns", t / n * 1e9)
+  out <- c("## Per size", "",
+           "Each main conversion at each size: the median time per element (ns), beside the peer's and the floor's at the same n.",
+           "*step* is the per-element time's growth from the previous size divided by the floor's own growth (target ≤ 1.5; where",
+           "the conversion has no floor, its own growth). For n ≥ 1e6, *peak* is the resident memory added during one conversion",
+           "(the kernel's high-water mark, reset before it) against 2 × (input + output), each measured in its own language",
+           "(`object.size()`; the elements' `sys.getsizeof()` summed, a frame's `memory_usage(deep=True)`); *R cells* and",
+           "*Python blocks* are R's used cells and `sys.getallocatedblocks()` after the output was removed and both collectors ran,",
+           "against their values before (given back: within 5 %).", "")
+  unmet <- character()
+  for (name in names(size_results)) {
+    rows <- size_results[[name]]
+    out <- c(out, sprintf("### %s", name), "",
+             "| n | Vantorq | peer | floor | Vantorq/peer | Vantorq/floor | step | peak | 2 × (in + out) | R cells | Python blocks |",
+             "|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|")
+    prev <- NULL
+    for (r in rows) {
+      v <- ns(r$vantorq); p <- ns(r$peer); f <- ns(r$floor)
+      step <- NA_real_
+      if (!is.null(prev)) {
+        own <- (v / r$n) / (prev$v / prev$n)
+        ref <- if (!is.na(f) && !is.na(prev$f)) (f / r$n) / (prev$f / prev$n) else 1
+        step <- own / ref
+        if (!is.na(step) && step > 1.5)
+          unmet <- c(unmet, sprintf("- %s: step to n = %g is %.2f × the floor's", name, r$n, step))
+      }
+      m <- r$memory
+      mem <- if (is.null(m)) rep("", 4) else if (!is.null(m$error)) c(m$error, "", "", "") else {
+        bound <- 2 * (m$input + m$output)
+        if (m$peak > bound) unmet <- c(unmet, sprintf("- %s: peak %s at n = %g, above 2 × (in + out) = %s",
+                                                      name, fmt_bytes(m$peak), r$n, fmt_bytes(bound)))
+        if (abs(m$cells - 1) > 0.05 || abs(m$blocks - 1) > 0.05)
+          unmet <- c(unmet, sprintf("- %s: not given back at n = %g (R cells %.3f, Python blocks %.3f)",
+                                    name, r$n, m$cells, m$blocks))
+        c(fmt_bytes(m$peak), fmt_bytes(bound), sprintf("%.3f", m$cells), sprintf("%.3f", m$blocks))
+      }
+      out <- c(out, sprintf("| %g | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |", r$n,
+                            per(v, r$n), per(p, r$n), per(f, r$n), fmt_ratio(v / p), fmt_ratio(v / f),
+                            fmt_ratio(step), mem[[1]], mem[[2]], mem[[3]], mem[[4]]))
+      prev <- list(v = v, f = f, n = r$n)
+    }
+    out <- c(out, "")
+  }
+  c(out, "### Per-size targets not met", "", if (length(unmet)) unmet else "- none", "")
+}
+
+startup_lines <- function(st) {
+  if (is.null(st)) return(character())
+  m <- st$median
+  ratio <- if (!is.null(m[["vantorq"]]) && !is.null(m[["peer"]])) m[["vantorq"]] / m[["peer"]] else NA_real_
+  np <- st$numpy_vantorq / st$numpy_python
+  c("## Start-up", "",
+    sprintf("Medians of %d fresh processes each, alternating (load average at the end: %s):", st$runs, st$load), "",
+    sprintf("- `Rscript -e '%s'` (plain R): %s", st$scripts$plain, fmt_time(m[["plain"]])),
+    if (!is.null(m[["vantorq"]])) sprintf("- Vantorq, `%s`: %s", st$scripts$vantorq, fmt_time(m[["vantorq"]])),
+    if (!is.null(m[["peer"]])) sprintf("- the peer, `%s`: %s", st$scripts$peer, fmt_time(m[["peer"]])),
+    sprintf("- Vantorq/peer: %s (target ≤ 0.3: %s)", fmt_ratio(ratio), met_of(ratio, 0.3)),
+    sprintf("- a first `import numpy` through the package (timed in Python): %s; in plain `/usr/bin/python3`: %s; ratio %s (target ≤ 1.1: %s)",
+            fmt_time(st$numpy_vantorq), fmt_time(st$numpy_python), fmt_ratio(np), met_of(np, 1.1)),
+    "")
 }

@@ -4,14 +4,26 @@
 # bench/RESULTS.md.  Usage (from the package root): Rscript bench/run.R
 # Environment: VQ_BENCH_MIN_TIME (seconds per expression, default 0.5),
 # VQ_BENCH_ONLY (a regular expression selecting workloads),
-# VQ_BENCH_OUT (output file, default bench/RESULTS.md).
+# VQ_BENCH_OUT (output file, default bench/RESULTS.md), VQ_BENCH_PARTS
+# (which parts run: "workloads,sizes,startup" by default), VQ_BENCH_MAX_N
+# (largest size of the per-size rows, default 1e7), VQ_BENCH_STARTUP_RUNS
+# (fresh processes per start-up measurement, default 10).  VQ_BENCH_QUICK=1
+# is a quick pass for iterating on single rows: 0.1 s per expression, sizes
+# up to 1e5, 3 fresh processes per start-up measurement (each of these
+# still set by its own variable when given).
 
 bench_dir <- local({
   arg <- grep("^--file=", commandArgs(trailingOnly = FALSE), value = TRUE)
   normalizePath(if (length(arg)) dirname(sub("^--file=", "", arg[[1]])) else "bench")
 })
+if (Sys.getenv("VQ_BENCH_QUICK") == "1") {
+  for (v in list(c("VQ_BENCH_MIN_TIME", "0.1"), c("VQ_BENCH_MAX_N", "1e5"), c("VQ_BENCH_STARTUP_RUNS", "3")))
+    if (!nzchar(Sys.getenv(v[[1]]))) do.call(Sys.setenv, stats::setNames(list(v[[2]]), v[[1]]))
+}
 source(file.path(bench_dir, "common.R"))
+source(file.path(bench_dir, "sizes.R"))
 source(file.path(bench_dir, "report.R"))
+parts <- strsplit(Sys.getenv("VQ_BENCH_PARTS", "workloads,sizes,startup"), ",")[[1]]
 
 only <- Sys.getenv("VQ_BENCH_ONLY", "")
 names_run <- if (nzchar(only)) grep(only, WORKLOAD_NAMES, value = TRUE) else WORKLOAD_NAMES
@@ -36,6 +48,7 @@ start_bridge <- function(file) {
   s <- callr::r_session$new(wait = TRUE)
   info <- s$run(function(dir, file) {
     source(file.path(dir, "common.R"))
+    source(file.path(dir, "sizes.R"))
     source(file.path(dir, "data.R"))
     source(file.path(dir, file))
     bridge_setup(dir)
@@ -56,6 +69,7 @@ run_in <- function(b, name) {
 }
 
 results <- list()
+if (!"workloads" %in% parts) names_run <- character()
 for (name in names_run) {
   cat(sprintf("%-32s", name))
   r_vq <- run_in(vq, name)
@@ -68,7 +82,44 @@ for (name in names_run) {
 refs <- if (is.null(vq$session)) list() else
   c(vq$session$run(function(lib) bench_references(lib), list(memcpy_lib)),
     list(gil = vq$session$run(function() gil_references())))
+
+# The per-size rows: for each size, the data made in both processes, then
+# each conversion in the Vantorq process, the peer's and the floor; for
+# n >= 1e6 the peak memory of one conversion in the Vantorq process.
+size_results <- list()
+max_n <- as.numeric(Sys.getenv("VQ_BENCH_MAX_N", "1e7"))
+sizes_only <- Sys.getenv("VQ_BENCH_SIZES_ONLY", "")
+rows_run <- names(SIZE_ROWS)
+if (nzchar(sizes_only)) rows_run <- grep(sizes_only, rows_run, value = TRUE)
+if ("sizes" %in% parts) for (n in SIZES[SIZES <= max_n]) {
+  rows <- Filter(function(r) n <= SIZE_ROWS[[r]]$max_n, rows_run)
+  if (!length(rows)) next
+  for (b in list(vq, peer)) if (!is.null(b$session)) b$session$run(function(n) sizes_setup(n), list(n))
+  if (!is.null(vq$session)) vq$session$run(function(n) size_floor_bind(n), list(n))
+  for (name in rows) {
+    cat(sprintf("%-20s n = %-8g", name, n))
+    r <- list(n = n,
+              vantorq = if (is.null(vq$session)) NULL else vq$session$run(function(x) run_size(x), list(name)),
+              peer = if (is.null(peer$session)) NULL else peer$session$run(function(x) run_size(x), list(name)),
+              floor = if (is.null(vq$session)) NULL else vq$session$run(function(x) run_size_floor(x), list(name)))
+    if (n >= 1e6 && !is.null(vq$session))
+      r$memory <- tryCatch(vq$session$run(function(x) memory_of(x), list(name)),
+                           error = function(e) list(error = conditionMessage(e)))
+    size_results[[name]][[format(n, scientific = TRUE)]] <- r
+    cat(sprintf(" Vantorq %10s   peer %10s   floor %10s\n", fmt_time(r$vantorq$median),
+                fmt_time(r$peer$median), fmt_time(r$floor$median)))
+  }
+}
+for (b in list(vq, peer)) if (!is.null(b$session)) b$session$run(function() sizes_clear())
 for (b in list(vq, peer)) if (!is.null(b$session)) b$session$close()
 
-write_results(out_file, results, refs, vq$info, peer$info, file.path(bench_dir, "bounds.md"))
+# Start-up: fresh R processes, alternating between the bridges.
+startup <- NULL
+if ("startup" %in% parts) {
+  cat("start-up\n")
+  startup <- measure_startup(bench_dir, as.integer(Sys.getenv("VQ_BENCH_STARTUP_RUNS", "10")), bridges)
+}
+
+write_results(out_file, results, refs, vq$info, peer$info, file.path(bench_dir, "bounds.md"),
+              size_results, startup)
 cat("wrote", out_file, "\n")

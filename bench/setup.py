@@ -46,3 +46,81 @@ spy = sparse.random(1000, 1000, density=0.01, format="csc",
                     random_state=20240501)
 
 del _k, _pool, _pdf
+
+
+# A generator of ints, and a Python loop calling a function n times, for
+# iteration and R callbacks.
+def gen(n):
+    for i in range(n):
+        yield i
+
+
+def loop_call(fn, n):
+    for i in range(n):
+        fn(i)
+
+
+# 5 double and 5 string columns of 100000 distinct strings each
+_u = np.array(["u%07d" % v for v in range(500_000)], dtype=object)[_rng.permutation(500_000)]
+pdf_str = pd.DataFrame(dict(
+    [("d%d" % k, _rng.random(100_000)) for k in range(5)]
+    + [("c%d" % k, _u[k * 100_000:(k + 1) * 100_000]) for k in range(5)]))
+del _u
+
+# one Categorical column of 1e6 rows, 100 categories
+pdf_cat = pd.DataFrame({"f": pd.Categorical.from_codes(
+    _rng.integers(0, 100, 1_000_000), ["lev%03d" % k for k in range(100)])})
+
+
+# one column of each class: float64, int32, str (distinct), Categorical, bool
+pdf5 = pd.DataFrame({
+    "d": _rng.random(1_000_000), "i": _rng.integers(0, 1000, 1_000_000).astype("int32"),
+    "s": np.array(["s%08d" % v for v in _rng.permutation(1_000_000)], dtype=object),
+    "f": pd.Categorical.from_codes(_rng.integers(0, 100, 1_000_000), ["lev%03d" % k for k in range(100)]),
+    "b": _rng.random(1_000_000) < 0.5})
+
+
+# The data of the per-size rows: made for one n at a time.
+def sizes_setup(n, heavy):
+    g = globals()
+    r = np.random.default_rng(n)
+    g["z_l"] = r.random(n).tolist()
+    g["z_il"] = r.integers(-1_000_000, 1_000_000, n).tolist()
+    g["z_sl"] = ["s%08d" % v for v in r.permutation(n)]
+    g["z_v"] = r.random(n)
+    if not heavy:
+        return
+    g["z_d"] = dict(zip(["k%d" % i for i in range(n)], r.random(n).tolist()))
+    g["z_dl"] = [{"a": 1.0, "b": "x", "c": True} for _ in range(n)]
+    g["z_pdf"] = pd.DataFrame({
+        "d": r.random(n), "i": r.integers(0, 1000, n).astype("int32"),
+        "s": np.array(["s%08d" % v for v in r.permutation(n)], dtype=object),
+        "f": pd.Categorical.from_codes(r.integers(0, 100, n), ["lev%03d" % k for k in range(100)]),
+        "b": r.random(n) < 0.5})
+
+
+def sizes_clear():
+    for k in ["z_l", "z_il", "z_sl", "z_v", "z_d", "z_dl", "z_pdf", "z_x", "z_ix", "z_chr",
+              "z_nl", "z_rec", "z_df", "z_xn"]:
+        globals().pop(k, None)
+
+
+def py_size(name):
+    # The value's size in Python: the container and its elements
+    # (sys.getsizeof summed one level down; a frame's memory_usage).
+    import sys
+    o = globals()[name]
+    if isinstance(o, pd.DataFrame):
+        return int(o.memory_usage(index=True, deep=True).sum())
+    if isinstance(o, np.ndarray):
+        return int(o.nbytes)
+    if isinstance(o, dict):
+        return sys.getsizeof(o) + sum(sys.getsizeof(k) + sys.getsizeof(v) for k, v in o.items())
+    if isinstance(o, list):
+        s = sys.getsizeof(o)
+        for e in o:
+            s += sys.getsizeof(e)
+            if isinstance(e, dict):
+                s += sum(sys.getsizeof(v) for v in e.values())
+        return s
+    return sys.getsizeof(o)

@@ -15,6 +15,12 @@ bridge_setup <- function(bench_dir) {
   assign("mn", as_numpy(m), globalenv())
   assign("dfp", as_pandas(df), globalenv())
   assign("spyh", vq_get("spy", convert = FALSE), globalenv())
+  assign("chr_l", vq_hint(chr, "list"), globalenv())
+  assign("dfsp", as_pandas(df_str), globalenv())
+  assign("df5p", as_pandas(df5), globalenv())
+  assign("dffp", as_pandas(df_fac), globalenv())
+  assign("loop_call", vq_get("loop_call", convert = FALSE), globalenv())
+  assign("rf", function(v) v + 1L, globalenv())
   info <- vq_info()
   list(bridge = bridge_label, version = as.character(utils::packageVersion("Vantorq")),
        python = info$executable, python_version = sub(" .*", "", sub("\n.*", "", info$version)))
@@ -22,12 +28,12 @@ bridge_setup <- function(bench_dir) {
 
 WORKLOADS <- list(
   call_overhead = list(
-    variants = list(`vq_call(f)` = quote(vq_call(f))),
-    extras = list(`f() (the held callable itself)` = quote(f()),
+    variants = list(`f() (the held callable)` = quote(f())),
+    extras = list(`vq_call(f)` = quote(vq_call(f)),
                   `vq_call("f") (by name)` = quote(vq_call("f")))),
   call_1arg_scalar = list(
-    variants = list(`vq_call(g, 1.5)` = quote(vq_call(g, 1.5))),
-    extras = list(`g(1.5) (the held callable itself)` = quote(g(1.5)))),
+    variants = list(`g(1.5) (the held callable)` = quote(g(1.5))),
+    extras = list(`vq_call(g, 1.5)` = quote(vq_call(g, 1.5)))),
   eval_overhead = list(variants = list(vq_eval = quote(vq_eval("1+1")))),
   # (vq_get("l") and the like are evaluations too: one compiled text each)
   run_overhead = list(variants = list(vq_run = quote(vq_run("x = 1")))),
@@ -52,8 +58,79 @@ WORKLOADS <- list(
   scipy_to_sparse = list(variants = list(vq_get = quote(vq_get("spy"))),
                          extras = list(`as_dgCMatrix() of the held matrix` = quote(as_dgCMatrix(spyh)))),
   dbl_vec_numpy_roundtrip_1e6 = list(variants = list(
-    `vq_set(as_numpy(x)), then vq_get` = quote({ vq_set("xr", xn); vq_get("xr") })))
+    `vq_set(as_numpy(x)), then vq_get` = quote({ vq_set("xr", xn); vq_get("xr") }))),
+  chr_utf8_na_to_py_1e5 = list(variants = list(`vq_set (Vantorq.vector)` = quote(vq_set("s", chr_u)))),
+  chr_vec_to_py_list_hint_1e5 = list(variants = list(`vq_set(vq_hint(chr, "list"))` = quote(vq_set("s", chr_l)))),
+  df_str_to_pandas_1e5x10 = list(variants = list(`vq_set(as_pandas(df))` = quote(vq_set("df", dfsp)))),
+  pandas_str_to_df_1e5x10 = list(variants = list(vq_get = quote(vq_get("pdf_str")))),
+  df_classes_to_pandas_1e6 = list(variants = list(`vq_set(as_pandas(df))` = quote(vq_set("df", df5p)))),
+  pandas_classes_to_df_1e6 = list(variants = list(vq_get = quote(vq_get("pdf5")))),
+  factor_to_categorical_1e6 = list(variants = list(`vq_set(as_pandas(df))` = quote(vq_set("df", dffp)))),
+  categorical_to_factor_1e6 = list(variants = list(vq_get = quote(vq_get("pdf_cat")))),
+  iterate_generator_1e5 = list(variants = list(
+    `vq_iterate(gen, f)` = quote(vq_iterate(vq_eval("gen(100000)", convert = FALSE), rf)))),
+  r_callback_loop_1e5 = list(variants = list(
+    `vq_call(loop_call, f, 1e5)` = quote(vq_call(loop_call, rf, 100000L))))
 )
+
+# The per-size rows (bench/sizes.R).
+bridge_run_python <- function(code) vq_run(code)
+bridge_python_value <- function(code) vq_eval(code)
+SIZE_EXPRS <- list(
+  dbl_vec_to_py = quote(vq_set("z_o", z_x)),
+  int_vec_to_py = quote(vq_set("z_o", z_ix)),
+  chr_vec_to_py = quote(vq_set("z_o", z_chr)),
+  vec_to_numpy = quote(vq_set("z_o", z_xn)),
+  named_list_to_py = quote(vq_set("z_o", z_nl)),
+  records_to_py = quote(vq_set("z_o", z_rec)),
+  df_to_pandas = quote(vq_set("z_o", z_dfp)),
+  dbl_list_to_r = quote(vq_get("z_l")),
+  int_list_to_r = quote(vq_get("z_il")),
+  str_list_to_r = quote(vq_get("z_sl")),
+  numpy_to_r = quote(vq_get("z_v")),
+  dict_to_r = quote(vq_get("z_d")),
+  dict_list_to_r = quote(vq_get("z_dl")),
+  pandas_to_df = quote(vq_get("z_pdf"))
+)
+# The hinted forms, made once per size.
+sizes_hints <- function() {
+  assign("z_xn", as_numpy(z_x), globalenv())
+  if (exists("z_df", globalenv())) assign("z_dfp", as_pandas(z_df), globalenv())
+  invisible(TRUE)
+}
+
+# The floors of the per-size rows, where bench/floor.c has one (the Python
+# values are bound to the floor's by size_floor_bind()).
+SIZE_FLOORS <- list(
+  dbl_vec_to_py = quote(.Call("floor_dbl_vec_to_list", z_x, PACKAGE = "floor")),
+  int_vec_to_py = quote(.Call("floor_int_vec_to_list", z_ix, PACKAGE = "floor")),
+  chr_vec_to_py = quote(.Call("floor_chr_vec_to_list", z_chr, PACKAGE = "floor")),
+  vec_to_numpy = quote(.Call("floor_dbl_vec_to_numpy", z_x, PACKAGE = "floor")),
+  records_to_py = quote(.Call("floor_nested_to_py", z_rec, PACKAGE = "floor")),
+  dbl_list_to_r = quote(.Call("floor_dbl_list", PACKAGE = "floor")),
+  int_list_to_r = quote(.Call("floor_int_list", PACKAGE = "floor")),
+  str_list_to_r = quote(.Call("floor_str_list", PACKAGE = "floor")),
+  numpy_to_r = quote(.Call("floor_numpy_vec_copy", 0L, PACKAGE = "floor")),
+  dict_list_to_r = quote(.Call("floor_dicts_to_r", PACKAGE = "floor"))
+)
+size_floor_bind <- function(n) {
+  for (b in list(c("l", "z_l"), c("il", "z_il"), c("sl", "z_sl"), c("v", "z_v")))
+    .Call("floor_rebind", b[[1]], b[[2]], PACKAGE = "floor")
+  if (n <= 1e6) .Call("floor_rebind", "dl", "z_dl", PACKAGE = "floor")
+  invisible(TRUE)
+}
+run_size_floor <- function(name) {
+  e <- SIZE_FLOORS[[name]]
+  if (is.null(e)) return(NULL)
+  tryCatch(measure(e, min_time = size_min_time(), memory = FALSE),
+           error = function(err) list(error = conditionMessage(err)))
+}
+
+# Start-up in a fresh R process: the script each measurement runs.
+STARTUP_SCRIPT <- 'suppressPackageStartupMessages(library(Vantorq)); invisible(vq_eval("1"))'
+NUMPY_SCRIPT <- paste('suppressPackageStartupMessages(library(Vantorq)); invisible(vq_eval("1"))',
+                      'vq_run("import time\\nt0 = time.perf_counter()\\nimport numpy\\nt1 = time.perf_counter()")',
+                      'cat(vq_eval("t1 - t0"))', sep = "; ")
 
 # Reference measurements made in this process: the plain copy of 8e6
 # bytes into touched memory, an allocation of a new R vector plus the
@@ -72,11 +149,11 @@ bench_references <- function(memcpy_lib) {
 # calls the work cannot avoid, through .Call.  `calls` lists them.
 FLOORS <- list(
   call_overhead = list(expr = quote(.Call("floor_call0", PACKAGE = "floor")),
-                       calls = "PyObject_Call(f, (), NULL), Py_DecRef"),
+                       calls = "PyObject_Call(f, (), NULL), Py_DecRef, the closing pass"),
   call_1arg_scalar = list(expr = quote(.Call("floor_call1", 1.5, PACKAGE = "floor")),
-                          calls = "PyFloat_FromDouble, PyTuple_New, PyTuple_SetItem, PyObject_Call, PyFloat_AsDouble, Py_DecRef x 2, Rf_ScalarReal"),
+                          calls = "PyFloat_FromDouble, PyTuple_New, PyTuple_SetItem, PyObject_Call, PyFloat_AsDouble, Py_DecRef x 2, the closing pass, Rf_ScalarReal"),
   eval_overhead = list(expr = quote(.Call("floor_eval", PACKAGE = "floor")),
-                       calls = "PyEval_EvalCode of \"1+1\" compiled once, PyLong_AsLong, Py_DecRef, Rf_ScalarInteger"),
+                       calls = "PyEval_EvalCode of \"1+1\" compiled once, PyLong_AsLong, Py_DecRef, the closing pass, Rf_ScalarInteger"),
   run_overhead = list(expr = quote(.Call("floor_run", PACKAGE = "floor")),
                       calls = "PyEval_EvalCode of \"x = 1\" compiled once, Py_DecRef"),
   dbl_vec_to_py_1e6 = list(expr = quote(.Call("floor_dbl_vec_to_numpy", x, PACKAGE = "floor")),
@@ -100,6 +177,12 @@ FLOORS <- list(
   dbl_vec_numpy_roundtrip_1e6 = list(expr = quote({ .Call("floor_dbl_vec_to_numpy", x, PACKAGE = "floor")
                                                     .Call("floor_numpy_vec_copy", 0L, PACKAGE = "floor") }),
                                      calls = "the floors of dbl_vec_to_py_1e6 and of a copy back"),
+  chr_utf8_na_to_py_1e5 = list(expr = quote(.Call("floor_chr_vec_to_list", chr_u, PACKAGE = "floor")),
+                               calls = "as chr_vec_to_py_1e5 (an NA is made the string \"NA\")"),
+  chr_vec_to_py_list_hint_1e5 = list(expr = quote(.Call("floor_chr_vec_to_list", chr, PACKAGE = "floor")),
+                                     calls = "as chr_vec_to_py_1e5"),
+  df_str_to_pandas_1e5x10 = list(expr = quote(.Call("floor_df_to_pandas", df_str, PACKAGE = "floor")),
+                                 calls = "as df_to_pandas_1e5x10"),
   df_to_pandas_1e5x10 = list(expr = quote(.Call("floor_df_to_pandas", df, PACKAGE = "floor")),
                              calls = "per double column numpy.empty + PyObject_GetBuffer + memcpy; per character column numpy.empty(n, 'O') filled with PyUnicode_FromStringAndSize per cell (no memo); PyDict_New, PyDict_SetItem per column, pandas.DataFrame(dict, copy=False)"),
   nested_list_to_py_1e4 = list(expr = quote(.Call("floor_nested_to_py", nested, PACKAGE = "floor")),

@@ -16,6 +16,8 @@
 #include "../binding/py_error.h"
 #include "../binding/py_ref.h"
 #include "../binding/python_lock.h"
+#include "../core/handoff_queue.h"
+#include "../core/conditions.h"
 #include "../core/entry.h"
 #include "../core/r_jump.h"
 #include "../core/errors.h"
@@ -34,9 +36,7 @@ vq::callback_to_py g_to_py = nullptr;
 int g_depth = 0;
 
 // Releases that must wait for the main thread.
-std::mutex g_pending_mutex;
-std::vector<SEXP> g_pending;
-std::atomic<bool> g_has_pending{false};
+vq::handoff_queue<SEXP> g_pending;
 std::atomic<long> g_alive{0};
 
 struct r_function_object {
@@ -50,9 +50,7 @@ void release_fn(SEXP fn) {
     g_alive.fetch_sub(1);
     return;
   }
-  std::lock_guard<std::mutex> lock(g_pending_mutex);
-  g_pending.push_back(fn);
-  g_has_pending.store(true, std::memory_order_release);
+  g_pending.push(fn);
 }
 
 // The Python objects of the running interpreter: the type, and the
@@ -87,45 +85,68 @@ enum class outcome { value, error, interrupt, jump };
 struct eval_job {
   SEXP call;
   outcome out;
-  SEXP cond;
+  std::string message;  // of an error
 };
 
-// The call is evaluated as tryCatch(<call>, error = h, interrupt = h),
-// built from values: base's tryCatch, and h, function(e) list(<marker>, e),
-// whose marker, an object of the library's own, tells a caught condition
-// from anything the R function returns.  (R_tryCatch does the same at
-// about twice the cost: it adds a closure and a handler for every
-// condition.)  Anything else that jumps out of the call (a restart, an
-// exiting handler established outside) is stopped at the Python frames
-// and goes on once they are gone (core/r_jump.h).
+// The call is evaluated as guard(<call>), guard being a closure built once
+// from values,
+//
+//   function(expr) {
+//     .Internal(.addCondHands(c("error", "interrupt"), list(h, h), globalenv(),
+//                             environment(), FALSE))
+//     expr
+//   }
+//
+// which sets up the two exiting handlers as tryCatch() does (its own
+// doTryCatch() step), without tryCatch()'s R-level closures around them:
+// a caught error or interrupt makes guard() return R's result record
+// (condition, call, handler), whose handler, h, an object of the library's
+// own, tells it from anything the R function returns.  The handlers go
+// when guard() returns, as every handler a closure set up does.  Anything
+// else that jumps out of the call (a restart, an exiting handler
+// established outside) is stopped at the Python frames and goes on once
+// they are gone (core/r_jump.h).
 struct catcher {
-  SEXP try_catch = nullptr;
+  SEXP guard = nullptr;
   SEXP handler = nullptr;
-  SEXP marker = nullptr;
-  SEXP error = nullptr, interrupt = nullptr;  // the tags
 };
 
 const catcher& the_catcher() {
   static catcher c;
-  if (c.try_catch) return c;
+  if (c.guard) return c;
   vq::protect_scope protect;
-  SEXP marker = protect(vq::safe[Rf_allocVector](RAWSXP, 1));
   SEXP e = vq::safe[Rf_install]("e");
+  SEXP expr = vq::safe[Rf_install]("expr");
+  // h is never called (guard() returns the record instead); a function, so
+  // that R's handler stack holds what it expects.
+  SEXP h_formals = protect(vq::safe[Rf_cons](R_MissingArg, R_NilValue));
+  SET_TAG(h_formals, e);
+  SEXP make_h = protect(vq::safe[Rf_lang3](R_FunctionSymbol, h_formals, e));
+  SEXP handler = protect(vq::safe[Rf_eval](make_h, R_BaseNamespace));
+  SEXP classes = protect(vq::safe[Rf_allocVector](STRSXP, 2));
+  SET_STRING_ELT(classes, 0, vq::safe[Rf_mkChar]("error"));
+  SET_STRING_ELT(classes, 1, vq::safe[Rf_mkChar]("interrupt"));
+  SEXP handlers = protect(vq::safe[Rf_allocVector](VECSXP, 2));
+  SET_VECTOR_ELT(handlers, 0, handler);
+  SET_VECTOR_ELT(handlers, 1, handler);
+  SEXP here = protect(vq::safe[Rf_lang1](vq::safe[Rf_install]("environment")));
+  SEXP add = protect(vq::safe[Rf_allocVector](LANGSXP, 6));
+  SEXP cell = add;
+  for (SEXP v : {vq::safe[Rf_install](".addCondHands"), classes, handlers, R_GlobalEnv, here,
+                 static_cast<SEXP>(protect(vq::safe[Rf_ScalarLogical](FALSE)))}) {
+    SETCAR(cell, v);
+    cell = CDR(cell);
+  }
+  SEXP internal = protect(vq::safe[Rf_lang2](vq::safe[Rf_install](".Internal"), add));
+  SEXP body = protect(vq::safe[Rf_lang3](vq::safe[Rf_install]("{"), internal, expr));
   SEXP formals = protect(vq::safe[Rf_cons](R_MissingArg, R_NilValue));
-  SET_TAG(formals, e);
-  SEXP list_fun = protect(vq::safe[Rf_findFun](vq::safe[Rf_install]("list"), R_BaseNamespace));
-  SEXP body = protect(vq::safe[Rf_lang3](list_fun, marker, e));
+  SET_TAG(formals, expr);
   SEXP make = protect(vq::safe[Rf_lang3](R_FunctionSymbol, formals, body));
-  SEXP handler = protect(vq::safe[Rf_eval](make, R_BaseNamespace));
-  SEXP try_catch = protect(vq::safe[Rf_findFun](vq::safe[Rf_install]("tryCatch"), R_BaseNamespace));
-  vq::safe[R_PreserveObject](marker);
+  SEXP guard = protect(vq::safe[Rf_eval](make, R_BaseNamespace));
   vq::safe[R_PreserveObject](handler);
-  vq::safe[R_PreserveObject](try_catch);
-  c.marker = marker;
+  vq::safe[R_PreserveObject](guard);
   c.handler = handler;
-  c.error = vq::safe[Rf_install]("error");
-  c.interrupt = vq::safe[Rf_install]("interrupt");
-  c.try_catch = try_catch;
+  c.guard = guard;
   return c;
 }
 
@@ -140,41 +161,46 @@ SEXP run_guarded(void* data) {
   return R_NilValue;
 }
 
-// Evaluates the call; the outcome says how it ended.  No R jump leaves
-// this function: errors and interrupts are caught by the tryCatch, other
-// jumps are stopped below Python's frames (core/r_jump.h) and reported as
-// `jump`.
+// R's error buffer (in the native encoding) as UTF-8, without its final
+// newlines.
+std::string error_buffer_message() {
+  const char* s = R_curErrorBuf();
+  if (!s) return "an R error without a message";
+  std::string m = vq::utf8_of(vq::safe[Rf_mkCharCE](s, CE_NATIVE));
+  while (!m.empty() && m.back() == '\n') m.pop_back();
+  return m;
+}
+
+// Evaluates the call; the outcome says how it ended (for an error, with
+// its message).  No R jump leaves this function: errors and interrupts are
+// caught by guard(), other jumps are stopped below Python's frames
+// (core/r_jump.h) and reported as `jump`.
 SEXP eval_call(eval_job* job) {
   const catcher& c = the_catcher();
   vq::protect_scope protect;
-  SEXP guarded = protect(vq::safe[Rf_lang4](c.try_catch, job->call, c.handler, c.handler));
-  SET_TAG(CDDR(guarded), c.error);
-  SET_TAG(CDR(CDDR(guarded)), c.interrupt);
+  SEXP guarded = protect(vq::safe[Rf_lang2](c.guard, job->call));
   guarded_call g{guarded, R_NilValue};
   if (!vq::call_r_stopping_jumps(run_guarded, &g)) {
     job->out = outcome::jump;
     return R_NilValue;
   }
   SEXP value = g.value;
-  if (TYPEOF(value) == VECSXP && XLENGTH(value) == 2 && VECTOR_ELT(value, 0) == c.marker) {
-    job->cond = VECTOR_ELT(value, 1);
-    job->out = Rf_inherits(job->cond, "interrupt") ? outcome::interrupt : outcome::error;
-  }
-  // For a caught condition, the marker's list: protecting it protects the
-  // condition.
-  return value;
-}
-
-std::string condition_message(SEXP cond) {
-  if (TYPEOF(cond) == VECSXP && XLENGTH(cond) > 0) {
-    SEXP msg = VECTOR_ELT(cond, 0);
-    if (TYPEOF(msg) == STRSXP && XLENGTH(msg) > 0 && STRING_ELT(msg, 0) != NA_STRING) {
-      std::string s = vq::utf8_of(STRING_ELT(msg, 0));
-      while (!s.empty() && s.back() == '\n') s.pop_back();
-      return s;
+  if (TYPEOF(value) == VECSXP && XLENGTH(value) >= 3 && VECTOR_ELT(value, 2) == c.handler) {
+    SEXP cond = VECTOR_ELT(value, 0);
+    if (cond == R_NilValue) {
+      // An error R raised without a condition object (stop() with a
+      // message, an error of R's own C code): its message is R's error
+      // buffer, as tryCatch() finds it.
+      job->out = outcome::error;
+      job->message = error_buffer_message();
+    } else if (Rf_inherits(cond, "interrupt")) {
+      job->out = outcome::interrupt;
+    } else {
+      job->out = outcome::error;
+      job->message = vq::condition_message(cond);
     }
   }
-  return "an R error without a message";
+  return value;
 }
 
 // ---------------------------------------------------------------------
@@ -261,7 +287,7 @@ PyObject* call_in_r(SEXP fn, PyObject* args, PyObject* kwargs) {
   depth_scope depth;
   vq::protect_scope protect;
   SEXP call = protect(build_call(fn, args, kwargs));
-  eval_job job{call, outcome::value, R_NilValue};
+  eval_job job{call, outcome::value, {}};
   SEXP value;
   {
     // Ctrl-C now goes to R, which polls for it.
@@ -273,7 +299,7 @@ PyObject* call_in_r(SEXP fn, PyObject* args, PyObject* kwargs) {
     case outcome::value:
       return g_to_py(value);
     case outcome::error:
-      set_error(g_py.r_error, condition_message(job.cond));
+      set_error(g_py.r_error, job.message);
       return nullptr;
     case outcome::interrupt:
       // The entry point that called into Python makes it an R interrupt.
@@ -423,14 +449,8 @@ SEXP r_function_of(PyObject* obj) {
 }
 
 void release_pending_r_functions() {
-  if (!g_has_pending.load(std::memory_order_acquire)) return;
-  std::vector<SEXP> todo;
-  {
-    std::lock_guard<std::mutex> lock(g_pending_mutex);
-    todo.swap(g_pending);
-    g_has_pending.store(false, std::memory_order_release);
-  }
-  for (SEXP fn : todo) {
+  if (g_pending.empty()) return;
+  for (SEXP fn : g_pending.take()) {
     R_ReleaseObject(fn);
     g_alive.fetch_sub(1);
   }

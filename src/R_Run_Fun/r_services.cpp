@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "../core/conditions.h"
 #include "../core/entry.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
@@ -47,11 +48,11 @@ class parse_cache {
 parse_cache g_parsed;
 
 // `expr` evaluated in the global environment; null when it raised.  For
-// the R interface (vq::conversion_failures_raise()) the error is caught
+// the R interface (vq::for_interface()) the error is caught
 // with nothing printed and its message kept in *message; otherwise R prints
 // it, as for any evaluation at top level.
 SEXP try_eval(SEXP expr, std::string* message) {
-  if (vq::conversion_failures_raise()) return vq::eval_catching_errors(expr, R_GlobalEnv, message);
+  if (vq::for_interface()) return vq::eval_catching_errors(expr, R_GlobalEnv, message);
   int err = 0;
   SEXP value = R_tryEval(expr, R_GlobalEnv, &err);
   if (!err) return value;
@@ -88,37 +89,44 @@ SEXP eval_text(const char* text, const char* what);
 // For the R interface a failure is raised, saying `what` failed and why.
 SEXP apply_service(const char* fun, SEXP x, const char* what);
 
-SEXP mk_string_native(const char* s) { return vq::safe[Rf_mkString](s); }
+// The reshaping services: the package's R function each applies (R/reshape.R,
+// called by value), the text of that function as its error records state
+// it, and what a failure means at the R interface.
+struct reshaping {
+  const char* r_function;
+  const char* text;
+  const char* what;
+};
+const char k_matrix_failed[] = "could not build an R matrix from a Python matrix";
+const char k_frame_failed[] = "could not build an R data frame from a Python data frame";
+const reshaping k_permute_to_numpy = {"vq_permute_to_numpy",
+                                      "function(x) aperm(x, rev(seq_len(length(dim(x)))))",
+                                      "could not reorder the axes of an R array for numpy"};
+const reshaping k_permute_from_numpy = {
+    "vq_permute_from_numpy",
+    "function(x) aperm(array(x$values, rev(x$dim)), rev(seq_len(length(x$dim))))",
+    "could not build an R array from a numpy array"};
+const reshaping k_matrix_byrow = {"vq_matrix_byrow",
+                                  "function(x) base::matrix(data=x$data, nrow=x$nrow, "
+                                  "ncol=x$ncol, dimnames=x$dimnames, byrow=TRUE)",
+                                  k_matrix_failed};
+const reshaping k_matrix_bycol = {"vq_matrix_bycol",
+                                  "function(x) base::matrix(data=x$data, nrow=x$nrow, "
+                                  "ncol=x$ncol, dimnames=x$dimnames, byrow=FALSE)",
+                                  k_matrix_failed};
+const reshaping k_df_from_list = {
+    "vq_df_from_list",
+    "function(x){y <- base::as.data.frame(x$data, x$rownames, stringsAsFactors=FALSE); "
+    "colnames(y) <- x$colnames; return(y)}",
+    k_frame_failed};
+const reshaping k_df_from_list2 = {
+    "vq_df_from_list2",
+    "function(x) base::as.data.frame(x$data, x$rownames, stringsAsFactors=FALSE)",
+    k_frame_failed};
 
-const char k_permute_to_numpy[] = "function(x) aperm(x, rev(seq_len(length(dim(x)))))";
-const char k_permute_from_numpy[] =
-    "function(x) aperm(array(x$values, rev(x$dim)), rev(seq_len(length(x$dim))))";
-const char k_matrix_byrow[] =
-    "function(x) base::matrix(data=x$data, nrow=x$nrow, ncol=x$ncol, dimnames=x$dimnames, "
-    "byrow=TRUE)";
-const char k_matrix_bycol[] =
-    "function(x) base::matrix(data=x$data, nrow=x$nrow, ncol=x$ncol, dimnames=x$dimnames, "
-    "byrow=FALSE)";
-// The data frame from its parts.  as.data.frame() would spread a list or
-// matrix column over several columns (or rows), so those columns pass
-// through it wrapped in I() and are unwrapped after: a data frame comes
-// back with the columns it had.
-#define VQ_DF_COLUMNS_KEPT                                                \
-  "d <- x$data; keep <- base::vapply(d, function(v) base::is.list(v) || " \
-  "!base::is.null(base::dim(v)), NA); d[keep] <- base::lapply(d[keep], base::I); "
-#define VQ_DF_COLUMNS_UNWRAPPED                  \
-  "for (k in base::which(keep)) { v <- y[[k]]; " \
-  "base::oldClass(v) <- base::setdiff(base::oldClass(v), \"AsIs\"); y[[k]] <- v }; "
-const char k_df_from_list[] =
-    "function(x){" VQ_DF_COLUMNS_KEPT
-    "y <- base::as.data.frame(d, x$rownames, stringsAsFactors=FALSE); " VQ_DF_COLUMNS_UNWRAPPED
-    "colnames(y) <- x$colnames; return(y)}";
-const char k_df_from_list2[] =
-    "function(x){" VQ_DF_COLUMNS_KEPT
-    "y <- base::as.data.frame(d, x$rownames, stringsAsFactors=FALSE); " VQ_DF_COLUMNS_UNWRAPPED
-    "return(y)}";
-#undef VQ_DF_COLUMNS_KEPT
-#undef VQ_DF_COLUMNS_UNWRAPPED
+// fun(x = x) for the package's function of the service: the value, or the
+// error record.  For the R interface a failure is raised.
+SEXP reshape(const reshaping& service, SEXP x);
 
 SEXP package_namespace() {
   static SEXP ns = nullptr;
@@ -153,6 +161,14 @@ SEXP find_hook(const char* list_name, const char* name) {
   return R_NilValue;
 }
 
+SEXP package_function(const char* name) {
+  SEXP ns = package_namespace();
+  SEXP f = Rf_findVarInFrame3(ns, safe[Rf_install](name), TRUE);
+  if (TYPEOF(f) == PROMSXP) f = safe[Rf_eval](f, ns);
+  if (!Rf_isFunction(f)) stop("the package's R function '%s' could not be found", name);
+  return f;
+}
+
 bool is_error_record(SEXP x) { return TYPEOF(x) == VECSXP && Rf_inherits(x, "ERROR_MESSAGE"); }
 
 }  // namespace vq
@@ -165,7 +181,7 @@ SEXP eval_text(const char* text, const char* what) {
   // Text that does not parse, or holds no expression, is not evaluated.
   SEXP value = expr ? try_eval(expr, &why) : nullptr;
   if (value) return value;
-  if (vq::conversion_failures_raise())
+  if (vq::for_interface())
     service_failed(what ? what : vq::format("R could not evaluate '%s'", text).c_str(), why,
                    k_service_domain);
   Rprintf(k_eval_failed);
@@ -180,10 +196,22 @@ SEXP apply_service(const char* fun, SEXP x, const char* what) {
   std::string why;
   SEXP value = apply_tagged(f, x, &failed, &why);
   if (!failed) return value;
-  if (vq::conversion_failures_raise())
+  if (vq::for_interface())
     service_failed(what ? what : vq::format("the R function '%s' failed", fun).c_str(), why,
                    k_service_domain);
   return R_error(fun, k_service_domain, "SyntaxError");
+}
+
+SEXP reshape(const reshaping& service, SEXP x) {
+  vq::protect_scope protect;
+  protect(x);
+  SEXP f = protect(vq::package_function(service.r_function));
+  bool failed = false;
+  std::string why;
+  SEXP value = apply_tagged(f, x, &failed, &why);
+  if (!failed) return value;
+  if (vq::for_interface()) service_failed(service.what, why, k_service_domain);
+  return R_error(service.text, k_service_domain, "SyntaxError");
 }
 
 }  // namespace
@@ -191,18 +219,11 @@ SEXP apply_service(const char* fun, SEXP x, const char* what) {
 extern "C" {
 
 SEXP R_error(const char* message, const char* domain, const char* error_type) {
-  vq::protect_scope protect;
-  SEXP rec = protect(vq::safe[Rf_allocVector](VECSXP, 3));
-  SET_VECTOR_ELT(rec, 0, mk_string_native(message));
-  SET_VECTOR_ELT(rec, 1, mk_string_native(domain));
-  SET_VECTOR_ELT(rec, 2, mk_string_native(error_type));
-  SEXP names = protect(vq::safe[Rf_allocVector](STRSXP, 3));
-  SET_STRING_ELT(names, 0, vq::safe[Rf_mkChar]("message"));
-  SET_STRING_ELT(names, 1, vq::safe[Rf_mkChar]("domain"));
-  SET_STRING_ELT(names, 2, vq::safe[Rf_mkChar]("error_type"));
-  vq::safe[Rf_setAttrib](rec, R_NamesSymbol, names);
-  vq::safe[Rf_setAttrib](rec, R_ClassSymbol, mk_string_native("ERROR_MESSAGE"));
-  return rec;
+  std::string m(message), d(domain), t(error_type);
+  return vq::unwind_protect([&] {
+    return vq::make_record({{"message", &m}, {"domain", &d}, {"error_type", &t}},
+                           {"ERROR_MESSAGE"}, CE_NATIVE);
+  });
 }
 
 SEXP r_eval_string(const char* text) { return eval_text(text, nullptr); }
@@ -224,7 +245,7 @@ SEXP Test_R_eval_1_arg(SEXP fun, SEXP x) {
 }
 
 SEXP permute_array_to_numpy(SEXP x) {
-  return apply_service(k_permute_to_numpy, x, "could not reorder the axes of an R array for numpy");
+  return reshape(k_permute_to_numpy, x);
 }
 
 SEXP Test_permute_array_to_numpy(SEXP x) {
@@ -234,21 +255,19 @@ SEXP Test_permute_array_to_numpy(SEXP x) {
 }
 
 SEXP permute_array_from_numpy(SEXP x) {
-  return apply_service(k_permute_from_numpy, x, "could not build an R array from a numpy array");
+  return reshape(k_permute_from_numpy, x);
 }
 SEXP matrix_from_list_byrow(SEXP x) {
-  return apply_service(k_matrix_byrow, x, "could not build an R matrix from a Python matrix");
+  return reshape(k_matrix_byrow, x);
 }
 SEXP matrix_from_list_bycol(SEXP x) {
-  return apply_service(k_matrix_bycol, x, "could not build an R matrix from a Python matrix");
+  return reshape(k_matrix_bycol, x);
 }
 SEXP data_frame_from_list(SEXP x) {
-  return apply_service(k_df_from_list, x,
-                       "could not build an R data frame from a Python data frame");
+  return reshape(k_df_from_list, x);
 }
 SEXP data_frame_from_list2(SEXP x) {
-  return apply_service(k_df_from_list2, x,
-                       "could not build an R data frame from a Python data frame");
+  return reshape(k_df_from_list2, x);
 }
 
 SEXP r_call_function(SEXP fun, SEXP args) {
@@ -283,7 +302,7 @@ SEXP Vantorq_sprintf(const char* fmt, SEXP x) {
   std::string why;
   SEXP value = try_eval(call, &why);
   if (!value) {
-    if (vq::conversion_failures_raise())
+    if (vq::for_interface())
       service_failed("R's sprintf() failed", why, "R_Run_Fun;Vantorq_sprintf");
     Rprintf(k_eval_failed);
     return R_NilValue;
@@ -300,7 +319,7 @@ SEXP py_to_r_postprocessing(SEXP x, const char* name) {
   std::string why;
   SEXP value = apply_tagged(hook, x, &failed, &why);
   if (failed) {
-    if (vq::conversion_failures_raise())
+    if (vq::for_interface())
       throw vq::conversion_error(
           vq::format("the R hook '%s' that finishes the conversion failed: %s", name, why.c_str()),
           "RError", "R_Run_Fun;py_to_r_postprocessing");
@@ -321,7 +340,7 @@ SEXP r_to_py_preprocessing_class(SEXP x, const char* name) {
   if (failed) {
     std::string msg =
         vq::format("the conversion hook for class '%s' failed: %s", name, why.c_str());
-    if (vq::conversion_failures_raise())
+    if (vq::for_interface())
       throw vq::conversion_error(msg, "RError", "R_Run_Fun;r_to_py_preprocessing");
     Rprintf("an error occurred in r_to_py_preprocessing\n");
     throw vq::r_error(msg);

@@ -1,6 +1,8 @@
 // R evaluation and reshaping services: evaluate R source text in the global
 // environment, apply an R function (given as source text) to one value,
-// build error records, and look up the package's conversion hooks.
+// give converted values their R shape (the package's functions of
+// R/reshape.R, called by value), build error records, and look up the
+// package's conversion hooks.
 // Results are returned unprotected.
 #pragma once
 #include <Rinternals.h>
@@ -43,6 +45,9 @@ namespace vq {
 // An element of one of the package's hook lists, or R NULL.  The hook is
 // found by name as a string, never by pasting the name into R source.
 SEXP find_hook(const char* list_name, const char* name);
+// The package's R function `name`, found in its namespace (an R error when
+// it is missing).
+SEXP package_function(const char* name);
 // Whether `x` is an error record.
 bool is_error_record(SEXP x);
 }  // namespace vq

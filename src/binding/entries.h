@@ -21,4 +21,6 @@ VQ_ENTRY(Test_api_entries_same, 2)
 VQ_ENTRY(Test_api_entry_is_set, 1)
 VQ_ENTRY(Test_internal_check_probe, 1)
 VQ_ENTRY(Test_traceback_format_count, 0)
+VQ_ENTRY(Test_helper_names, 0)
+VQ_ENTRY(Test_bind_helpers, 0)
 #endif

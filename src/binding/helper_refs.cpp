@@ -80,6 +80,12 @@ PyObject* held_registry() {
   return g_helper.registry && refs_live() ? g_helper.registry : nullptr;
 }
 
+PyObject* held_helper() {
+  if (!interpreter_running()) return nullptr;
+  main_dict();  // binds the helper on first use
+  return g_helper.helper && refs_live() ? g_helper.helper : nullptr;
+}
+
 PyObject* helper_scope() { return g_helper.scope && refs_live() ? g_helper.scope : nullptr; }
 
 }  // namespace vq

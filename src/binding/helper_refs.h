@@ -14,6 +14,8 @@ namespace vq {
 // whenever user code removed it (a name rebound by user code stays as it
 // is).  Called by main_dict().
 void restore_helper(PyObject* main);
+// The kept helper namespace (borrowed), or null before it is bound.
+PyObject* held_helper();
 // The registry dictionary (borrowed), or null before the helper is bound.
 PyObject* held_registry();
 // A dictionary binding only __R__ to the kept helper (borrowed), the locals

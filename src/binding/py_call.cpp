@@ -3,6 +3,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "helper_table.h"
 #include "../core/errors.h"
 #include "api_table.h"
 #include "helper_refs.h"
@@ -143,7 +144,10 @@ PyObject* py_get_py_obj(const char* name) {
 }
 
 PyObject* Python_error(const char* message, const char* domain, const char* error_type) {
-  vq::py_ref err(py_get_py_obj("__R__.Vantorq_Error()"));
+  PyObject* cls = vq::helper_object(vq::helper::Vantorq_Error);
+  vq::py_ref no_args(PyTuple_New(0));
+  vq::py_ref err(no_args ? PyObject_Call(cls, no_args.get(), nullptr) : nullptr);
+  if (!err) vq::throw_python_error(vq::take_python_error(), "__R__.Vantorq_Error failed");
   const char* names[3] = {"message", "domain", "error_type"};
   const char* values[3] = {message, domain, error_type};
   for (int i = 0; i < 3; ++i) {

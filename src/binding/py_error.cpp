@@ -1,3 +1,4 @@
+#include "../core/conversion_scope.h"
 #include "py_error.h"
 
 #include <R_ext/Print.h>
@@ -546,7 +547,7 @@ void throw_python_error(const python_exception& e, std::string context) {
     if (context.empty()) throw r_error("a Python call failed without setting an exception");
     throw r_error(context + ": the call failed without a Python exception");
   }
-  e.s_->for_interface = conversion_failures_raise();
+  e.s_->for_interface = for_interface();
   throw python_error(e.s_, std::move(context));
 }
 

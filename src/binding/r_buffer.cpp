@@ -8,6 +8,7 @@
 #include <mutex>
 #include <vector>
 
+#include "../core/handoff_queue.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
 #include "api_table.h"
@@ -22,9 +23,7 @@ const pthread_t g_main_thread = pthread_self();
 bool on_main_thread() { return pthread_equal(pthread_self(), g_main_thread) != 0; }
 
 // Releases that must wait for the main thread.
-std::mutex g_pending_mutex;
-std::vector<SEXP> g_pending;
-std::atomic<bool> g_has_pending{false};
+vq::handoff_queue<SEXP> g_pending;
 std::atomic<long> g_alive{0};
 
 struct r_buffer_object {
@@ -47,9 +46,7 @@ void release_sexp(SEXP x) {
     g_alive.fetch_sub(1);
     return;
   }
-  std::lock_guard<std::mutex> lock(g_pending_mutex);
-  g_pending.push_back(x);
-  g_has_pending.store(true, std::memory_order_release);
+  g_pending.push(x);
 }
 
 struct type_cache {
@@ -224,14 +221,8 @@ SEXP r_buffer_vector(PyObject* o) {
 }
 
 void release_pending_r_buffers() {
-  if (!g_has_pending.load(std::memory_order_acquire)) return;
-  std::vector<SEXP> todo;
-  {
-    std::lock_guard<std::mutex> lock(g_pending_mutex);
-    todo.swap(g_pending);
-    g_has_pending.store(false, std::memory_order_release);
-  }
-  for (SEXP x : todo) {
+  if (g_pending.empty()) return;
+  for (SEXP x : g_pending.take()) {
     R_ReleaseObject(x);
     g_alive.fetch_sub(1);
   }

@@ -4,6 +4,7 @@
 #include "../core/r_util.h"
 #include "py_call.h"
 #include "api_table.h"
+#include "helper_table.h"
 #include "lifecycle.h"
 #include "py_error.h"
 #include "py_ref.h"
@@ -53,6 +54,62 @@ PyObject* import_attr(const char* module, const char* attr, bool* imported) {
 }
 }  // namespace
 
+// The optional-library types asked for at connect, resolved when a
+// classification first needs them: a type is looked up once its module is
+// in sys.modules (an object of the type cannot exist before), so
+// connecting imports none of these libraries.  Each global is valid for the
+// interpreter it was fetched in only.
+enum optional_type { k_numpy, k_scipy, k_nltk, k_optional_types };
+struct optional_types {
+  unsigned asked_generation = 0;  // the interpreter the flags were given for
+  bool asked[k_optional_types] = {};
+  unsigned fetched_generation[k_optional_types] = {};
+  unsigned modules_generation = 0;
+  PyObject* modules = nullptr;  // sys.modules
+};
+optional_types g_optional;
+
+const char* const k_optional_modules[k_optional_types] = {"numpy", "scipy.sparse", "nltk.tree"};
+PyObject** const k_optional_globals[k_optional_types] = {&py_numpy_type, &py_scipy_type,
+                                                         &py_nltk_tree_type};
+
+void fetched(optional_type t) { g_optional.fetched_generation[t] = interpreter_generation(); }
+
+bool module_loaded(const char* name) {
+  unsigned gen = interpreter_generation();
+  if (!g_optional.modules || g_optional.modules_generation != gen) {
+    g_optional.modules = nullptr;  // an earlier interpreter's: gone with it
+    PyObject* sys = PyImport_AddModule("sys");  // borrowed
+    g_optional.modules = sys ? PyObject_GetAttrString(sys, "modules") : nullptr;
+    g_optional.modules_generation = gen;
+    if (!g_optional.modules) {
+      discard_python_error();
+      return false;
+    }
+  }
+  return PyDict_GetItemString(g_optional.modules, name) != nullptr;  // sets nothing
+}
+
+PyObject* optional_type_of(optional_type t) {
+  unsigned gen = interpreter_generation();
+  if (g_optional.fetched_generation[t] == gen) return *k_optional_globals[t];
+  if (g_optional.asked_generation != gen || !g_optional.asked[t]) return nullptr;
+  if (!module_loaded(k_optional_modules[t])) return nullptr;
+  g_optional.asked[t] = false;  // one attempt per interpreter
+  switch (t) {
+    case k_numpy:
+      init_py_numpy_type(1);
+      break;
+    case k_scipy:
+      init_py_scipy_type(1);
+      break;
+    default:
+      init_py_nltk_tree_type(1);
+      break;
+  }
+  return g_optional.fetched_generation[t] == gen ? *k_optional_globals[t] : nullptr;
+}
+
 bool is_list(PyObject* o) { return subtype_of(o, R_PyList); }
 bool is_tuple(PyObject* o) { return subtype_of(o, R_PyTuple); }
 bool is_dict(PyObject* o) { return subtype_of(o, R_PyDict); }
@@ -66,6 +123,10 @@ bool is_instance(PyObject* o, PyObject* cls) {
   }
   return r == 1;
 }
+
+PyObject* numpy_types() { return optional_type_of(k_numpy); }
+PyObject* scipy_sparse_type() { return optional_type_of(k_scipy); }
+PyObject* nltk_tree_type() { return optional_type_of(k_nltk); }
 
 void require_reference_objects() {
   require_interpreter();
@@ -97,6 +158,7 @@ int init_py_numpy_type(int flag) {
   PyTuple_SetItem(pair.get(), 0, ndarray.release());
   PyTuple_SetItem(pair.get(), 1, generic.release());
   py_numpy_type = pair.release();
+  vq::fetched(vq::k_numpy);
   return 0;
 }
 
@@ -106,6 +168,7 @@ int init_py_scipy_type(int flag) {
   PyObject* cls = vq::import_attr("scipy.sparse", "spmatrix", &imported);
   if (!imported) return -1;
   py_scipy_type = cls;
+  vq::fetched(vq::k_scipy);
   return 0;
 }
 
@@ -115,6 +178,7 @@ int init_py_nltk_tree_type(int flag) {
   PyObject* cls = vq::import_attr("nltk.tree", "Tree", &imported);
   if (!imported) return -1;
   py_nltk_tree_type = cls;
+  vq::fetched(vq::k_nltk);
   return 0;
 }
 
@@ -152,11 +216,16 @@ SEXP init_Vantorq_External_References(SEXP numpy, SEXP scipy, SEXP nltk) {
   int f_scipy = vq::flag_arg(scipy, "scipy");
   int f_nltk = vq::flag_arg(nltk, "nltk");
   vq::require_interpreter();
-  PyObject* typecast = py_get_py_obj("__R__.to_r");
+  vq::bind_helpers();
+  PyObject* typecast = vq::helper_object(vq::helper::to_r);
+  Py_IncRef(typecast);
   PY_To_R_Typecast = typecast;
-  if (f_numpy) init_py_numpy_type(1);
-  if (f_scipy) init_py_scipy_type(1);
-  if (f_nltk) init_py_nltk_tree_type(1);
+  // The optional libraries' types are fetched when a classification first
+  // meets their module (vq::numpy_types() and the others).
+  vq::g_optional.asked_generation = vq::interpreter_generation();
+  vq::g_optional.asked[vq::k_numpy] = f_numpy != 0;
+  vq::g_optional.asked[vq::k_scipy] = f_scipy != 0;
+  vq::g_optional.asked[vq::k_nltk] = f_nltk != 0;
   use_PY_To_R_Typecast = 1;
   return R_NilValue;
   VQ_END

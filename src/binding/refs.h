@@ -54,6 +54,11 @@ bool is_dict(PyObject* o);
 // isinstance(o, cls); an isinstance check that raises counts as false and
 // leaves nothing pending.
 bool is_instance(PyObject* o, PyObject* cls);
+// The optional libraries' types asked for at connect, or null: fetched
+// once their module has been imported (by anyone), never importing it.
+PyObject* numpy_types();        // (numpy.ndarray, numpy.generic)
+PyObject* scipy_sparse_type();  // scipy.sparse.spmatrix
+PyObject* nltk_tree_type();     // nltk.tree.Tree
 // Raises an R error unless the reference objects exist.
 void require_reference_objects();
 }  // namespace vq

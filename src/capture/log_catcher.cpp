@@ -15,6 +15,7 @@
 #include "../binding/py_callback.h"
 #include "../binding/py_error.h"
 #include "../binding/py_ref.h"
+#include "../core/handoff_queue.h"
 #include "../core/console.h"
 #include "../core/entry.h"
 #include "../core/errors.h"
@@ -26,10 +27,9 @@ namespace {
 using stream = vq::console_stream;
 
 pthread_t g_main_thread = pthread_self();
-std::mutex g_pending_mutex;
 // Text written on other threads, in order, each piece with its stream.
-std::vector<std::pair<stream, std::string>> g_pending;
-std::atomic<bool> g_has_pending{false};
+using piece = std::pair<stream, std::string>;
+vq::handoff_queue<piece> g_pending;
 
 bool on_main_thread() { return pthread_equal(pthread_self(), g_main_thread) != 0; }
 
@@ -180,11 +180,13 @@ PyObject* write_to(stream to, PyObject* args) {
       return nullptr;
     }
   } else {
-    std::string piece(text, static_cast<size_t>(n));
-    std::lock_guard<std::mutex> lock(g_pending_mutex);
-    if (!g_pending.empty() && g_pending.back().first == to) g_pending.back().second += piece;
-    else g_pending.emplace_back(to, std::move(piece));
-    g_has_pending.store(true, std::memory_order_release);
+    // Consecutive pieces of one stream are queued as one.
+    g_pending.push(piece(to, std::string(text, static_cast<size_t>(n))),
+                   [](piece& last, const piece& p) {
+                     if (last.first != p.first) return false;
+                     last.second += p.second;
+                     return true;
+                   });
   }
   return Py_BuildValue("");
 }
@@ -207,14 +209,8 @@ namespace capture {
 void set_main_thread() { g_main_thread = pthread_self(); }
 
 bool flush_thread_output() {
-  if (!g_has_pending.load(std::memory_order_acquire) || !on_main_thread()) return true;
-  std::vector<std::pair<stream, std::string>> pieces;
-  {
-    std::lock_guard<std::mutex> lock(g_pending_mutex);
-    pieces.swap(g_pending);
-    g_has_pending.store(false, std::memory_order_release);
-  }
-  for (const auto& p : pieces)
+  if (g_pending.empty() || !on_main_thread()) return true;
+  for (const auto& p : g_pending.take())
     if (!vq::console_print(p.first, p.second)) return false;
   return true;
 }

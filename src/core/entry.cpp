@@ -9,6 +9,7 @@
 
 #include <Rinterface.h>
 
+#include "conditions.h"
 #include "r_jump.h"
 #include "r_util.h"
 
@@ -26,30 +27,6 @@ std::string g_message;
 python_condition_texts g_python;
 std::string g_conv_type, g_conv_domain;
 
-bool g_raise_conversions = false;
-
-// A character vector of one text of a condition, made where no C++
-// exception may leave.  NUL is shown as \0, as R writes it; a text over
-// R's limit is an R error, never cut.
-SEXP mk_utf8(const std::string& text) {
-  const std::string* s = &text;
-  std::string shown;
-  if (text.find('\0') != std::string::npos) {
-    shown = text;
-    for (size_t pos = shown.find('\0'); pos != std::string::npos; pos = shown.find('\0', pos + 2))
-      shown.replace(pos, 1, "\\0");
-    s = &shown;
-  }
-  if (s->size() > k_max_r_string) {
-    size_t n = s->size();
-    std::string().swap(shown);
-    Rf_errorcall(R_NilValue, "a Python error text of %zu bytes is too long for an R string", n);
-  }
-  SEXP out = Rf_protect(Rf_allocVector(STRSXP, 1));
-  SET_STRING_ELT(out, 0, Rf_mkCharLenCE(s->data(), static_cast<int>(s->size()), CE_UTF8));
-  Rf_unprotect(1);
-  return out;
-}
 
 void clear_texts() {
   std::string().swap(g_message);
@@ -74,28 +51,14 @@ void raise_python_condition(SEXP cond) {
 }  // namespace
 
 SEXP make_python_condition(const python_condition_texts& t) {
-  SEXP cond = Rf_protect(Rf_allocVector(VECSXP, 5));
-  SET_VECTOR_ELT(cond, 0, mk_utf8(t.message));
-  SET_VECTOR_ELT(cond, 1, R_NilValue);
-  SET_VECTOR_ELT(cond, 2, mk_utf8(t.type));
-  SET_VECTOR_ELT(cond, 3, mk_utf8(t.value));
-  SET_VECTOR_ELT(cond, 4, mk_utf8(t.traceback));
-  SEXP names = Rf_protect(Rf_allocVector(STRSXP, 5));
-  const char* nm[] = {"message", "call", "type", "value", "traceback"};
-  for (int i = 0; i < 5; ++i) SET_STRING_ELT(names, i, Rf_mkChar(nm[i]));
-  Rf_setAttrib(cond, R_NamesSymbol, names);
-  // The classes of the exception type's MRO, so that tryCatch() can
-  // catch it by its Python class, then the package's and R's own.
-  const R_xlen_t n = static_cast<R_xlen_t>(t.classes.size());
-  SEXP cls = Rf_protect(Rf_allocVector(STRSXP, n + 3));
-  for (R_xlen_t i = 0; i < n; ++i)
-    SET_STRING_ELT(cls, i, STRING_ELT(mk_utf8(t.classes[static_cast<size_t>(i)]), 0));
-  SET_STRING_ELT(cls, n, Rf_mkChar("vantorq_python_error"));
-  SET_STRING_ELT(cls, n + 1, Rf_mkChar("error"));
-  SET_STRING_ELT(cls, n + 2, Rf_mkChar("condition"));
-  Rf_setAttrib(cond, R_ClassSymbol, cls);
-  Rf_unprotect(3);
-  return cond;
+  // The classes of the exception type's MRO, so that tryCatch() can catch
+  // it by its Python class, then the package's and R's own.
+  return make_record({{"message", &t.message},
+                      {"call", nullptr},
+                      {"type", &t.type},
+                      {"value", &t.value},
+                      {"traceback", &t.traceback}},
+                     {"vantorq_python_error", "error", "condition"}, CE_UTF8, &t.classes);
 }
 
 #ifdef VANTORQ_CHECKS
@@ -164,9 +127,7 @@ boundary_lock::~boundary_lock() {
 entry_guard::entry_guard(const char* name)
     : name_(name),
       protect_depth_(protect_stack_top()),
-      uncaught_(std::uncaught_exceptions()),
-      saved_raise_(g_raise_conversions) {
-  g_raise_conversions = false;
+      uncaught_(std::uncaught_exceptions()) {
   int crossed = jumps::crossings();
   jumps::enter(this);
   if (jumps::crossings() != crossed) {
@@ -178,7 +139,6 @@ entry_guard::entry_guard(const char* name)
 }
 
 entry_guard::~entry_guard() noexcept(false) {
-  g_raise_conversions = saved_raise_;
   // Output that other Python threads wrote while this call ran, R vectors
   // whose numpy views died on other Python threads.
   for (int i = 0; i < g_exit_step_count; ++i) g_exit_steps[i]();
@@ -219,11 +179,6 @@ entry_guard::~entry_guard() noexcept(false) {
   }
 }
 
-raise_conversion_failures::raise_conversion_failures() : saved_(g_raise_conversions) {
-  g_raise_conversions = true;
-}
-raise_conversion_failures::~raise_conversion_failures() { g_raise_conversions = saved_; }
-bool conversion_failures_raise() { return g_raise_conversions; }
 
 namespace detail {
 
@@ -320,25 +275,14 @@ SEXP raise_stashed() {
       break;
     }
     case stashed::conversion: {
-      // stop(structure(class = c("vantorq_conversion_error", "vantorq_error",
-      //   "error", "condition"), list(message, call, type, domain)))
-      SEXP cond = Rf_protect(Rf_allocVector(VECSXP, 4));
-      SET_VECTOR_ELT(cond, 0, mk_utf8(g_message));
-      SET_VECTOR_ELT(cond, 1, R_NilValue);
-      SET_VECTOR_ELT(cond, 2, mk_utf8(g_conv_type));
-      SET_VECTOR_ELT(cond, 3, mk_utf8(g_conv_domain));
-      SEXP names = Rf_protect(Rf_allocVector(STRSXP, 4));
-      const char* nm[] = {"message", "call", "type", "domain"};
-      for (int i = 0; i < 4; ++i) SET_STRING_ELT(names, i, Rf_mkChar(nm[i]));
-      Rf_setAttrib(cond, R_NamesSymbol, names);
-      SEXP cls = Rf_protect(Rf_allocVector(STRSXP, 4));
-      const char* cl[] = {"vantorq_conversion_error", "vantorq_error", "error", "condition"};
-      for (int i = 0; i < 4; ++i) SET_STRING_ELT(cls, i, Rf_mkChar(cl[i]));
-      Rf_setAttrib(cond, R_ClassSymbol, cls);
+      SEXP cond = Rf_protect(make_record(
+          {{"message", &g_message}, {"call", nullptr}, {"type", &g_conv_type},
+           {"domain", &g_conv_domain}},
+          {"vantorq_conversion_error", "vantorq_error", "error", "condition"}, CE_UTF8));
       clear_texts();
       SEXP call = Rf_protect(Rf_lang2(Rf_install("stop"), cond));
       Rf_eval(call, R_BaseEnv);
-      Rf_unprotect(4);
+      Rf_unprotect(2);
       break;
     }
     case stashed::none:

@@ -19,6 +19,7 @@
 #pragma once
 #include <cpp11/protect.hpp>
 
+#include "conversion_scope.h"
 #include "errors.h"
 
 namespace vq {
@@ -47,7 +48,8 @@ class entry_guard {
   const char* name_;
   int protect_depth_;
   int uncaught_;
-  bool saved_raise_;
+  // Every entry point starts outside the R interface's conversion scope.
+  conversion_scope_hidden scope_;
 };
 
 // Held around the whole of an entry point: its body, the catch that takes
@@ -63,26 +65,6 @@ class boundary_lock {
   boundary_lock(const boundary_lock&) = delete;
   boundary_lock& operator=(const boundary_lock&) = delete;
 };
-
-// Made by the entry points of the R interface (vq_exec and the vq_obj_*
-// family).  While one is alive, a failed conversion is raised as a
-// condition of class "vantorq_conversion_error" instead of being handed back
-// as an error record (class "ERROR_MESSAGE"), and R errors that the
-// library's R services catch print nothing.  Every entry point starts
-// without one, so the low-level entry points keep their records and
-// messages even when a hook's R code calls them.
-class raise_conversion_failures {
- public:
-  raise_conversion_failures();
-  ~raise_conversion_failures();
-  raise_conversion_failures(const raise_conversion_failures&) = delete;
-  raise_conversion_failures& operator=(const raise_conversion_failures&) = delete;
-
- private:
-  bool saved_;
-};
-// Whether a raise_conversion_failures is in force.
-bool conversion_failures_raise();
 
 // The R condition for a Python exception: list(message, call = NULL, type,
 // value, traceback) of class c("vantorq_python_error", "error",

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "conversion_scope.h"
+
 namespace vq {
 
 // An error to be reported to R with exactly this message.
@@ -74,13 +76,12 @@ class conversion_error : public r_error {
 
 // At the R interface every failure of a conversion is a conversion error:
 // runs `convert()` and, while conversion failures are raised
-// (conversion_failures_raise()), turns a plain r_error it throws into a
+// (for_interface(), core/conversion_scope.h), turns a plain r_error it throws into a
 // conversion_error of the same message (its `type` the message's
 // "<Name>Error: " prefix, else `type`) arising in `domain`.
 template <typename F>
 auto classed_conversion(const char* type, const char* domain, F&& convert) -> decltype(convert());
 std::string error_prefix(const std::string& message);
-bool conversion_failures_raise();
 
 // printf-style formatting into a std::string.
 std::string format(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -95,7 +96,7 @@ auto classed_conversion(const char* type, const char* domain, F&& convert) -> de
   } catch (const conversion_error&) {
     throw;
   } catch (const r_error& e) {
-    if (!conversion_failures_raise()) throw;
+    if (!for_interface()) throw;
     std::string prefix = error_prefix(e.what());
     throw conversion_error(e.what(), prefix.empty() ? type : prefix, domain);
   }

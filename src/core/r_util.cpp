@@ -7,6 +7,7 @@
 
 #include <csetjmp>
 
+#include "conditions.h"
 #include "errors.h"
 
 namespace vq {
@@ -43,15 +44,6 @@ void jump_back(void* jmpbuf, Rboolean jump) {
   if (jump) std::longjmp(*static_cast<std::jmp_buf*>(jmpbuf), 1);
 }
 
-// The text of a condition's message, or R's own text for the last error.
-std::string condition_text(SEXP cond) {
-  if (TYPEOF(cond) == VECSXP && XLENGTH(cond) > 0) {
-    SEXP msg = VECTOR_ELT(cond, 0);
-    if (TYPEOF(msg) == STRSXP && XLENGTH(msg) > 0 && STRING_ELT(msg, 0) != NA_STRING)
-      return utf8_of(STRING_ELT(msg, 0));
-  }
-  return "an R error without a message";
-}
 }  // namespace
 
 SEXP eval_catching_errors(SEXP expr, SEXP env, std::string* message) {
@@ -69,8 +61,7 @@ SEXP eval_catching_errors(SEXP expr, SEXP env, std::string* message) {
   if (!job.failed) return value;
   if (message) {
     protect_scope protect;
-    *message = condition_text(protect(value));
-    while (!message->empty() && message->back() == '\n') message->pop_back();
+    *message = condition_message(protect(value));
   }
   return nullptr;
 }

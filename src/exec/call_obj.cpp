@@ -14,31 +14,8 @@
 #include "../core/r_util.h"
 #include "../py_to_r/py_to_r.h"
 #include "../r_to_py/r_to_py.h"
+#include "call_args.h"
 #include "user_call.h"
-
-namespace {
-
-// The positional arguments as a tuple: one position per element.
-vq::py_ref positional(SEXP args) {
-  if (args == R_NilValue) return vq::py_ref(PyTuple_New(0));
-  if (!Rf_isVector(args)) vq::stop("the positional arguments must be a list or a vector");
-  return vq::py_ref(r_to_py_tuple(args));
-}
-
-// The keyword arguments as a dict, or null when there are none.
-vq::py_ref keywords(SEXP kwargs) {
-  if (kwargs == R_NilValue || Rf_xlength(kwargs) == 0) return vq::py_ref();
-  if (!Rf_isVector(kwargs)) vq::stop("the keyword arguments must be a named list");
-  SEXP names = Rf_getAttrib(kwargs, R_NamesSymbol);
-  if (TYPEOF(names) != STRSXP) vq::stop("the keyword arguments must be named");
-  R_xlen_t n = Rf_xlength(names);
-  for (R_xlen_t i = 0; i < n; ++i)
-    if (STRING_ELT(names, i) == NA_STRING || CHAR(STRING_ELT(names, i))[0] == '\0')
-      vq::stop("every keyword argument must have a name");
-  return vq::py_ref(r_to_py_dict(names, kwargs));
-}
-
-}  // namespace
 
 extern "C" {
 
@@ -53,9 +30,8 @@ SEXP py_call_obj(SEXP name, SEXP args, SEXP kwargs, SEXP simplify, SEXP convert)
   vq::closing_run();
   if (!callee) vq::stop("'%s' could not be found!", text.c_str());
   if (PyCallable_Check(callee.get()) <= 0) vq::stop("'%s' is not callable!", text.c_str());
-  vq::py_ref a = positional(args);
-  vq::py_ref kw = keywords(kwargs);
-  vq::py_ref result = vq::call_object(callee.get(), a.get(), kw.get());
+  vq::call_arguments a = vq::split_arguments(args, false, kwargs);
+  vq::py_ref result = vq::call_object(callee.get(), a.args.get(), a.kwargs.get());
   vq::closing_run();
   if (!result) vq::stop("error occured while calling '%s'", text.c_str());
   vq::sole_result fresh(result.get());

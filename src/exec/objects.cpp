@@ -21,6 +21,7 @@
 #include "../r_to_py/r_to_py.h"
 #include "../vocabulary/handles.h"
 #include "code_text.h"
+#include "call_args.h"
 #include "user_call.h"
 
 namespace {
@@ -197,37 +198,8 @@ namespace {
 // callee(...) for one R list of arguments: unnamed elements are
 // positional, named ones keywords, in their order.  The result converted.
 SEXP call_with_list(PyObject* callee, SEXP args, int f_simplify, int f_convert) {
-  R_xlen_t n = args == R_NilValue ? 0 : XLENGTH(args);
-  SEXP names = n ? Rf_getAttrib(args, R_NamesSymbol) : R_NilValue;
-  R_xlen_t n_kw = 0;
-  if (names != R_NilValue)
-    for (R_xlen_t i = 0; i < n; ++i)
-      if (STRING_ELT(names, i) != NA_STRING && CHAR(STRING_ELT(names, i))[0] != '\0') ++n_kw;
-  vq::py_ref a, kw;
-  if (n == 0) {
-    a.reset(PyTuple_New(0));
-  } else if (n_kw == 0) {
-    a.reset(r_to_py_tuple(args));
-  } else {
-    vq::protect_scope protect;
-    SEXP pos = protect(vq::safe[Rf_allocVector](VECSXP, n - n_kw));
-    SEXP kv = protect(vq::safe[Rf_allocVector](VECSXP, n_kw));
-    SEXP kn = protect(vq::safe[Rf_allocVector](STRSXP, n_kw));
-    R_xlen_t ip = 0, ik = 0;
-    for (R_xlen_t i = 0; i < n; ++i) {
-      SEXP nm = STRING_ELT(names, i);
-      if (nm != NA_STRING && CHAR(nm)[0] != '\0') {
-        SET_VECTOR_ELT(kv, ik, VECTOR_ELT(args, i));
-        SET_STRING_ELT(kn, ik++, nm);
-      } else {
-        SET_VECTOR_ELT(pos, ip++, VECTOR_ELT(args, i));
-      }
-    }
-    a.reset(ip ? r_to_py_tuple(pos) : PyTuple_New(0));
-    kw.reset(r_to_py_dict(kn, kv));
-  }
-  if (!a) vq::throw_python_error();
-  vq::py_ref result = checked(PyObject_Call(callee, a.get(), kw.get()));
+  vq::call_arguments a = vq::split_arguments(args, true);
+  vq::py_ref result = checked(PyObject_Call(callee, a.args.get(), a.kwargs.get()));
   vq::sole_result fresh(result.get());
   return py_to_r(result.get(), f_simplify, f_convert);
 }
@@ -240,6 +212,20 @@ extern "C" {
 // point behind held Python callables and vq_call(): one .Call per call.
 SEXP vq_obj_call_list(SEXP id, SEXP args, SEXP simplify, SEXP convert) {
   VQ_BEGIN
+  int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
+  if (args != R_NilValue && TYPEOF(args) != VECSXP) vq::stop("the arguments must be a list");
+  auto scope = vq::user_call::wrapping_handles(f_convert);
+  vq::py_ref obj = registered(id);
+  return call_with_list(obj.get(), args, f_simplify, f_convert);
+  VQ_END
+}
+
+// The same for a held callable, whose session token is checked here: the
+// entry point behind the R functions that stand for Python callables (the
+// R side then has nothing to check before its one .Call).
+SEXP vq_obj_call_held(SEXP id, SEXP session, SEXP args, SEXP simplify, SEXP convert) {
+  VQ_BEGIN
+  vq::check_session_token(session);
   int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
   if (args != R_NilValue && TYPEOF(args) != VECSXP) vq::stop("the arguments must be a list");
   auto scope = vq::user_call::wrapping_handles(f_convert);

@@ -7,12 +7,12 @@
 //      (errors included), so control never returns to R without it;
 //   2. interrupts: while the call runs, Ctrl-C raises KeyboardInterrupt in
 //      Python (the entry point then signals an R interrupt);
-//   3. handle wrapping: handles made meanwhile become the R interface's
-//      objects (the low-level entry points keep plain "PythonObject"
-//      handles);
-//   4. the handle registry: looked up at most once for the whole call;
-//   5. for the R interface, conversion failures are raised as R errors
-//      rather than handed back as error records (core/entry.h).
+//   3. the handle registry: looked up at most once for the whole call;
+//   4. for the R interface, its conversion scope (core/conversion_scope.h):
+//      handles made meanwhile become the R interface's objects, conversion
+//      failures are raised as R errors rather than handed back as error
+//      records, and the R interface's settings (numpy and pandas by
+//      default) apply.  The low-level entry points open none.
 //
 // They are undone in the reverse order when the call ends.
 #pragma once
@@ -23,6 +23,7 @@
 #include "../core/entry.h"
 #include "../binding/lifecycle.h"
 #include "../binding/python_lock.h"
+#include "../core/conversion_scope.h"
 #include "../vocabulary/handles.h"
 #include "../vocabulary/registry.h"
 
@@ -30,8 +31,8 @@ namespace vq {
 
 class user_call {
  public:
-  // For the R interface: handles become its objects; `convert` is whether
-  // the caller asked for converted values.
+  // For the R interface: its conversion scope; `convert` is whether the
+  // caller asked for converted values.
   static user_call wrapping_handles(bool convert = true) { return user_call(true, true, convert); }
   // For the low-level entry points: plain handles.
   static user_call plain_handles() { return user_call(true, false, true); }
@@ -45,10 +46,7 @@ class user_call {
  private:
   user_call(bool interruptible, bool wrap, bool convert) {
     if (interruptible) interrupts_.emplace();
-    if (wrap) {
-      wrapped_handles_.emplace(convert);
-      raising_.emplace();
-    }
+    if (wrap) interface_.emplace(convert);
   }
 
   // The interpreter's lock (binding/python_lock.h).  The entry point's
@@ -57,9 +55,8 @@ class user_call {
   python_lock lock_;
   closing_run_guard closing_run_;
   std::optional<interrupt_scope> interrupts_;
-  std::optional<wrap_handles> wrapped_handles_;
   registry_scope registry_;
-  std::optional<raise_conversion_failures> raising_;
+  std::optional<conversion_scope> interface_;
 };
 
 }  // namespace vq

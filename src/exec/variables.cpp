@@ -245,7 +245,7 @@ SEXP r_set_py(SEXP target, SEXP key, SEXP value) {
 
 // A global of __main__ assigned for the R interface (vq_set): the name
 // must be one string and a Python name (an R error otherwise); values convert with the interface's forms (see
-// vq::wrap_handles).  0, or -1 when the assignment was refused.
+// vq::conversion_scope).  0, or -1 when the assignment was refused.
 SEXP vq_set_global(SEXP name, SEXP value) {
   VQ_BEGIN
   if (TYPEOF(name) != STRSXP || XLENGTH(name) != 1 || STRING_ELT(name, 0) == NA_STRING)

@@ -5,6 +5,7 @@
 // optional library's class; only py_get_container_type_old runs Python code.
 #include <cstring>
 
+#include "../binding/helper_table.h"
 #include "../binding/py_error.h"
 #include "../binding/refs.h"
 #include "../core/entry.h"
@@ -119,12 +120,12 @@ int py_get_container_type(PyObject* obj) {
   if (vq::is_list(obj)) {
     int code = code_by_name(obj, k_list_shapes);
     if (code >= 0) return code;
-    if (py_nltk_tree_type && vq::is_instance(obj, py_nltk_tree_type)) return CONTAINER_NLTK_TREE;
+    if (PyObject* tree = vq::nltk_tree_type(); tree && vq::is_instance(obj, tree)) return CONTAINER_NLTK_TREE;
     return CONTAINER_LIST;
   }
   if (vq::is_tuple(obj)) return named(obj, "Vantorq.ttuple") ? CONTAINER_TTUPLE : CONTAINER_TUPLE;
   // Before the dict test: a sparse class may also derive from dict.
-  if (py_scipy_type && vq::is_instance(obj, py_scipy_type)) {
+  if (PyObject* sparse = vq::scipy_sparse_type(); sparse && vq::is_instance(obj, sparse)) {
     int code = code_by_name(obj, k_scipy_formats);
     if (code >= 0) return code;
   }
@@ -132,7 +133,7 @@ int py_get_container_type(PyObject* obj) {
     int code = code_by_name(obj, k_dict_shapes);
     return code >= 0 ? code : CONTAINER_DICT;
   }
-  if (py_numpy_type && vq::is_instance(obj, py_numpy_type)) {
+  if (PyObject* numpy = vq::numpy_types(); numpy && vq::is_instance(obj, numpy)) {
     // An object whose shape cannot be read is not taken for a numpy one.
     long d = numpy_shape_len(obj);
     if (d >= 0) {
@@ -145,8 +146,12 @@ int py_get_container_type(PyObject* obj) {
 }
 
 int py_get_container_type_old(PyObject* obj) {
-  Py_IncRef(obj);  // the call takes over this reference
-  vq::py_ref result(Py_call_1_arg("__R__.get_container_type", obj));
+  vq::py_ref result;
+  try {
+    result = vq::call_helper_on(vq::helper::get_container_type, obj);
+  } catch (const vq::python_error&) {
+    return -1;
+  }
   if (!result || !vq::is_exact_int(result.get())) return -1;
   return static_cast<int>(vq::p2r::result_as_long(result));
 }

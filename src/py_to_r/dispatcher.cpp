@@ -5,6 +5,7 @@
 // recognise through the helper namespace's __R__.to_r first.
 #include <climits>
 
+#include "../binding/helper_table.h"
 #include "../binding/lifecycle.h"
 #include "../binding/py_error.h"
 #include "../R_Run_Fun/r_function_object.h"
@@ -154,7 +155,9 @@ PyObject* py_to_r_typecast(PyObject* obj, int flag) {
   vq::py_ref result = vq::call_object(PY_To_R_Typecast, args.get(), nullptr);
   vq::closing_run();
   if (result) return result.release();
-  return py_get_py_obj("__R__.Vantorq_Error('while typecasting from Python to R')");
+  vq::py_ref message(PyUnicode_FromString("while typecasting from Python to R"));
+  if (!message) vq::throw_python_error();
+  return vq::call_helper(vq::helper::Vantorq_Error, std::move(message)).release();
 }
 
 SEXP py_to_r__(PyObject* obj, int simplify, int convert) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 
+#include "../binding/helper_table.h"
 #include "../R_Run_Fun/r_services.h"
 #include "../binding/py_error.h"
 #include "../binding/refs.h"
@@ -27,12 +28,6 @@ vq::p2r::attr_name g_to_r("to_r");
 
 std::string to_r_name(PyObject* obj) { return std::string(vq::type_name(obj)) + ".to_r()"; }
 
-// __R__.<helper>(obj), which takes over a reference of its own.  Null when
-// the call raised (the exception is kept as the last Python error).
-vq::py_ref call_helper(const char* helper, PyObject* obj) {
-  Py_IncRef(obj);
-  return vq::py_ref(Py_call_1_arg(helper, obj));
-}
 
 // The dict a dict converter works on: a failed call or anything but a dict
 // is an R error naming the helper.
@@ -42,8 +37,9 @@ vq::py_ref require_dict(vq::py_ref data, const std::string& helper) {
   return data;
 }
 
-vq::py_ref helper_dict(const char* helper, PyObject* obj) {
-  return require_dict(call_helper(helper, obj), helper);
+// __R__.<h>(obj), which must give a dict.
+vq::py_ref helper_dict(vq::helper h, PyObject* obj) {
+  return require_dict(vq::call_helper_on(h, obj), vq::helper_name(h));
 }
 
 vq::py_ref to_r_dict(PyObject* obj) {
@@ -99,7 +95,7 @@ SEXP hook_from_to_r(PyObject* obj, const char* null_message, int simplify, const
   vq::py_ref data = vq::p2r::call_method0(obj, g_to_r);
   if (!data) {
     // The R interface reports no failure as a value.
-    if (vq::conversion_failures_raise())
+    if (vq::for_interface())
       vq::throw_python_error(vq::last_python_error(), to_r_name(obj) + " failed");
     Rprintf("%s", null_message);
     return R_NilValue;
@@ -140,7 +136,7 @@ SEXP py_df_to_r_df(PyObject* obj) {
 
 SEXP py_error_to_r_error(PyObject* obj) {
   // The R interface reports no failure as a value.
-  if (obj && vq::conversion_failures_raise()) vq::throw_error_object(obj);
+  if (obj && vq::for_interface()) vq::throw_error_object(obj);
   return hook_from_to_r(obj, "py_error_to_r_error is NULL!\n", 0, "error");
 }
 
@@ -150,7 +146,7 @@ SEXP py_array_to_r_array(PyObject* obj) {
 
 SEXP py_numpy_array_to_r_array(PyObject* obj) {
   if (null_object(obj, "py_numpy_array_to_r_array is NULL!\n")) return R_NilValue;
-  vq::py_ref data = helper_dict("__R__.numpy_array_to_tlist", obj);
+  vq::py_ref data = helper_dict(vq::helper::numpy_array_to_tlist, obj);
   return postprocess(data, 1, "array");
 }
 
@@ -177,16 +173,15 @@ SEXP py_numpy_matrix_to_r_matrix(PyObject* obj) {
   if (SEXP fast = vq::numpy_to_r_fast(obj, CONTAINER_NUMPY_MATRIX)) return fast;
   // A matrix without an R form is an R error carrying the helper's
   // exception, never a NULL.
-  vq::py_ref dict = call_helper("__R__.numpy_matrix_to_dict", obj);
-  if (!dict) vq::p2r::helper_failed("__R__.numpy_matrix_to_dict");
-  if (!vq::is_exact_dict(dict.get()))
-    vq::p2r::helper_not_dict("__R__.numpy_matrix_to_dict", dict.get());
+  const vq::helper h = vq::helper::numpy_matrix_to_dict;
+  vq::py_ref dict = vq::call_helper_on(h, obj);
+  if (!vq::is_exact_dict(dict.get())) vq::p2r::helper_not_dict(vq::helper_name(h), dict.get());
   return matrix_from_list_byrow(dict_to_r_list(dict, 0));
 }
 
 SEXP py_cvxopt_matrix_to_r_matrix(PyObject* obj) {
   if (null_object(obj, "py_numpy_matrix_to_r_matrix is NULL!\n")) return R_NilValue;
-  vq::py_ref dict = helper_dict("__R__.cvxopt_matrix_to_dict", obj);
+  vq::py_ref dict = helper_dict(vq::helper::cvxopt_matrix_to_dict, obj);
   return matrix_from_list_bycol(dict_to_r_list(dict, 0));
 }
 
@@ -197,12 +192,12 @@ SEXP py_stm_matrix_to_r_stm_matrix(PyObject* obj) {
 }
 
 SEXP py_cvxopt_sparse_matrix_to_r_stm_matrix(PyObject* obj) {
-  vq::py_ref dict = helper_dict("__R__.cvxopt_sparse_matrix_to_dict", obj);
+  vq::py_ref dict = helper_dict(vq::helper::cvxopt_sparse_matrix_to_dict, obj);
   return with_class(dict_to_r_list(dict, 0), "simple_triplet_matrix");
 }
 
 SEXP py_scipy_sparse_matrix_to_r_stm_matrix(PyObject* obj) {
-  vq::py_ref dict = helper_dict("__R__.scipy_sparse_matrix_to_dict", obj);
+  vq::py_ref dict = helper_dict(vq::helper::scipy_sparse_matrix_to_dict, obj);
   return with_class(dict_to_r_list(dict, 0), "simple_triplet_matrix");
 }
 
@@ -219,16 +214,19 @@ SEXP py_pandas_data_frame_to_r_data_frame(PyObject* obj) {
   // helper cannot do is left to the general one, which reports it.
   vq::py_ref dict;
   if (vq::fast_paths_enabled()) {
-    Py_IncRef(obj);  // the call takes over this reference
-    vq::py_ref arrays(Py_call_1_arg("__R__.pandas_data_frame_to_arrays", obj));
+    vq::py_ref arrays;
+    try {
+      arrays = vq::call_helper_on(vq::helper::pandas_data_frame_to_arrays, obj);
+    } catch (const vq::python_error&) {
+    }
     if (arrays && vq::is_exact_dict(arrays.get())) dict = std::move(arrays);
   }
-  if (!dict) dict = helper_dict("__R__.pandas_data_frame_to_list", obj);
+  if (!dict) dict = helper_dict(vq::helper::pandas_data_frame_to_list, obj);
   return data_frame_from_list(dict_to_r_list(dict, 1));
 }
 
 SEXP py_nltk_tree_to_nlp_tree(PyObject* obj) {
-  vq::py_ref dict = helper_dict("__R__.nltk_tree_to_dict", obj);
+  vq::py_ref dict = helper_dict(vq::helper::nltk_tree_to_dict, obj);
   vq::protect_scope protect;
   SEXP x = protect(dict_to_r_list(dict, 0));
   return py_to_r_postprocessing(x, "Tree");

@@ -6,6 +6,7 @@
 // other objects the call.
 #include <cstring>
 
+#include "../binding/helper_table.h"
 #include "../binding/py_call.h"
 #include "../binding/py_error.h"
 #include "../binding/refs.h"
@@ -36,10 +37,7 @@ namespace p2r {
 
 SEXP pandas_vector_to_r(PyObject* obj) {
   if (!maybe_pandas_vector(obj)) return nullptr;
-  Py_IncRef(obj);  // the call takes over this reference
-  py_ref value(Py_call_1_arg("__R__.pandas_vector_to_r", obj));
-  if (!value) helper_failed("__R__.pandas_vector_to_r");
-  if (is_error_object(value.get())) helper_not_dict("__R__.pandas_vector_to_r", value.get());
+  py_ref value = call_helper_on(helper::pandas_vector_to_r, obj);
   if (is_none(value.get())) return nullptr;
   return convert_element(value.get(), 1);
 }

@@ -4,6 +4,7 @@
 // strings as for the low-level entry points.
 #include <cstring>
 
+#include "../core/conversion_scope.h"
 #include "../binding/api_table.h"
 #include "../binding/py_call.h"
 #include "../binding/py_error.h"
@@ -16,7 +17,7 @@
 namespace vq {
 namespace p2r {
 
-bool bytes_as_raw() { return GLOPT_CHARACTER_TO_UNICODE && wrap_handles::active(); }
+bool bytes_as_raw() { return GLOPT_CHARACTER_TO_UNICODE && for_interface(); }
 
 bool is_bytes_like(PyObject* obj) {
   return is_exact_bytes(obj) || std::strcmp(type_name(obj), "bytearray") == 0;

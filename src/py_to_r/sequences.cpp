@@ -7,6 +7,7 @@
 #include <climits>
 #include <vector>
 
+#include "../binding/helper_table.h"
 #include "../binding/interrupts.h"
 #include "../binding/py_error.h"
 #include "../binding/refs.h"
@@ -481,16 +482,10 @@ SEXP py_vec_to_r_vec(PyObject* names, PyObject* values, int code) {
 
 SEXP py_numpy_vector_to_r_vector(PyObject* obj) {
   if (SEXP fast = vq::numpy_to_r_fast(obj, CONTAINER_NUMPY_VECTOR)) return fast;
-  Py_IncRef(obj);  // the call takes over this reference
-  vq::py_ref tlist(Py_call_1_arg("__R__.numpy_vector_to_tlist", obj));
-  if (!tlist) vq::p2r::helper_failed("__R__.numpy_vector_to_tlist");
+  vq::py_ref tlist = vq::call_helper_on(vq::helper::numpy_vector_to_tlist, obj);
   // Arrays whose R form is not an atomic vector (dates, structured and
   // object arrays) come back as any convertible value.
-  if (!Py_Type_Check(tlist.get(), "Vantorq.tlist")) {
-    if (vq::is_error_object(tlist.get()))
-      vq::p2r::helper_not_dict("__R__.numpy_vector_to_tlist", tlist.get());
-    return vq::p2r::convert_element(tlist.get(), 1);
-  }
+  if (!Py_Type_Check(tlist.get(), "Vantorq.tlist")) return vq::p2r::convert_element(tlist.get(), 1);
   int code = r_type_code(tlist.get());
   if (code == TYPE_NONE) return R_NilValue;
   return py_list_to_r_vec(tlist.get(), code);

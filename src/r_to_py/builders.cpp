@@ -3,6 +3,7 @@
 // chosen by element type code, and the vector shapes built with them.
 #include <Rinternals.h>
 
+#include "../binding/helper_table.h"
 #include "../binding/api_table.h"
 #include "../core/errors.h"
 #include "../vocabulary/codes.h"
@@ -36,16 +37,17 @@ int column(int code) {
   }
 }
 
-const char* const k_vec[] = {"__R__.vec_bool",  "__R__.vec_int",    "__R__.vec_long",
-                             "__R__.vec_float", "__R__.vec_string", "__R__.vec_unicode"};
-const char* const k_matrix[] = {"__R__.matrix_bool",   "__R__.matrix_int",
-                                "__R__.matrix_long",   "__R__.matrix_float",
-                                "__R__.matrix_string", "__R__.matrix_unicode"};
-const char* const k_tlist[] = {"__R__.tlist_bool",  "__R__.tlist_int",    "__R__.tlist_long",
-                               "__R__.tlist_float", "__R__.tlist_string", "__R__.tlist_unicode"};
-const char* const k_ttuple[] = {"__R__.ttuple_bool",   "__R__.ttuple_int",
-                                "__R__.ttuple_long",   "__R__.ttuple_float",
-                                "__R__.ttuple_string", "__R__.ttuple_unicode"};
+using vq::helper;
+#define VQ_TYPED_HELPERS(kind)                                                   \
+  {                                                                              \
+    helper::kind##_bool, helper::kind##_int, helper::kind##_long,                \
+        helper::kind##_float, helper::kind##_string, helper::kind##_unicode      \
+  }
+const helper k_vec[] = VQ_TYPED_HELPERS(vec);
+const helper k_matrix[] = VQ_TYPED_HELPERS(matrix);
+const helper k_tlist[] = VQ_TYPED_HELPERS(tlist);
+const helper k_ttuple[] = VQ_TYPED_HELPERS(ttuple);
+#undef VQ_TYPED_HELPERS
 
 // A factor's elements arrive as its labels, so its builders are those of
 // unicode strings.
@@ -65,29 +67,29 @@ PyObject* Py_Vec(PyObject* values, PyObject* names, int code) {
   py_ref v(values), n(names);
   int c = column(code);
   if (c < 0) return v.release();
-  return vq::r2p::call_helper(k_vec[c], std::move(v), std::move(n)).release();
+  return vq::call_helper(k_vec[c], std::move(v), std::move(n)).release();
 }
 
 PyObject* Py_Matrix(PyObject* values, PyObject* dim, PyObject* dimnames, int code) {
   py_ref v(values), d(dim), dn(dimnames);
   int c = column(code);
-  const char* name = code == TYPE_LIST ? "__R__.matrix_list" : c < 0 ? nullptr : k_matrix[c];
-  if (!name) return v.release();
-  return vq::r2p::call_helper(name, std::move(v), std::move(d), std::move(dn)).release();
+  if (code != TYPE_LIST && c < 0) return v.release();
+  helper h = code == TYPE_LIST ? helper::matrix_list : k_matrix[c];
+  return vq::call_helper(h, std::move(v), std::move(d), std::move(dn)).release();
 }
 
 PyObject* Py_Tlist(PyObject* values, int code) {
   py_ref v(values);
   int c = column(code);
   if (c < 0) return v.release();
-  return vq::r2p::call_helper(k_tlist[c], std::move(v)).release();
+  return vq::call_helper(k_tlist[c], std::move(v)).release();
 }
 
 PyObject* Py_Ttuple(PyObject* values, int code) {
   py_ref v(values);
   int c = column(code);
   if (c < 0) return v.release();
-  return vq::r2p::call_helper(k_ttuple[c], std::move(v)).release();
+  return vq::call_helper(k_ttuple[c], std::move(v)).release();
 }
 
 PyObject* r_to_py_vector(SEXP x) {

@@ -7,6 +7,8 @@
 
 #include <string>
 
+#include "../core/conversion_scope.h"
+#include "../binding/helper_table.h"
 #include "../R_Run_Fun/r_function_object.h"
 #include "../R_Run_Fun/r_services.h"
 #include "../core/errors.h"
@@ -25,7 +27,8 @@
 namespace {
 
 using vq::py_ref;
-using vq::r2p::call_helper;
+using vq::call_helper;
+using vq::helper;
 using vq::r2p::call_method;
 
 // The method that turns a simple triplet matrix into the sparse format its
@@ -139,7 +142,7 @@ PyObject* dispatch(SEXP x, const hook_chain* chain) {
   if (TYPEOF(x) == EXPRSXP) vq::r2p::no_python_form(x);
   // At the R interface a raw vector (not a matrix or array) is one bytes
   // object.
-  if (TYPEOF(x) == RAWSXP && !Rf_isArray(x) && vq::wrap_handles::active())
+  if (TYPEOF(x) == RAWSXP && !Rf_isArray(x) && vq::for_interface())
     return vq::r2p::raw_to_bytes(x);
   const int code = r_GetR_Container(x);
   switch (code) {
@@ -157,7 +160,7 @@ PyObject* dispatch(SEXP x, const hook_chain* chain) {
       return r_to_py_ttuple(x);
     case CONTAINER_NUMPY_VECTOR:
       if (PyObject* fast = vq::r_to_numpy_fast(x, code)) return fast;
-      return call_helper("__R__.numpy_array", py_ref(r_to_py_tlist(x))).release();
+      return call_helper(helper::numpy_array, py_ref(r_to_py_tlist(x))).release();
     case CONTAINER_VECTOR_AS_TUPLE:
     case CONTAINER_TUPLE:
       return r_to_py_tuple(x);
@@ -171,9 +174,9 @@ PyObject* dispatch(SEXP x, const hook_chain* chain) {
       return call_method(py_ref(r_to_py_matrix(x)), "to_list_of_list").release();
     case CONTAINER_NUMPY_MATRIX:
       if (PyObject* fast = vq::r_to_numpy_fast(x, code)) return fast;
-      return call_helper("__R__.matrix_to_numpy", py_ref(r_to_py_matrix(x))).release();
+      return call_helper(helper::matrix_to_numpy, py_ref(r_to_py_matrix(x))).release();
     case CONTAINER_CVXOPT_MATRIX:
-      return call_helper("__R__.matrix_to_cvxopt", py_ref(r_to_py_matrix(x))).release();
+      return call_helper(helper::matrix_to_cvxopt, py_ref(r_to_py_matrix(x))).release();
     case CONTAINER_ARRAY:
       return r_to_py_array(x);
     case CONTAINER_NUMPY_ARRAY:

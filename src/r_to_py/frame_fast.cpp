@@ -1,3 +1,4 @@
+#include "../binding/helper_table.h"
 #include "frame_fast.h"
 
 #include <cstring>
@@ -226,8 +227,8 @@ PyObject* r_to_pandas_frame_fast(SEXP x) {
   // runs and reports the failure in its own words.
   py_ref frame;
   try {
-    frame = r2p::call_helper(
-        own_arrays ? "__R__.pandas_frame_of_own_arrays" : "__R__.pandas_frame_from_columns",
+    frame = call_helper(
+        own_arrays ? helper::pandas_frame_of_own_arrays : helper::pandas_frame_from_columns,
         std::move(columns), std::move(rownames), std::move(colnames), std::move(n));
   } catch (const python_error&) {
     return nullptr;

@@ -5,6 +5,7 @@
 #include "../R_Run_Fun/r_services.h"
 #include "../binding/api_table.h"
 #include "../binding/py_error.h"
+#include "../core/conversion_scope.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
 #include "../vocabulary/handles.h"
@@ -13,7 +14,7 @@ namespace vq {
 namespace r2p {
 
 SEXP interface_value(SEXP x) {
-  if (!wrap_handles::active() || TYPEOF(x) != CPLXSXP) return R_NilValue;
+  if (!for_interface() || TYPEOF(x) != CPLXSXP) return R_NilValue;
   // Complex vectors: Python complex numbers (numpy complex128 arrays with
   // the "numpy" hint), made by the R interface's hook.
   SEXP hook = find_hook("r_to_py_preprocessing", "complex");

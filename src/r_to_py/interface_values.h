@@ -1,6 +1,6 @@
 // Conversions that only the package's R interface (vq_set, vq_call, vq_py
 // and the object methods) asks for: while its entry points convert (a
-// wrap_handles scope is alive), values the low-level entry points refuse
+// conversion scope is open, core/conversion_scope.h), values the low-level entry points refuse
 // (complex vectors) are handed to their R hook instead.
 #pragma once
 #include <Rinternals.h>

@@ -6,6 +6,7 @@
 
 #include <Rinternals.h>
 
+#include "../binding/helper_table.h"
 #include "../R_Run_Fun/r_services.h"
 #include "../binding/api_table.h"
 #include "../binding/py_error.h"
@@ -129,7 +130,7 @@ PyObject* r_to_py_array(SEXP x) {
   py_ref dim(r_to_py_tuple(Rf_getAttrib(x, R_DimSymbol)));
   py_ref code(PyInt_FromLong(type));
   if (!code) vq::throw_python_error();
-  return vq::r2p::call_helper("__R__.new_array", std::move(values), std::move(dim),
+  return vq::call_helper(vq::helper::new_array, std::move(values), std::move(dim),
                               py_ref(vq::r2p::new_none()), std::move(code))
       .release();
 }
@@ -183,7 +184,7 @@ PyObject* r_to_py_data_frame(SEXP x) {
     colnames.reset(r_to_py(names));
   }
   py_ref dim(r_to_py(Rf_getAttrib(x, R_DimSymbol)));
-  return vq::r2p::call_helper("__R__.new_data_frame", std::move(columns), std::move(rownames),
+  return vq::call_helper(vq::helper::new_data_frame, std::move(columns), std::move(rownames),
                               std::move(colnames), std::move(dim))
       .release();
 }
@@ -203,13 +204,13 @@ PyObject* r_to_py_simple_triplet_matrix(SEXP x) {
     vq::option_override int_to_long(GLOPT_INT_TO_LONG, 0);
     components.reset(r_to_py_dict(Rf_getAttrib(x, R_NamesSymbol), x));
   }
-  return vq::r2p::call_helper("__R__.simple_triplet_matrix_from_dict", std::move(components))
+  return vq::call_helper(vq::helper::simple_triplet_matrix_from_dict, std::move(components))
       .release();
 }
 
 PyObject* r_to_py_tree(SEXP x) {
   py_ref components(r_to_py_dict(Rf_getAttrib(x, R_NamesSymbol), x));
-  py_ref tree = vq::r2p::call_helper("__R__.new_tree", std::move(components));
+  py_ref tree = vq::call_helper(vq::helper::new_tree, std::move(components));
   return vq::r2p::call_method(std::move(tree), "to_nltk_tree").release();
 }
 

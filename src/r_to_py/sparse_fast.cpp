@@ -1,3 +1,4 @@
+#include "../binding/helper_table.h"
 #include "sparse_fast.h"
 
 #include <cstring>
@@ -244,8 +245,8 @@ PyObject* r_to_scipy_sparse_fast(SEXP x, int container) {
   // What the helper refuses (indices outside the matrix, bad dimnames) is
   // left to the general path, which reports it in its own words.
   try {
-    return r2p::call_helper("__R__.scipy_sparse_from_arrays", std::move(indices), std::move(pv),
-                            std::move(shape), std::move(fmt))
+    return call_helper(helper::scipy_sparse_from_arrays, std::move(indices), std::move(pv),
+                       std::move(shape), std::move(fmt))
         .release();
   } catch (const python_error&) {
     return nullptr;

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "../core/conversion_scope.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
 #include "codes.h"
@@ -43,6 +44,16 @@ class hints {
  private:
   SEXP comment_ = R_NilValue;
 };
+
+// The R interface's library-shape defaults, for its calls' conversions only.
+bool numpy_default() {
+  const vq::conversion_scope* s = vq::conversion_scope::current();
+  return s && s->settings().numpy_default;
+}
+bool pandas_default() {
+  const vq::conversion_scope* s = vq::conversion_scope::current();
+  return s && s->settings().pandas_default;
+}
 
 bool first_class_is(SEXP x, const char* name) {
   SEXP cls = Rf_getAttrib(x, R_ClassSymbol);
@@ -100,7 +111,7 @@ int vector_container(SEXP x, const hints& h) {
 
 int list_container(SEXP x, const hints& h) {
   if (Rf_isFrame(x))
-    return h.has("pandas") || VQ_DEFAULT_PANDAS ? CONTAINER_PANDAS_DATA_FRAME
+    return h.has("pandas") || pandas_default() ? CONTAINER_PANDAS_DATA_FRAME
                                                 : CONTAINER_DATA_FRAME;
   if (first_class_is(x, "Tree")) return CONTAINER_NLTK_TREE;
   if (!compare_r_class(x, "simple_triplet_matrix")) {
@@ -155,8 +166,8 @@ int r_GetR_Container(SEXP x) {
     if (Rf_isArray(x)) {
       if (Rf_isMatrix(x))
         return first_hint(h, k_matrix_hints,
-                          VQ_DEFAULT_NUMPY ? CONTAINER_NUMPY_MATRIX : CONTAINER_MATRIX);
-      return h.has("numpy") || VQ_DEFAULT_NUMPY ? CONTAINER_NUMPY_ARRAY : CONTAINER_ARRAY;
+                          numpy_default() ? CONTAINER_NUMPY_MATRIX : CONTAINER_MATRIX);
+      return h.has("numpy") || numpy_default() ? CONTAINER_NUMPY_ARRAY : CONTAINER_ARRAY;
     }
     if (Rf_isNewList(x)) return list_container(x, h);
     return vector_container(x, h);

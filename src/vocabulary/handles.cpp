@@ -1,3 +1,4 @@
+#include "../core/conversion_scope.h"
 #include "handles.h"
 
 #include <R_ext/Print.h>
@@ -25,19 +26,19 @@ int objectCounter = 0;
 
 namespace {
 
-bool g_wrap_handles = false;
-bool g_wrap_convert = true;
-
 const char k_prefix[] = "Vantorq_Object";
 
 SEXP g_handle_wrapper = R_NilValue;  // preserved R function
 
-// wrapper(handle, convert), evaluated with errors trapped.
+// wrapper(handle, convert), evaluated with errors trapped: within the R
+// interface's conversion scope, handles become its objects; the low-level
+// entry points keep the plain "PythonObject" handles.
 SEXP wrap(SEXP handle) {
-  if (!g_wrap_handles || g_handle_wrapper == R_NilValue) return handle;
+  const vq::conversion_scope* scope = vq::conversion_scope::current();
+  if (!scope || g_handle_wrapper == R_NilValue) return handle;
   vq::protect_scope protect;
   protect(handle);
-  SEXP flag = protect(vq::safe[Rf_ScalarLogical](g_wrap_convert));
+  SEXP flag = protect(vq::safe[Rf_ScalarLogical](scope->convert()));
   SEXP call = protect(vq::safe[Rf_lang3](g_handle_wrapper, handle, flag));
   int err = 0;
   SEXP out = R_tryEval(call, R_GlobalEnv, &err);
@@ -239,16 +240,6 @@ PyObject* literal_key(const location_part& part) {
 }  // namespace
 
 namespace vq {
-wrap_handles::wrap_handles(bool convert) : saved_(g_wrap_handles), saved_convert_(g_wrap_convert) {
-  g_wrap_handles = true;
-  g_wrap_convert = convert;
-}
-bool wrap_handles::active() { return g_wrap_handles; }
-
-wrap_handles::~wrap_handles() {
-  g_wrap_handles = saved_;
-  g_wrap_convert = saved_convert_;
-}
 
 bool session_is_live(SEXP token) {
   return TYPEOF(token) == EXTPTRSXP && g_session_anchor &&
@@ -256,8 +247,9 @@ bool session_is_live(SEXP token) {
          g_session_generation == interpreter_generation() && interpreter_running();
 }
 
-void check_session(SEXP x) {
-  SEXP token = session_of(x);
+void check_session(SEXP x) { check_session_token(session_of(x)); }
+
+void check_session_token(SEXP token) {
   if (token && session_is_live(token)) return;
   if (!interpreter_running() && interpreter_generation() > 0 && token &&
       TYPEOF(token) == EXTPTRSXP && R_ExternalPtrAddr(token) &&

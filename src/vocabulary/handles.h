@@ -11,32 +11,13 @@
 #include "../binding/py_types.h"
 
 namespace vq {
-// While one of these lives, handles made by py_class are handed to the
-// package's R wrapper, which turns them into "Vantorq_Object" objects (the
-// form the R interface gives its users).  The low-level entry points keep
-// the plain "PythonObject" handles.
-class wrap_handles {
- public:
-  // `convert`: whether the caller asked for converted values (FALSE: every
-  // value is to stay a Python object).
-  explicit wrap_handles(bool convert = true);
-  ~wrap_handles();
-  wrap_handles(const wrap_handles&) = delete;
-  wrap_handles& operator=(const wrap_handles&) = delete;
-  // Whether a conversion is being made for the R interface (a scope is
-  // alive): it may offer forms the low-level entry points do not.
-  static bool active();
-
- private:
-  bool saved_;
-  bool saved_convert_;
-};
-
 // Whether `token` is the session pointer of the running interpreter.
 bool session_is_live(SEXP token);
 // Raises an R error unless x (an R object standing for a Python object)
 // carries the session pointer of the running interpreter.
 void check_session(SEXP x);
+// The same check of a session token itself (the ".session" of an object).
+void check_session_token(SEXP token);
 // The Python object an R object of class "Vantorq_Object" stands for (a new
 // reference): its session is checked, then its location is checked against
 // the one form the package writes and resolved from the registry.  R errors

@@ -1,5 +1,6 @@
 #include "options.h"
 
+#include "../core/conversion_scope.h"
 #include "../core/entry.h"
 #include "../core/r_util.h"
 
@@ -8,8 +9,6 @@ int GLOPT_INT_TO_LONG = 1;
 int GLOPT_CHARACTER_TO_UNICODE = 1;
 int GLOPT_VECTOR_TO_LIST = 0;
 int GLOPT_VECTOR_TO_TLIST = 0;
-int VQ_DEFAULT_NUMPY = 0;
-int VQ_DEFAULT_PANDAS = 0;
 }
 
 namespace {
@@ -64,18 +63,20 @@ SEXP get_library_defaults(void) {
   VQ_BEGIN
   vq::protect_scope protect;
   SEXP out = protect(vq::safe[Rf_allocVector](LGLSXP, 2));
-  LOGICAL(out)[0] = VQ_DEFAULT_NUMPY != 0;
-  LOGICAL(out)[1] = VQ_DEFAULT_PANDAS != 0;
+  const vq::interface_settings& s = vq::interface_defaults();
+  LOGICAL(out)[0] = s.numpy_default;
+  LOGICAL(out)[1] = s.pandas_default;
   return out;
   VQ_END
 }
 SEXP set_library_defaults(SEXP numpy, SEXP pandas) {
   VQ_BEGIN
-  int n = VQ_DEFAULT_NUMPY, p = VQ_DEFAULT_PANDAS;
+  vq::interface_settings& s = vq::interface_defaults();
+  int n = s.numpy_default, p = s.pandas_default;
   store(n, numpy);
   store(p, pandas);
-  VQ_DEFAULT_NUMPY = n;
-  VQ_DEFAULT_PANDAS = p;
+  s.numpy_default = n != 0;
+  s.pandas_default = p != 0;
   return R_NilValue;
   VQ_END
 }

@@ -1,5 +1,5 @@
-// The four process-wide conversion options, and the two library-shape
-// defaults.  Each is read as a boolean.
+// The four process-wide conversion options, each read as a boolean, and
+// the R interface's library-shape defaults.
 #pragma once
 #include <Rinternals.h>
 
@@ -16,11 +16,11 @@ SEXP set_character_to_py_unicode_flag(SEXP value);
 SEXP get_vec_to_list_flag(void);
 SEXP set_vec_to_list_flag(SEXP value);
 
-// Library shapes by default: when set, matrices and arrays without a shape
-// hint are classified as numpy arrays, data frames without one as pandas
-// DataFrames.  The R side sets them only where the library can be used.
-extern int VQ_DEFAULT_NUMPY;
-extern int VQ_DEFAULT_PANDAS;
+// Library shapes by default, for the R interface only: when set, matrices
+// and arrays without a shape hint are classified as numpy arrays, data
+// frames without one as pandas DataFrames, in the conversions of the R
+// interface's calls (core/conversion_scope.h).  The R side sets them only
+// where the library can be used.
 SEXP get_library_defaults(void);
 SEXP set_library_defaults(SEXP numpy, SEXP pandas);
 }

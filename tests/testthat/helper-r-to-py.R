@@ -44,7 +44,11 @@ record_helpers <- function(names, code) {
     "        return orig(*args)\n",
     "    setattr(__R__, name, rec)\n",
     "for _n in ", py_names(names), ":\n    _wrap(_n)\n"))
-  on.exit(vq_run("for _n, _f in _saved.items():\n    setattr(__R__, _n, _f)"))
+  on.exit({
+    vq_run("for _n, _f in _saved.items():\n    setattr(__R__, _n, _f)")
+    rebind_helpers()
+  })
+  rebind_helpers()
   force(code)
 }
 
@@ -57,10 +61,12 @@ with_helper <- function(name, replacement, code) {
   vq_run(sprintf("_orig_%s = __R__.%s", name, name))
   on.exit({
     vq_run(sprintf("__R__.%s = _orig_%s", name, name))
+    rebind_helpers()
     call_entry("vq_set_fast_paths", fast, PACKAGE = "Vantorq")
   })
   if (is.null(replacement)) vq_run(sprintf("delattr(__R__, '%s')", name))
   else vq_run(sprintf("__R__.%s = %s", name, replacement))
+  rebind_helpers()
   force(code)
 }
 

@@ -17,3 +17,7 @@ call_entry <- function(name, ..., PACKAGE = "Vantorq") {
   if (!is.loaded(name, PACKAGE = PACKAGE)) skip_without_test_entries()
   .Call(name, ..., PACKAGE = PACKAGE)
 }
+
+# The library holds the helpers of __R__ it resolved at connect: a test that
+# replaces one resolves the table afresh.
+rebind_helpers <- function() invisible(call_entry("Test_bind_helpers"))

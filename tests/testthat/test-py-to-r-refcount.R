@@ -14,17 +14,23 @@ test_that("conversions leave reference counts as they were, on success and on er
     function() try(py_r("[s1, np.array([[[1j]]])]"), silent = TRUE),
     function() {
       vq_run("__R__.cvxopt_matrix_to_dict = lambda m: {'data': payload, 'nrow': 1, 'ncol': 1, 'dimnames': None}")
+      rebind_helpers()
       py_r("cm")
     },
     function() {
       vq_run("__R__.cvxopt_matrix_to_dict = lambda m: [payload, s1]")
+      rebind_helpers()
       try(py_r("cm"), silent = TRUE)
     },
     function() {
       vq_run("__R__.cvxopt_matrix_to_dict = lambda m: payload.no_such_attribute")
+      rebind_helpers()
       try(py_r("cm"), silent = TRUE)
     })
-  on.exit(vq_run("__R__.cvxopt_matrix_to_dict = _saved_helper"))
+  on.exit({
+    vq_run("__R__.cvxopt_matrix_to_dict = _saved_helper")
+    rebind_helpers()
+  })
   before <- counts()
   for (i in seq_along(steps)) {
     suppressWarnings(steps[[i]]())

@@ -5,8 +5,10 @@ with_helper <- function(name, value, code) {
   vq_run(sprintf("_saved_%s = patch('%s', %s)", name, name, value))
   on.exit({
     vq_run(sprintf("patch('%s', _saved_%s)", name, name))
+    rebind_helpers()
     call_entry("vq_set_fast_paths", fast, PACKAGE = "Vantorq")
   })
+  rebind_helpers()
   force(code)
 }
 
@@ -143,10 +145,9 @@ test_that("shape helpers and methods that fail or give no dict raise R errors", 
                "Vantorq.matrix.to_r() returned an object of type 'list', not a dict", fixed = TRUE)
   expect_error(py_r("DataFrame()"), "__R__.pandas_data_frame_to_list failed: AttributeError",
                fixed = TRUE)
-  with_helper("scipy_sparse_matrix_to_dict", "5",
-              expect_error(py_r("sp.csr_matrix((1, 1))"),
-                           "__R__.scipy_sparse_matrix_to_dict failed: TypeError: object is not callable",
-                           fixed = TRUE))
+  # A helper that is not callable is refused when the table is resolved.
+  expect_error(with_helper("scipy_sparse_matrix_to_dict", "5", NULL),
+               "'__R__.scipy_sparse_matrix_to_dict' could not be found!", fixed = TRUE)
   with_helper("cvxopt_sparse_matrix_to_dict", "lambda m: (1,)",
               expect_error(py_r("cvxopt.spmatrix([1.0], [0], [0])"), "type 'tuple', not a dict"))
   # The conversion of the surrounding value goes on after a failed hook converter.

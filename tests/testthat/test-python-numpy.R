@@ -87,6 +87,10 @@ test_that("vq_options(numpy_default = TRUE) sends matrices, arrays and data fram
   }
   vq_set("np_opt", list(m = matrix(1:4, 2)))
   expect_identical(vq_eval("type(np_opt['m']).__name__"), "ndarray")
+  # The setting belongs to the R interface: the low-level entry points
+  # convert as they always do.
+  .Call("r_set_py", "__main__", "np_low", matrix(1:4, 2), PACKAGE = "Vantorq")
+  expect_identical(vq_eval("type(np_low).__name__"), "Vantorq.matrix")
   vq_options(numpy_default = FALSE)
   vq_set("np_opt", matrix(1:4, 2))
   expect_identical(vq_eval("type(np_opt).__name__"), "Vantorq.matrix")

@@ -28,7 +28,8 @@ test_that("start-up adds only __R__ to __main__ and loads the installed package"
 test_that("the R interface's helpers come from the package's module", {
   skip_if_no_python()
   vq_connect()
-  f <- Vantorq:::vq_helper("days_from_date")
+  f <- Vantorq:::vq_module_function("vantorq.r_interface", "days_from_date")
+  expect_s3_class(f, "Vantorq_Object")
   expect_identical(vq_eval("__import__('vantorq.r_interface').r_interface.__name__"),
                    "vantorq.r_interface")
   expect_identical(Vantorq:::vq_helper_call("is_dict", list(a = 1)), TRUE)

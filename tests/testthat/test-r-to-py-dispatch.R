@@ -154,11 +154,11 @@ test_that("a helper that fails or is missing raises an R error naming it", {
   e <- with_helper("vec_float", "lambda values, names: 1 / 0", error_of(r2py(c(1, 2))))
   expect_s3_class(e, "vantorq_python_error")
   expect_identical(e$type, "ZeroDivisionError")
-  expect_match(conditionMessage(e), "^in __R__.vec_float: ZeroDivisionError: division by zero")
+  expect_match(conditionMessage(e), "^__R__.vec_float failed: ZeroDivisionError: division by zero")
 
-  e <- with_helper("tlist_long", NULL, error_of(r2py(list(1, hinted(1:2, "tlist")))))
-  expect_identical(e$type, "LookupError")
-  expect_match(conditionMessage(e), "^in __R__.tlist_long: LookupError: could not find function")
+  # A missing helper is found missing when the table is resolved.
+  expect_error(with_helper("tlist_long", NULL, NULL), "'__R__.tlist_long' could not be found!",
+               fixed = TRUE)
 
   vq_run("class _NoNumpy(object):\n    def to_numpy(self):\n        raise ImportError('no numpy here')")
   e <- with_helper("new_array", "lambda *args: _NoNumpy()", error_of(r2py(hinted(array(1:3, 3), "numpy"))))

@@ -96,6 +96,43 @@ test_that("an R error inside is a Python exception carrying R's message", {
   expect_identical(vq_eval("1 + 1"), 2L)
 })
 
+test_that("every way R raises an error gives the RError R's message", {
+  connect_python()
+  vq_run(paste(
+    "import vantorq",
+    "def fn_message(f):",
+    "    try:",
+    "        f()",
+    "    except vantorq.RError as e:",
+    "        return str(e)",
+    sep = "\n"))
+  cases <- list(
+    list(function() stop("by stop()"), "by stop()"),
+    list(function() stop("ends in newlines\n\n"), "ends in newlines"),
+    list(function() stop(""), ""),
+    list(function() stop(simpleError("a condition object")), "a condition object"),
+    list(function() stop(structure(class = c("own_error", "error", "condition"),
+                                   list(message = "own class", call = NULL))), "own class"),
+    list(function() log("a"), "non-numeric argument to mathematical function"),
+    list(function() stop("\u00e9t\u00e9 \u2713"), "\u00e9t\u00e9 \u2713"),
+    list(function() { warning("as error"); 1 }, "(converted from warning) as error"))
+  for (case in cases) {
+    got <- if (grepl("as error", case[[2]], fixed = TRUE))
+      withr::with_options(list(warn = 2), vq_call("fn_message", case[[1]]))
+    else vq_call("fn_message", case[[1]])
+    expect_identical(got, case[[2]])
+  }
+  # Handlers established outside still see what the function signals.
+  seen <- NULL
+  got <- withCallingHandlers(vq_call("fn_message", function() { message("note"); stop("after") }),
+                             message = function(m) {
+                               seen <<- conditionMessage(m)
+                               invokeRestart("muffleMessage")
+                             })
+  expect_identical(got, "after")
+  expect_identical(seen, "note\n")
+})
+
 test_that("jumps to R handlers outside the call go on once Python's frames are gone", {
   connect_python()
   warns <- function() { warning("careful"); 1 }

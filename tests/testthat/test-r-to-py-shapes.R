@@ -96,9 +96,11 @@ test_that("arrays that cannot be converted raise clear errors", {
   expect_error(r2py(array(list(1, 2), c(1, 1, 2))), "arrays of type list are not supported", fixed = TRUE)
   expect_error(r2py(array(as.raw(1:2), c(1, 1, 2))), "ValueError: in r_to_py_array unsupported type!", fixed = TRUE)
   expect_error(r2py(array(1i, c(1, 1, 1))), "not implemented yet!", fixed = TRUE)
-  # A failing permutation (here a masking aperm) is an error, not data.
-  assign("aperm", function(a, perm, ...) stop("no permutation today"), envir = globalenv())
-  on.exit(rm("aperm", envir = globalenv()))
+  # A failing permutation (here the package's function replaced) is an
+  # error, not data.
+  saved <- Vantorq:::vq_permute_to_numpy
+  utils::assignInNamespace("vq_permute_to_numpy", function(x) stop("no permutation today"), "Vantorq")
+  on.exit(utils::assignInNamespace("vq_permute_to_numpy", saved, "Vantorq"))
   expect_error(capture.output(r2py(array(1:8, c(2, 2, 2))), type = "message"), "could not be permuted", fixed = TRUE)
 })
 

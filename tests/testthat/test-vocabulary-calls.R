@@ -107,14 +107,21 @@ test_that("Py_call_N passes its objects as positional arguments in order", {
   expect_error(voc_call("Test_Py_call_N", "voc_pack", 5L, rep("1", 5)))
 })
 
-test_that("without the helper's error class, a failed call is an R error", {
+test_that("the helper's error class is held from connect on; a missing one is refused when it is resolved", {
   use_py_fixture("vocabulary_calls")
   vq_run("voc_saved_error = __R__.Vantorq_Error\ndel __R__.Vantorq_Error")
-  on.exit(vq_run("__R__.Vantorq_Error = voc_saved_error"))
+  on.exit({
+    vq_run("__R__.Vantorq_Error = voc_saved_error")
+    rebind_helpers()
+  })
   before <- refcount()
-  expect_error(call_py("voc_undefined_name", "(voc_arg,)"),
-               "'__R__.Vantorq_Error()' could not be found!", fixed = TRUE)
+  h <- call_py("voc_undefined_name", "(voc_arg,)")
+  expect_identical(error_fields(h)[["error_type"]], "LookupError")
   expect_identical(refcount(), before)
+  expect_error(rebind_helpers(), "'__R__.Vantorq_Error' could not be found!", fixed = TRUE)
+  # The table is left as it was: the held class still makes error objects.
+  h <- call_py("voc_undefined_name", "(voc_arg,)")
+  expect_identical(error_fields(h)[["error_type"]], "LookupError")
 })
 
 test_that("calls give back every reference to their arguments, on success and on failure", {

@@ -1,11 +1,23 @@
 # The helper namespace __R__ offers every name, shape class and method the
 # native library relies on, with and without the optional libraries.
 
+# The library's table of helpers as a Python list.
+helper_names_py <- function(names) sprintf("[%s]", paste0("'", names, "'", collapse = ", "))
+
 contract_problems <- function(optional) {
+  names <- call_entry("Test_helper_names")
   vq_run(paste(readLines(test_path("vocabulary_contract.py")), collapse = "\n"))
-  vq_run(sprintf("voc_problems = voc_check_contract(%s)", if (optional) "True" else "False"))
+  vq_run(sprintf("voc_problems = voc_check_contract(%s, %s)", if (optional) "True" else "False",
+                 helper_names_py(names)))
   voc_py_str("'\\n'.join(voc_problems)")
 }
+
+test_that("the library's table names every helper once", {
+  names <- call_entry("Test_helper_names")
+  expect_false(anyDuplicated(names) > 0)
+  expect_true(all(startsWith(names, "__R__.")))
+  expect_true(all(c("__R__.to_r", "__R__.Vantorq_Error", "__R__.get_container_type") %in% names))
+})
 
 test_that("every contract name works, with numpy, pandas, scipy, cvxopt and nltk present", {
   skip_without_python_modules(c("numpy", "pandas", "scipy", "cvxopt", "nltk"))
@@ -54,7 +66,9 @@ test_that("__R__ works without numpy, pandas, scipy, cvxopt and nltk", {
       "        voc_hidden.append(m)",
       sep = "\n"))
     vq_run(paste(readLines(contract), collapse = "\n"))
-    vq_run("voc_problems = voc_check_contract(False)")
+    names <- .Call("Test_helper_names", PACKAGE = "Vantorq")
+    vq_run(sprintf("voc_problems = voc_check_contract(False, [%s])",
+                   paste0("'", names, "'", collapse = ", ")))
     handle <- .Call("Test_py_get_py_obj", "__R__.new_data_frame({'a': [1]}, None, ['a'], None)",
                     PACKAGE = "Vantorq")
     list(hidden = show("len(voc_hidden)"),

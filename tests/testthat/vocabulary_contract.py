@@ -1,10 +1,12 @@
 # What the native library requires of the helper namespace __R__: every
 # name, the shape classes with their type names, bases and methods, and the
-# dict formats.  voc_check_contract(optional) returns a list of problems;
-# `optional` says whether numpy, pandas, scipy, cvxopt and nltk can be used.
+# dict formats.  voc_check_contract(optional, helper_names) returns a list
+# of problems; `optional` says whether numpy, pandas, scipy, cvxopt and nltk
+# can be used, `helper_names` is the library's table of helpers
+# ("__R__.to_r", ...).
 
 
-def voc_check_contract(optional):
+def voc_check_contract(optional, helper_names):
     problems = []
 
     def check(ok, what):
@@ -21,16 +23,8 @@ def voc_check_contract(optional):
     R = __R__
     suffixes = {"bool": 10, "int": 12, "long": 13, "float": 14,
                 "string": 16, "unicode": 16}
-    names = ["namespace", "Vantorq_Error", "to_r", "matrix_list", "new_array",
-             "new_data_frame", "new_tree", "simple_triplet_matrix_from_dict",
-             "numpy_array", "matrix_to_numpy", "matrix_to_cvxopt",
-             "numpy_vector_to_tlist", "numpy_array_to_tlist",
-             "numpy_matrix_to_dict", "cvxopt_matrix_to_dict",
-             "cvxopt_sparse_matrix_to_dict", "scipy_sparse_matrix_to_dict",
-             "pandas_data_frame_to_list", "nltk_tree_to_dict",
-             "get_container_type"]
-    for t in suffixes:
-        names += ["vec_" + t, "tlist_" + t, "ttuple_" + t, "matrix_" + t]
+    # The library's table of helpers, and the registry it keeps objects in.
+    names = ["namespace"] + [n[len("__R__."):] for n in helper_names]
     for name in names:
         check(hasattr(R, name), "__R__ lacks %s" % name)
         if name != "namespace" and hasattr(R, name):

@@ -1,0 +1,24 @@
+#include "conversion_scope.h"
+
+namespace vq {
+
+namespace {
+interface_settings g_defaults;
+const conversion_scope* g_current = nullptr;
+}  // namespace
+
+interface_settings& interface_defaults() { return g_defaults; }
+
+conversion_scope::conversion_scope(bool convert)
+    : settings_(g_defaults), convert_(convert), outer_(g_current) {
+  g_current = this;
+}
+
+conversion_scope::~conversion_scope() { g_current = outer_; }
+
+const conversion_scope* conversion_scope::current() { return g_current; }
+
+conversion_scope_hidden::conversion_scope_hidden() : saved_(g_current) { g_current = nullptr; }
+conversion_scope_hidden::~conversion_scope_hidden() { g_current = saved_; }
+
+}  // namespace vq
