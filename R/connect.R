@@ -105,6 +105,7 @@ vq_start <- function(py, numpy = TRUE, scipy = TRUE, nltk = TRUE) {
   .Call(C_init_Vantorq_External_References, as.integer(isTRUE(numpy)),
         as.integer(isTRUE(scipy)), as.integer(isTRUE(nltk)))
   vq_apply_library_defaults()
+  vq_call("__import__('vantorq.python_warnings').python_warnings.install", vq_note_python_warning)
   invisible(NULL)
 }
 

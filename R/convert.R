@@ -170,6 +170,8 @@ py_to_r_datetime <- function(obj) {
 # the call simplifies.  Conversions of such values set .vq$made_times
 # (vq_wrap_handle()); every call passes its converted value through here.
 vq_result <- function(value, simplify = TRUE) {
+  force(value)
+  if (length(.vq$python_warnings)) vq_flush_warnings()
   if (!.vq$made_times) return(value)
   .vq$made_times <- FALSE
   if (isTRUE(simplify)) vq_simplify_times(value) else value

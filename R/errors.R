@@ -65,6 +65,59 @@ vq_last_error <- function() {
   if (is.null(cond)) NULL else vq_complete_condition(cond)
 }
 
+#' Python warnings in R
+#'
+#' A warning that Python shows (its warning filters decide which: by
+#' default once per code location) while R runs Python code or calls a
+#' Python function becomes an R warning of class
+#' `c("vantorq_python_warning", "warning", "condition")` when that call
+#' ends, so [suppressWarnings()], [withCallingHandlers()] and
+#' `options(warn = 2)` work on it.  Its message is
+#' `"<Category>: <message>"`; it carries `category`, the category's
+#' qualified name (e.g. `"builtins.UserWarning"`), `filename` and `lineno`.
+#' Warnings raised on other Python threads are shown on R's message stream,
+#' as Python shows them.
+#'
+#' @name vantorq_python_warning
+#' @examples
+#' \donttest{
+#' w <- tryCatch(vq_run("import warnings\nwarnings.warn('careful')"),
+#'               vantorq_python_warning = function(w) w)
+#' w$category
+#' suppressWarnings(vq_run("warnings.warn('not shown', UserWarning)"))
+#' }
+NULL
+
+# Called from Python (vantorq.python_warnings) for each warning shown on
+# R's thread: kept until the call of the R interface that runs ends.  Below
+# the low-level entry points, called without one, it refuses, and Python
+# shows the warning on the message stream as before.
+vq_note_python_warning <- function(category, name, message, filename, lineno) {
+  ns <- topenv(environment(vq_note_python_warning))
+  callers <- seq_len(max(sys.nframe() - 1L, 0L))
+  if (!any(vapply(callers, function(i) identical(topenv(environment(sys.function(i))), ns), NA)))
+    stop("no call of the R interface runs")
+  w <- structure(class = c("vantorq_python_warning", "warning", "condition"),
+                 list(message = if (nzchar(message)) paste0(name, ": ", message) else name,
+                      call = NULL, category = category, filename = filename, lineno = lineno))
+  .vq$python_warnings[[length(.vq$python_warnings) + 1L]] <- w
+  invisible(NULL)
+}
+
+# `value`, once the Python warnings of the call that made it are given.
+vq_done <- function(value) {
+  force(value)  # the call itself: its warnings are noted while it runs
+  if (length(.vq$python_warnings)) vq_flush_warnings()
+  value
+}
+
+# Gives the Python warnings kept so far as R warnings, in order.
+vq_flush_warnings <- function() {
+  pending <- .vq$python_warnings
+  .vq$python_warnings <- list()
+  for (w in pending) warning(w)
+}
+
 # A conversion failure found by the R interface's own R code, of the class
 # the library's conversion failures have.
 vq_conversion_stop <- function(message, type = "TypeError", domain = "R") {
@@ -76,6 +129,7 @@ vq_conversion_stop <- function(message, type = "TypeError", domain = "R") {
 # condition it built, completed, with the exception itself as `exception`.
 vq_stop_python <- function(cond) {
   cond$exception <- tryCatch(.Call(C_vq_condition_exception), error = function(e) NULL)
+  if (length(.vq$python_warnings)) vq_flush_warnings()
   stop(vq_complete_condition(cond))
 }
 

@@ -144,7 +144,7 @@ vq_get <- function(name, simplify = TRUE, convert = TRUE) {
 vq_set <- function(name, value, target = NULL) {
   # A global of __main__: one .Call, which checks the name too.
   if (is.null(target) && .vq$connected) {
-    if (.Call(C_vq_set_global, name, value) != 0L)
+    if (vq_done(.Call(C_vq_set_global, name, value)) != 0L)
       stop(sprintf("could not assign the Python global '%s'", name), call. = FALSE)
     return(invisible(value))
   }
@@ -152,7 +152,7 @@ vq_set <- function(name, value, target = NULL) {
   if (!is.character(name) || length(name) != 1L || is.na(name))
     stop("'name' must be a single string", call. = FALSE)
   if (is.null(target)) {
-    rc <- .Call(C_vq_set_global, name, value)
+    rc <- vq_done(.Call(C_vq_set_global, name, value))
     if (rc != 0L) stop(sprintf("could not assign the Python global '%s'", name), call. = FALSE)
     return(invisible(value))
   }
@@ -164,7 +164,7 @@ vq_set <- function(name, value, target = NULL) {
     .Call(C_vq_check_name, name)
     .Call(C_vq_obj_setattr, vq_id(obj), name, value)
   }
-  invisible(value)
+  invisible(vq_done(value))
 }
 
 #' Call a Python callable
@@ -318,7 +318,7 @@ vq_import <- function(module) {
 #' @export
 vq_py <- function(x) {
   if (!.vq$connected) vq_ensure_connected()
-  .Call(C_vq_py_register, x)
+  vq_done(.Call(C_vq_py_register, x))
 }
 
 #' Convert a Python object to R

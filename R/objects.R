@@ -212,7 +212,7 @@ NULL
 #' @export
 `$<-.Vantorq_Object` <- function(x, name, value) {
   .Call(C_vq_obj_setname, vq_id(x), name, value)
-  x
+  vq_done(x)
 }
 
 #' @rdname Vantorq_Object
@@ -220,19 +220,19 @@ NULL
 `[[<-.Vantorq_Object` <- function(x, i, value) {
   if (is.character(i)) .Call(C_vq_obj_setname, vq_id(x), i, value)
   else .Call(C_vq_obj_setattr, vq_id(x), i, value)
-  x
+  vq_done(x)
 }
 
 #' @rdname Vantorq_Object
 #' @export
 `[<-.Vantorq_Object` <- function(x, i, ..., value) {
   .Call(C_vq_obj_setitem, vq_id(x), vq_key(i, list(...)), value)
-  x
+  vq_done(x)
 }
 
 #' @rdname Vantorq_Object
 #' @export
-names.Vantorq_Object <- function(x) .Call(C_vq_obj_dir, vq_id(x))
+names.Vantorq_Object <- function(x) vq_done(.Call(C_vq_obj_dir, vq_id(x)))
 
 #' @rdname Vantorq_Object
 #' @export
@@ -240,12 +240,12 @@ length.Vantorq_Object <- function(x) {
   # Objects without a length count as one object, as R sees other scalars
   # (the library answers -1 for them, without raising).
   n <- tryCatch(.Call(C_vq_obj_len, vq_id(x)), vantorq_python_error = function(e) -1)
-  if (n < 0) 1L else n
+  vq_done(if (n < 0) 1L else n)
 }
 
 #' @rdname Vantorq_Object
 #' @export
-format.Vantorq_Object <- function(x, ...) .Call(C_vq_obj_repr, vq_id(x))
+format.Vantorq_Object <- function(x, ...) vq_done(.Call(C_vq_obj_repr, vq_id(x)))
 
 #' @rdname Vantorq_Object
 #' @export
@@ -256,7 +256,7 @@ print.Vantorq_Object <- function(x, ...) {
 
 #' @rdname Vantorq_Object
 #' @export
-as.character.Vantorq_Object <- function(x, ...) .Call(C_vq_obj_str, vq_id(x))
+as.character.Vantorq_Object <- function(x, ...) vq_done(.Call(C_vq_obj_str, vq_id(x)))
 
 #' @rdname Vantorq_Object
 #' @param pattern A regular expression the names must match.

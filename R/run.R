@@ -27,5 +27,5 @@ vq_run <- function(code) {
   if (!is.character(code)) stop("'code' must be a character vector", call. = FALSE)
   # One string goes as it is; the library compiles each text once.
   if (length(code) != 1L || is.na(code)) code <- paste(code, collapse = "\n")
-  invisible(.Call(C_vq_run_statements, code))
+  invisible(vq_done(.Call(C_vq_run_statements, code)))
 }

@@ -14,6 +14,10 @@
 .vq$unit_modules <- list()    # the namespaces of the converter units' Python modules (R/units.R)
 .vq$unit_functions <- list()  # their functions as R objects, by module and name
 
+# Python warnings shown during the call from R now running, given as R
+# warnings when it ends (R/errors.R).
+.vq$python_warnings <- list()
+
 # Conversion options of the R side (R/options.R).
 .vq$numpy_default <- FALSE  # matrices, arrays and data frames go to numpy and pandas
 

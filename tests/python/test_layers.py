@@ -18,7 +18,7 @@ PACKAGE = os.path.normpath(os.path.join(HERE, "..", "..", "inst", "python",
 # one of its own layer or of a higher one.
 LAYERS = (
     ("words", ("codes", "r_errors", "blocks", "python_files", "r_access",
-               "knitr_figures", "probe")),
+               "knitr_figures", "probe", "python_warnings")),
     ("below the shapes", ("inference", "conversions", "python_objects")),
     ("shapes", ("shapes",)),
     ("records", ("records",)),

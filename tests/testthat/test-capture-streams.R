@@ -1,6 +1,7 @@
 # Python's two streams stay two streams: sys.stdout on R's output stream,
-# sys.stderr (tracebacks, warnings, logging) on R's message stream, from
-# every thread.
+# sys.stderr (tracebacks, logging, warnings of threads other than R's) on
+# R's message stream, from every thread.  Warnings shown on R's thread are
+# R warnings (test-errors-warnings.R).
 
 # What `code` printed on each of R's streams.
 py_streams <- function(code, run = vq_run) {
@@ -9,10 +10,9 @@ py_streams <- function(code, run = vq_run) {
   list(out = out, msg = msg)
 }
 
-test_that("warnings, logging and tracebacks reach R's message stream", {
+test_that("logging and tracebacks reach R's message stream", {
   connect_python()
   cases <- list(
-    list(code = "import warnings\nwarnings.warn('vq careful')", msg = "UserWarning: vq careful"),
     list(code = "import logging\nlogging.getLogger('vq.test').warning('vq logged')", msg = "^vq logged$"),
     list(code = "import traceback\ntry:\n    1/0\nexcept ZeroDivisionError:\n    traceback.print_exc()",
          msg = "^ZeroDivisionError: division by zero$"),

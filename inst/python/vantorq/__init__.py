@@ -14,7 +14,8 @@ it).  From the bottom:
   errors and R jumps inside R functions called from Python), and the
   helpers that need no other module: blocks (the names a block of
   statements binds, for vq_exec()), python_files, r_access, knitr_figures,
-  probe (run as a script to describe a Python);
+  python_warnings (warnings shown on R's thread handed to R), probe (run
+  as a script to describe a Python);
 - inference (element types of untyped values), conversions (the table the
   shape classes' methods find an optional library's conversion in),
   python_objects (iteration, context managers, dim() for held objects);
