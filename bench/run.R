@@ -123,3 +123,11 @@ if ("startup" %in% parts) {
 write_results(out_file, results, refs, vq$info, peer$info, file.path(bench_dir, "bounds.md"),
               size_results, startup)
 cat("wrote", out_file, "\n")
+
+# Peak memory of whole processes beside the peer: a script and a report of
+# its own (bench/memory.R writes bench/MEMORY.md); the "memory" part, run by
+# default.
+if ("memory" %in% parts || !nzchar(Sys.getenv("VQ_BENCH_PARTS"))) {
+  cat("peak memory\n")
+  system2(file.path(R.home("bin"), "Rscript"), shQuote(file.path(bench_dir, "memory.R")))
+}

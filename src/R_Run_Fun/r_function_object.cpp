@@ -326,9 +326,14 @@ extern "C" PyObject* r_function_call(PyObject* self, PyObject* args, PyObject* k
               "thread");
     return nullptr;
   }
+  SEXP fn = reinterpret_cast<r_function_object*>(self)->fn;
+  if (!fn) {
+    set_error(g_py.runtime_error, "this R function object holds no R function");
+    return nullptr;
+  }
   try {
     vq::python_callback_frame frame;
-    return call_in_r(reinterpret_cast<r_function_object*>(self)->fn, args, kwargs);
+    return call_in_r(fn, args, kwargs);
   } catch (...) {
     vq::python_callback_failed();
     return nullptr;
@@ -338,6 +343,7 @@ extern "C" PyObject* r_function_call(PyObject* self, PyObject* args, PyObject* k
 extern "C" PyObject* r_function_repr(PyObject* self) noexcept {
   try {
     SEXP fn = reinterpret_cast<r_function_object*>(self)->fn;
+    if (!fn) return PyUnicode_FromString("<R function object without an R function>");
     std::string text = TYPEOF(fn) == CLOSXP ? "<R function(" : "<R builtin function>";
     if (TYPEOF(fn) == CLOSXP && on_main_thread()) {
       bool first = true;
@@ -374,6 +380,7 @@ PyType_Slot g_slots[] = {
     {Py_tp_call, reinterpret_cast<void*>(&r_function_call)},
     {Py_tp_repr, reinterpret_cast<void*>(&r_function_repr)},
     {Py_tp_dealloc, reinterpret_cast<void*>(&r_function_dealloc)},
+    {Py_tp_new, reinterpret_cast<void*>(&vq::python_type_not_instantiable)},
     {Py_tp_doc, const_cast<char*>("An R function: calling it calls the function in R.")},
     {0, nullptr}};
 
@@ -445,6 +452,8 @@ PyObject* r_function_new(SEXP fn) {
 SEXP r_function_of(PyObject* obj) {
   if (!obj || !g_py.type || g_py.generation != interpreter_generation()) return nullptr;
   if (reinterpret_cast<PyObject*>(Py_TYPE(obj)) != g_py.type) return nullptr;
+  // Null for an object without its R function (none can be made from
+  // Python; the check costs nothing).
   return reinterpret_cast<r_function_object*>(obj)->fn;
 }
 

@@ -182,7 +182,11 @@
   X(Py_FinalizeEx, int, (void))                                                  \
   X(PyType_FromSpec, PyObject*, (PyType_Spec*))                                  \
   X(PyType_GenericAlloc, PyObject*, (PyTypeObject*, Py_ssize_t))                 \
-  X(PyObject_Free, void, (void*))
+  X(PyObject_Free, void, (void*))                                                \
+  X(PyGILState_Check, int, (void))                                               \
+  X(PyOS_BeforeFork, void, (void))                                               \
+  X(PyOS_AfterFork_Parent, void, (void))                                         \
+  X(PyOS_AfterFork_Child, void, (void))
 // clang-format on
 
 // Where the linker cannot bind the library's references to its own symbols

@@ -1,5 +1,6 @@
 #include "interrupts.h"
 
+#include <errno.h>
 #include <signal.h>
 
 #include <stdexcept>
@@ -7,6 +8,7 @@
 #include "../core/errors.h"
 #include "api_table.h"
 #include "lifecycle.h"
+#include "py_callback.h"
 #include "py_error.h"
 #include "py_ref.h"
 
@@ -23,14 +25,10 @@ bool g_owed = false;
 struct sigaction g_r_handler;  // R's own handler, called outside Python
 bool g_have_r_handler = false;
 
-// Installed once.  Inside Python it asks the interpreter to raise
-// KeyboardInterrupt; outside, it hands the signal to R's handler.
-extern "C" void on_sigint(int sig) {
-  if (g_depth.load() > 0) {
-    detail::g_sigint_seen.store(true);
-    if (PyErr_SetInterrupt) PyErr_SetInterrupt();
-    return;
-  }
+// Our handler as installed (filled before it is first installed).
+struct sigaction g_ours;
+
+void chain_to_r(int sig) {
   if (!g_have_r_handler) return;
   if (g_r_handler.sa_flags & SA_SIGINFO) {
     g_r_handler.sa_sigaction(sig, nullptr, nullptr);
@@ -43,6 +41,25 @@ extern "C" void on_sigint(int sig) {
     return;
   }
   g_r_handler.sa_handler(sig);
+}
+
+// Installed once.  Inside Python it asks the interpreter to raise
+// KeyboardInterrupt; outside, it hands the signal to the handler it
+// replaced (R's).  R's handler re-installs itself when it runs (with
+// signal()), which would leave every later Ctrl-C during Python to R's
+// flag, which Python never reads: so ours goes back at once, with
+// sigaction, which is async-signal-safe.  No call of the library has to
+// check the handler on its way.
+extern "C" void on_sigint(int sig) {
+  int saved_errno = errno;
+  if (g_depth.load() > 0) {
+    detail::g_sigint_seen.store(true);
+    if (PyErr_SetInterrupt) PyErr_SetInterrupt();
+  } else {
+    chain_to_r(sig);
+    sigaction(SIGINT, &g_ours, nullptr);
+  }
+  errno = saved_errno;
 }
 
 bool is_ours(const struct sigaction& sa) {
@@ -63,6 +80,7 @@ void install(bool current_is_r) {
   sa.sa_handler = on_sigint;
   sigemptyset(&sa.sa_mask);
   sa.sa_flags = 0;  // no SA_RESTART: a sleeping call wakes up and sees it
+  g_ours = sa;
   sigaction(SIGINT, &sa, nullptr);
 }
 
@@ -85,17 +103,7 @@ PyMethodDef g_watch_methods[] = {
     {nullptr, nullptr, 0, nullptr},
 };
 
-PyModuleDef g_watch_module = {
-    {{1, nullptr}, nullptr, 0, nullptr},
-    "_vantorq_signal_watch",
-    nullptr,
-    -1,
-    g_watch_methods,
-    nullptr,
-    nullptr,
-    nullptr,
-    nullptr,
-};
+PyModuleDef g_watch_module = native_module_def("_vantorq_signal_watch", g_watch_methods);
 
 const char k_watch_code[] =
     "import signal as _signal\n"
@@ -111,22 +119,7 @@ const char k_watch_code[] =
     "if not hasattr(_signal.signal, '__wrapped__'):\n"
     "    _signal.signal = _vq_watched(_signal.signal, changed)\n";
 
-void watch_signal_changes() {
-  if (PYTHON_MAJOR_VERSION <= 2 || !PyModule_Create2) return;
-  py_ref module(PyModule_Create2(&g_watch_module, PYTHON_API_VERSION));
-  if (!module) {
-    discard_python_error();
-    return;
-  }
-  PyObject* dict = PyModule_GetDict(module.get());  // borrowed
-  py_ref builtins(PyImport_ImportModule("builtins"));
-  if (!dict || !builtins || PyDict_SetItemString(dict, "__builtins__", builtins.get()) != 0) {
-    discard_python_error();
-    return;
-  }
-  py_ref r(PyRun_StringFlags(k_watch_code, Py_file_input, dict, dict, nullptr));
-  if (!r) discard_python_error();
-}
+void watch_signal_changes() { run_in_native_module(&g_watch_module, k_watch_code); }
 }  // namespace
 
 void prepare_python_interrupts() {

@@ -16,6 +16,7 @@
 #include "../core/entry.h"
 #include "../core/r_util.h"
 #include "api_table.h"
+#include "fork_handlers.h"
 #include "helper_refs.h"
 #include "interrupts.h"
 #include "loader.h"
@@ -179,24 +180,50 @@ bool g_exit_registered = false;
 bool g_exited = false;
 SEXP g_exit_anchor = R_NilValue;
 
+// Joining the threads ends at a Ctrl-C, as in Python: the traceback is
+// printed, the threads left are not waited for (Py_Finalize would wait for
+// them again), and the rest goes on.
 const char k_shutdown_code[] =
-    "def _vq_shutdown():\n"
-    "    import sys\n"
+    "def _vq_shutdown(at_exit):\n"
+    "    import sys, traceback\n"
     "    threading = sys.modules.get('threading')\n"
     "    if threading is not None and hasattr(threading, '_shutdown'):\n"
     "        try:\n"
     "            threading._shutdown()\n"
-    "        except BaseException:\n"
-    "            import traceback\n"
+    "        except KeyboardInterrupt:\n"
     "            traceback.print_exc()\n"
+    "            threading._shutdown = lambda: None\n"
+    "        except BaseException:\n"
+    "            traceback.print_exc()\n"
+    "    if not at_exit:\n"
+    "        return\n"
     "    import atexit\n"
     "    atexit._run_exitfuncs()\n"
     "    for stream in (sys.stdout, sys.stderr):\n"
     "        try:\n"
     "            stream.flush()\n"
     "        except BaseException:\n"
-    "            pass\n"
-    "_vq_shutdown()\n";
+    "            pass\n";
+
+// Runs threading's shutdown (and, at R's exit, the atexit functions), with
+// Ctrl-C raising KeyboardInterrupt in Python meanwhile.  The caller holds
+// the lock.
+void shut_down_python(bool at_exit) {
+  vq::interrupt_scope interrupts;
+  vq::py_ref scope(PyDict_New());
+  vq::py_ref builtins(PyImport_ImportModule("builtins"));
+  if (!scope || !builtins ||
+      PyDict_SetItemString(scope.get(), "__builtins__", builtins.get()) != 0) {
+    vq::print_python_error();
+    return;
+  }
+  vq::py_ref done(PyRun_StringFlags(k_shutdown_code, 257, scope.get(), scope.get(), nullptr));
+  vq::py_ref call(done ? PyRun_StringFlags(at_exit ? "_vq_shutdown(True)" : "_vq_shutdown(False)",
+                                           258, scope.get(), scope.get(), nullptr)
+                       : nullptr);
+  if (!call) vq::print_python_error();
+  PyDict_Clear(scope.get());
+}
 
 void python_at_exit(SEXP) {
   if (g_exited || !vq::interpreter_running()) return;
@@ -205,19 +232,12 @@ void python_at_exit(SEXP) {
   // interpreter's lock itself.
   vq::python_lock lock;
   try {
-    vq::py_ref scope(PyDict_New());
-    vq::py_ref builtins(PyImport_ImportModule("builtins"));
-    if (!scope || !builtins ||
-        PyDict_SetItemString(scope.get(), "__builtins__", builtins.get()) != 0) {
-      vq::print_python_error();
-      return;
-    }
-    vq::py_ref done(PyRun_StringFlags(k_shutdown_code, 257, scope.get(), scope.get(), nullptr));
-    if (!done) vq::print_python_error();
-    PyDict_Clear(scope.get());
+    shut_down_python(true);
   } catch (...) {
     // Nothing may leave a finalizer run at R's exit.
   }
+  // The Ctrl-C that ended a wait is spent.
+  vq::take_owed_interrupt();
 }
 
 // What the package's R side knows about its connection (an environment),
@@ -432,6 +452,7 @@ SEXP py_initialize(SEXP initsigs) {
   PyRun_SimpleString("import sys; sys.path.append('.')");
   PYTHON_API_VERSION = py_get_api_version();
   vq::prepare_python_interrupts();
+  vq::register_fork_handlers();
   return R_NilValue;
   VQ_END
 }
@@ -477,6 +498,9 @@ SEXP py_close(void) {
   // The last exception goes while the interpreter can still run its
   // finalisers.
   vq::forget_last_python_error();
+  // Python's threads are joined first, where Ctrl-C can end the wait.
+  shut_down_python(false);
+  vq::take_owed_interrupt();
   Py_Finalize();
   vq::loader::unload(py_hdll);
   py_hdll = nullptr;

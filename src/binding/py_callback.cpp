@@ -8,6 +8,7 @@
 
 #include "api_table.h"
 #include "lifecycle.h"
+#include "py_error.h"
 #include "py_ref.h"
 
 namespace vq {
@@ -35,6 +36,31 @@ void python_callback_failed() noexcept {
   } catch (...) {
     set_builtin_error("RuntimeError", "unknown error in a callback of the Vantorq library");
   }
+}
+
+void run_in_native_module(PyModuleDef* def, const char* code) noexcept {
+  if (PYTHON_MAJOR_VERSION <= 2 || !PyModule_Create2) return;
+  py_ref module(PyModule_Create2(def, PYTHON_API_VERSION));
+  PyObject* dict = module ? PyModule_GetDict(module.get()) : nullptr;  // borrowed
+  py_ref builtins(PyImport_ImportModule("builtins"));
+  if (!dict || !builtins || PyDict_SetItemString(dict, "__builtins__", builtins.get()) != 0) {
+    discard_python_error();
+    return;
+  }
+  py_ref r(PyRun_StringFlags(code, Py_file_input, dict, dict, nullptr));
+  if (!r) discard_python_error();
+}
+
+extern "C" PyObject* python_type_not_instantiable(PyObject* type, PyObject*, PyObject*) noexcept {
+  try {
+    std::string message = "cannot create '";
+    message += reinterpret_cast<PyTypeObject*>(type)->tp_name;
+    message += "' instances: only the Vantorq library makes them";
+    set_builtin_error("TypeError", message.c_str());
+  } catch (...) {
+    set_builtin_error("TypeError", "cannot create instances of this type");
+  }
+  return nullptr;
 }
 
 }  // namespace vq

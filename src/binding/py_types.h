@@ -130,6 +130,7 @@ enum {
   Py_tp_call = 50,
   Py_tp_dealloc = 52,
   Py_tp_doc = 56,
+  Py_tp_new = 65,
   Py_tp_repr = 66
 };
 enum : unsigned long { Py_TPFLAGS_DEFAULT = 1UL << 18 };

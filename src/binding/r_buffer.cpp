@@ -13,6 +13,7 @@
 #include "../core/r_util.h"
 #include "api_table.h"
 #include "lifecycle.h"
+#include "py_callback.h"
 #include "py_error.h"
 #include "py_ref.h"
 
@@ -47,6 +48,31 @@ void release_sexp(SEXP x) {
     return;
   }
   g_pending.push(x);
+}
+
+// Tells the library's own ALTREP vectors that may be shared as they are.
+bool (*g_stable_altrep)(SEXP) = nullptr;
+
+// A plain vector of x's type and length holding x's elements, read through
+// the region methods every ALTREP class has.
+SEXP plain_copy(SEXP x) {
+  R_xlen_t n = XLENGTH(x);
+  vq::protect_scope protect;
+  SEXP out = protect(vq::safe[Rf_allocVector](TYPEOF(x), n));
+  switch (TYPEOF(x)) {
+    case REALSXP:
+      REAL_GET_REGION(x, 0, n, REAL(out));
+      break;
+    case INTSXP:
+      INTEGER_GET_REGION(x, 0, n, INTEGER(out));
+      break;
+    default:
+      LOGICAL_GET_REGION(x, 0, n, LOGICAL(out));
+      break;
+  }
+  // The attributes too (shared, not copied): the vector stands for x.
+  SHALLOW_DUPLICATE_ATTRIB(out, x);
+  return out;
 }
 
 struct type_cache {
@@ -124,6 +150,7 @@ PyType_Slot g_slots[] = {
     {Py_bf_getbuffer, reinterpret_cast<void*>(&r_buffer_getbuffer)},
     {Py_bf_releasebuffer, reinterpret_cast<void*>(&r_buffer_releasebuffer)},
     {Py_tp_dealloc, reinterpret_cast<void*>(&r_buffer_dealloc)},
+    {Py_tp_new, reinterpret_cast<void*>(&vq::python_type_not_instantiable)},
     {Py_tp_doc,
      const_cast<char*>("Read-only memory of an R vector (kept alive while this object lives).")},
     {0, nullptr}};
@@ -171,9 +198,16 @@ PyObject* r_buffer_new(SEXP x, int ndim, const Py_ssize_t* shape) {
     default:
       stop("an R vector buffer needs double, integer or logical data");
   }
-  // Ordinary vectors and ALTREP vectors that hold their data in memory (such
-  // as the wrappers R makes when attributes change) have a data pointer
-  // that stays valid while the vector lives; others are refused.
+  // An ALTREP vector's memory belongs to its class, which may move it: R's
+  // wrappers, asked for a writable pointer while their payload is shared
+  // (colMeans, sort, t, %*% ...), swap the payload for a copy of their own,
+  // and the memory the buffer read may then be written or freed.  So the
+  // data is copied once, through the class's region method, into a plain
+  // vector of the library's own, which nothing else can reach.  Only the
+  // library's own shared vectors (which keep their memory while they live)
+  // are shared as they are.
+  protect_scope protect;
+  if (ALTREP(x) && !(g_stable_altrep && g_stable_altrep(x))) x = protect(plain_copy(x));
   void* data = const_cast<void*>(DATAPTR_OR_NULL(x));
   if (!data) stop("an R vector buffer needs a vector whose data is in memory");
   PyObject* type = buffer_type();
@@ -212,6 +246,8 @@ PyObject* r_buffer_new(SEXP x, int ndim, const Py_ssize_t* shape) {
   b->sexp = x;
   return obj;
 }
+
+void r_buffer_trust_altrep(bool (*is_stable)(SEXP)) { g_stable_altrep = is_stable; }
 
 SEXP r_buffer_vector(PyObject* o) {
   if (!o || !g_type.type || g_type.generation != interpreter_generation() ||

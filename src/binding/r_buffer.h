@@ -13,11 +13,16 @@
 namespace vq {
 
 // A new reference to a read-only buffer over the data of `x` (a double,
-// integer or logical vector whose data is in memory: DATAPTR_OR_NULL is
-// not null), with the given shape
+// integer or logical vector; an ALTREP vector is copied first, see
+// r_buffer_trust_altrep), with the given shape
 // (ndim extents; ndim 1 for a vector) in R's column-major order.  Raises
 // an R error when the type cannot be made.
 PyObject* r_buffer_new(SEXP x, int ndim, const Py_ssize_t* shape);
+
+// Names the library's own ALTREP classes whose memory stays where it is
+// while the vector lives, which buffers share without a copy; every other
+// ALTREP vector is copied into a plain vector first.
+void r_buffer_trust_altrep(bool (*is_stable)(SEXP));
 
 // The R vector whose memory `o` exports, when `o` is such a buffer object;
 // null for any other object.

@@ -1,7 +1,11 @@
 #include "log_catcher.h"
 
 #include <R_ext/Print.h>
+#include <errno.h>
 #include <pthread.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include <atomic>
 #include <cstring>
@@ -30,6 +34,63 @@ pthread_t g_main_thread = pthread_self();
 // Text written on other threads, in order, each piece with its stream.
 using piece = std::pair<stream, std::string>;
 vq::handoff_queue<piece> g_pending;
+
+// What other threads write while R is busy is kept up to this many bytes;
+// past it, it goes straight to the process's file descriptor 1 or 2 (what
+// was kept first, so the order holds), until the main thread next runs the
+// library and reports in one line how many bytes went that way.  A writing
+// thread never waits for R.
+constexpr size_t k_thread_output_bound = size_t(8) << 20;
+std::mutex g_bound_mutex;  // the counts below, and the switch to the descriptors
+size_t g_kept_bytes = 0;   // kept now
+size_t g_kept_peak = 0;    // the most ever kept (for tests)
+size_t g_direct_bytes = 0; // written to the descriptors since the last report
+bool g_direct = false;     // writing to the descriptors now
+std::atomic<bool> g_to_report{false};
+
+void write_descriptor(stream to, const char* p, size_t n) {
+  int fd = to == stream::output ? 1 : 2;
+  while (n > 0) {
+    ssize_t k = ::write(fd, p, n);
+    if (k < 0) {
+      if (errno == EINTR) continue;
+      return;  // nowhere to write: the text is dropped, never waited for
+    }
+    p += k;
+    n -= static_cast<size_t>(k);
+  }
+}
+
+// Keeps a piece written on another thread, or writes it to its descriptor
+// once the bound is passed.
+void keep_thread_output(stream to, const char* text, size_t n) {
+  std::lock_guard<std::mutex> lock(g_bound_mutex);
+  if (!g_direct && g_kept_bytes + n > k_thread_output_bound) {
+    // What R's own streams hold goes first, then what was kept.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    for (const auto& p : g_pending.take()) {
+      write_descriptor(p.first, p.second.data(), p.second.size());
+      g_direct_bytes += p.second.size();
+    }
+    g_kept_bytes = 0;
+    g_direct = true;
+    g_to_report.store(true, std::memory_order_release);
+  }
+  if (g_direct) {
+    write_descriptor(to, text, n);
+    g_direct_bytes += n;
+    return;
+  }
+  // Consecutive pieces of one stream are queued as one.
+  g_pending.push(piece(to, std::string(text, n)), [](piece& last, const piece& p) {
+    if (last.first != p.first) return false;
+    last.second += p.second;
+    return true;
+  });
+  g_kept_bytes += n;
+  if (g_kept_bytes > g_kept_peak) g_kept_peak = g_kept_bytes;
+}
 
 bool on_main_thread() { return pthread_equal(pthread_self(), g_main_thread) != 0; }
 
@@ -180,13 +241,7 @@ PyObject* write_to(stream to, PyObject* args) {
       return nullptr;
     }
   } else {
-    // Consecutive pieces of one stream are queued as one.
-    g_pending.push(piece(to, std::string(text, static_cast<size_t>(n))),
-                   [](piece& last, const piece& p) {
-                     if (last.first != p.first) return false;
-                     last.second += p.second;
-                     return true;
-                   });
+    keep_thread_output(to, text, static_cast<size_t>(n));
   }
   return Py_BuildValue("");
 }
@@ -209,8 +264,27 @@ namespace capture {
 void set_main_thread() { g_main_thread = pthread_self(); }
 
 bool flush_thread_output() {
-  if (g_pending.empty() || !on_main_thread()) return true;
-  for (const auto& p : g_pending.take())
+  if ((g_pending.empty() && !g_to_report.load(std::memory_order_acquire)) || !on_main_thread())
+    return true;
+  std::vector<piece> pieces;
+  size_t direct = 0;
+  {
+    std::lock_guard<std::mutex> lock(g_bound_mutex);
+    pieces = g_pending.take();
+    g_kept_bytes = 0;
+    direct = g_direct_bytes;
+    g_direct_bytes = 0;
+    g_direct = false;
+    g_to_report.store(false, std::memory_order_release);
+  }
+  if (direct > 0) {
+    std::string line = vq::format(
+        "Vantorq: %zu bytes that Python threads wrote while R was busy went straight to the "
+        "process's standard output and error (more than %zu MB were waiting)\n",
+        direct, k_thread_output_bound >> 20);
+    if (!vq::console_print(stream::message, line)) return false;
+  }
+  for (const auto& p : pieces)
     if (!vq::console_print(p.first, p.second)) return false;
   return true;
 }
@@ -245,6 +319,26 @@ PyObject* log_flush(PyObject* self, PyObject* args) noexcept {
     return nullptr;
   }
 }
+
+#ifdef VANTORQ_CHECKS
+// Test entry: c(kept, peak, bound): the bytes of thread output kept now,
+// the most ever kept, and the bound.
+SEXP vq_thread_output_kept(void) {
+  VQ_BEGIN
+  double kept, peak;
+  {
+    std::lock_guard<std::mutex> lock(g_bound_mutex);
+    kept = static_cast<double>(g_kept_bytes);
+    peak = static_cast<double>(g_kept_peak);
+  }
+  SEXP out = vq::safe[Rf_allocVector](REALSXP, 3);
+  REAL(out)[0] = kept;
+  REAL(out)[1] = peak;
+  REAL(out)[2] = static_cast<double>(k_thread_output_bound);
+  return out;
+  VQ_END
+}
+#endif  // VANTORQ_CHECKS
 
 SEXP py_import_append_logCatcher(void) {
   VQ_BEGIN

@@ -9,4 +9,5 @@ VQ_ENTRY(Test_py_converter, 3)
 VQ_ENTRY(vq_set_zero_copy, 1)
 VQ_ENTRY(vq_shared_state, 1)
 VQ_ENTRY(vq_shared_arrays_alive, 0)
+VQ_ENTRY(vq_shared_bytes, 0)
 #endif

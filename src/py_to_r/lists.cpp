@@ -6,6 +6,7 @@
 #include "../binding/interrupts.h"
 #include "../binding/py_error.h"
 #include "../binding/refs.h"
+#include "../core/conversion_scope.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
 #include "../vocabulary/codes.h"
@@ -104,6 +105,18 @@ SEXP dict_key_names(PyObject* keys) {
 }  // namespace p2r
 }  // namespace vq
 
+namespace {
+// A list or tuple whose items are all None (or none at all).  At the R
+// interface it keeps its length, a list of NULLs (an empty tuple is list()
+// as an empty list is); the low-level converters give R's NULL.
+SEXP all_none(PyObject* seq) {
+  if (!vq::for_interface()) return R_NilValue;
+  Py_ssize_t n = vq::is_list(seq) ? PyList_Size(seq) : PyTuple_Size(seq);
+  if (n < 0) vq::throw_python_error();
+  return vq::safe[Rf_allocVector](VECSXP, static_cast<R_xlen_t>(n));
+}
+}  // namespace
+
 extern "C" {
 
 SEXP py_list_to_r_list(PyObject* list, int simplify) {
@@ -123,7 +136,7 @@ SEXP py_list_to_r_list_simplify(PyObject* list) {
   if (SEXP fast = vq::sequence_to_r_fast(list)) return fast;
   int t = PyList_AllSameType(list);
   if (t < 0) return py_list_to_r_list(list, 1);
-  if (t == TYPE_NONE) return R_NilValue;
+  if (t == TYPE_NONE) return all_none(list);
   return py_list_to_r_vec(list, t);
 }
 
@@ -132,7 +145,7 @@ SEXP py_tuple_to_r_list_simplify(PyObject* tuple) {
   if (SEXP fast = vq::sequence_to_r_fast(tuple)) return fast;
   int t = PyTuple_AllSameType(tuple);
   if (t < 0) return py_tuple_to_r_list(tuple, 1);
-  if (t == TYPE_NONE) return R_NilValue;
+  if (t == TYPE_NONE) return all_none(tuple);
   return py_tuple_to_r_vec(tuple, t);
 }
 

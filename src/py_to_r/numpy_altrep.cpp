@@ -15,6 +15,7 @@
 #include "../binding/numpy_calls.h"
 #include "../binding/py_error.h"
 #include "../binding/py_ref.h"
+#include "../binding/python_lock.h"
 #include "../binding/r_buffer.h"
 #include "../binding/refs.h"
 #include "../core/entry.h"
@@ -62,6 +63,24 @@ struct shared_memory {
 shared_memory* g_live = nullptr;
 long g_live_count = 0;
 
+// The bytes of numpy memory that R vectors hold.  R's collector does not
+// see them: a loop that drops one large shared vector at a time would keep
+// every array until R's own heap filled.  So R's collector runs when the
+// shared bytes grew past those alive after the last collection by as much
+// again (at least k_collect_floor).
+constexpr size_t k_collect_floor = size_t(64) << 20;
+size_t g_shared_bytes = 0;
+size_t g_bytes_after_collection = 0;
+
+void collect_before_sharing(size_t bytes) {
+  size_t room = g_bytes_after_collection > k_collect_floor ? g_bytes_after_collection
+                                                           : k_collect_floor;
+  if (g_shared_bytes + bytes <= g_bytes_after_collection + room) return;
+  // The finalisers of dropped vectors release their arrays (decref_with_lock).
+  vq::safe[R_gc]();
+  g_bytes_after_collection = g_shared_bytes;
+}
+
 void link(shared_memory* m) {
   m->next = g_live;
   if (g_live) g_live->prev = m;
@@ -84,14 +103,13 @@ std::mutex g_pending_mutex;
 std::vector<PyObject*> g_pending;
 std::atomic<bool> g_has_pending{false};
 
+// Releases an array on R's main thread, through the library's counted lock:
+// the release may run Python code (finalizers, __del__) that calls back into
+// the package, whose entry points then nest instead of waiting for a lock
+// this thread holds already.
 void decref_with_lock(PyObject* o) {
-  if (PyGILState_Ensure && PyGILState_Release) {
-    int state = PyGILState_Ensure();
-    Py_DecRef(o);
-    PyGILState_Release(state);
-  } else {
-    Py_DecRef(o);
-  }
+  vq::python_lock lock;
+  Py_DecRef(o);
 }
 
 // Runs at the exit of every entry point: one atomic load when nothing waits.
@@ -131,6 +149,7 @@ void detach_all() {
     m->data = own;
     Py_DecRef(m->array);
     m->array = nullptr;
+    g_shared_bytes -= m->bytes;
   }
   release_pending_arrays();
 }
@@ -139,7 +158,10 @@ void finalize_memory(SEXP ptr) {
   auto* m = static_cast<shared_memory*>(R_ExternalPtrAddr(ptr));
   if (!m) return;
   R_ClearExternalPtr(ptr);
-  if (m->array) release_array(m->array, m->generation);
+  if (m->array) {
+    release_array(m->array, m->generation);
+    g_shared_bytes -= m->bytes;
+  }
   if (m->linked) unlink(m);
   std::free(m->own);
   delete m;
@@ -244,8 +266,61 @@ R_altrep_class_t make_class(Make make, const char* name, DllInfo* dll) {
   return c;
 }
 
-bool type_named(PyObject* o, const char* name) {
-  return std::strcmp(Py_TYPE(o)->tp_name, name) == 0;
+// The built-in types the base chain is compared with (by identity, never
+// by name: a Python class may be called anything) and
+// weakref.getweakrefcount, fetched once per interpreter.
+struct chain_types {
+  unsigned generation = 0;
+  PyObject* bytes = nullptr;
+  PyObject* bytearray = nullptr;
+  PyObject* memoryview = nullptr;
+  PyObject* weak_count = nullptr;
+};
+chain_types g_chain;
+
+const chain_types* chain() {
+  if (g_chain.weak_count && g_chain.generation == vq::interpreter_generation()) return &g_chain;
+  // An earlier interpreter's objects went with it.
+  g_chain = chain_types();
+  vq::py_ref builtins(PyImport_ImportModule("builtins"));
+  vq::py_ref weakref(PyImport_ImportModule("weakref"));
+  if (!builtins || !weakref) {
+    vq::discard_python_error();
+    return nullptr;
+  }
+  vq::py_ref bytes(PyObject_GetAttrString(builtins.get(), "bytes"));
+  vq::py_ref bytearray(PyObject_GetAttrString(builtins.get(), "bytearray"));
+  vq::py_ref memoryview(PyObject_GetAttrString(builtins.get(), "memoryview"));
+  vq::py_ref count(PyObject_GetAttrString(weakref.get(), "getweakrefcount"));
+  if (!bytes || !bytearray || !memoryview || !count) {
+    vq::discard_python_error();
+    return nullptr;
+  }
+  g_chain.bytes = bytes.release();
+  g_chain.bytearray = bytearray.release();
+  g_chain.memoryview = memoryview.release();
+  g_chain.weak_count = count.release();
+  g_chain.generation = vq::interpreter_generation();
+  return &g_chain;
+}
+
+bool is_type(PyObject* o, PyObject* type) { return reinterpret_cast<PyObject*>(Py_TYPE(o)) == type; }
+
+// Whether weak references (weakref.ref, WeakValueDictionary, weakref.finalize
+// ...) reach `o`: through one, Python code could write to the memory or
+// replace it (__setstate__).  An error counts as reachable.
+bool weakly_reached(const chain_types* c, PyObject* o) {
+  vq::py_ref n(PyObject_CallFunction(c->weak_count, "O", o));
+  if (!n) {
+    vq::discard_python_error();
+    return true;
+  }
+  long k = PyLong_AsLong(n.get());
+  if (k == -1 && PyErr_Occurred()) {
+    vq::discard_python_error();
+    return true;
+  }
+  return k != 0;
 }
 
 // Whether an array without a base allocated its memory itself (an array
@@ -270,6 +345,7 @@ SEXP new_shared(SEXPTYPE type, const void* data, R_xlen_t n, PyObject* array, SE
     vq::on_entry_exit(release_pending_arrays);
     registered = true;
   }
+  if (array) collect_before_sharing(static_cast<size_t>(n) * (type == REALSXP ? sizeof(double) : sizeof(int)));
   auto* m = new shared_memory;
   if (owner != R_NilValue)
     m->offset = static_cast<size_t>(static_cast<const char*>(data) -
@@ -293,9 +369,16 @@ SEXP new_shared(SEXPTYPE type, const void* data, R_xlen_t n, PyObject* array, SE
   if (array) {
     Py_IncRef(array);
     m->array = array;
+    g_shared_bytes += m->bytes;
     link(m);
   }
   return out;
+}
+
+// The library's shared vectors keep their memory while they live (a
+// private copy, once made, stays too).
+bool is_shared_vector(SEXP x) {
+  return g_classes && (R_altrep_inherits(x, g_real_class) || R_altrep_inherits(x, g_int_class));
 }
 
 bool sets_dim(SEXP x, int ndim, const Py_ssize_t* shape) {
@@ -321,6 +404,7 @@ void init_numpy_altrep(DllInfo* dll) {
   R_set_altinteger_Elt_method(g_int_class, shared_int_elt);
   R_set_altinteger_Get_region_method(g_int_class, shared_int_region);
   g_classes = true;
+  vq::r_buffer_trust_altrep(is_shared_vector);
 }
 
 bool zero_copy_enabled() { return g_enabled; }
@@ -335,16 +419,19 @@ SEXP numpy_share(PyObject* obj, const Py_buffer& view, SEXPTYPE type, R_xlen_t n
   const numpy_calls* np = numpy();
   if (!np) return nullptr;
   PyObject* ndarray = np->ndarray;
-  // The caller's reference and its buffer view's.
-  bool sole = obj == g_sole && obj->ob_refcnt == 2;
+  const chain_types* types = chain();
+  if (!types) return nullptr;
+  // The caller's reference and its buffer view's; nothing may reach the
+  // array weakly either.
+  bool sole = obj == g_sole && obj->ob_refcnt == 2 && !weakly_reached(types, obj);
   // Follow the base chain to the object that exports the memory.
   PyObject* cur = obj;
   py_ref cur_ref;
   bool owns = false;  // cur is an array that owns its memory
   for (int depth = 0;; ++depth) {
     if (depth == k_max_chain) return nullptr;
-    bool is_array = reinterpret_cast<PyObject*>(Py_TYPE(cur)) == ndarray;
-    bool is_view = !is_array && type_named(cur, "memoryview");
+    bool is_array = is_type(cur, ndarray);
+    bool is_view = !is_array && is_type(cur, types->memoryview);
     if (!is_array && !is_view) break;
     py_ref next(PyObject_GetAttrString(cur, is_array ? "base" : "obj"));
     if (!next) {
@@ -357,8 +444,10 @@ SEXP numpy_share(PyObject* obj, const Py_buffer& view, SEXPTYPE type, R_xlen_t n
       break;
     }
     // Held by cur and by `next`; a memoryview holds its exporter through a
-    // managed buffer, whose other users cannot be counted.
-    if (is_view || next.get()->ob_refcnt != 2) sole = false;
+    // managed buffer, whose other users cannot be counted.  Other holders of
+    // a link, strong or weak, could reach the memory.
+    if (sole && (is_view || next.get()->ob_refcnt != 2 || weakly_reached(types, next.get())))
+      sole = false;
     cur_ref = std::move(next);
     cur = cur_ref.get();
   }
@@ -387,10 +476,13 @@ SEXP numpy_share(PyObject* obj, const Py_buffer& view, SEXPTYPE type, R_xlen_t n
     if (p < base || p + bytes > base + rbytes) return nullptr;
     if (p == base && bytes == rbytes && TYPEOF(rv) == type && sets_dim(rv, ndim, shape)) return rv;
     result = protect(new_shared(type, p, static_cast<R_xlen_t>(n), nullptr, rv, false));
-  } else if (sole && (owns || type_named(cur, "bytearray"))) {
+  } else if (sole && (owns || is_type(cur, types->bytearray))) {
     result = protect(new_shared(type, view.buf, static_cast<R_xlen_t>(n), obj, R_NilValue, true));
-  } else if (type_named(cur, "bytes")) {
-    result = protect(new_shared(type, view.buf, static_cast<R_xlen_t>(n), obj, R_NilValue, false));
+  } else if (is_type(cur, types->bytes)) {
+    // Immutable memory that others may reach: the vector holds the bytes
+    // object itself, so that nothing done to the array (its data replaced
+    // by __setstate__) can free the memory it reads.
+    result = protect(new_shared(type, view.buf, static_cast<R_xlen_t>(n), cur, R_NilValue, false));
   } else {
     return nullptr;
   }
@@ -431,6 +523,13 @@ SEXP vq_shared_state(SEXP x) {
   }
   if (!what) return vq::safe[Rf_ScalarString](NA_STRING);
   return vq::safe[Rf_mkString](what);
+  VQ_END
+}
+
+// The bytes of numpy memory that shared vectors hold.
+SEXP vq_shared_bytes(void) {
+  VQ_BEGIN
+  return vq::safe[Rf_ScalarReal](static_cast<double>(g_shared_bytes));
   VQ_END
 }
 

@@ -8,6 +8,7 @@
 #include "../binding/py_error.h"
 #include "../binding/refs.h"
 #include "../binding/str_layout.h"
+#include "../core/conversion_scope.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
 #include "../binding/py_call.h"
@@ -130,7 +131,10 @@ void helper_failed(const char* helper) {
 
 void helper_not_dict(const char* helper, PyObject* got) {
   if (is_error_object(got)) {
-    // The call could not be made (a missing or uncallable helper).
+    // A value without an R form (the helper says why), or a call that
+    // could not be made (a missing or uncallable helper): the R interface
+    // raises it as a conversion error.
+    if (for_interface()) throw_error_object(got);
     auto text_attr = [got](const char* attr) {
       std::string text;
       py_ref v(PyObject_GetAttrString(got, attr));

@@ -85,7 +85,8 @@ rt_value <- function(depth = 0L, max_depth = 3L) {
 # - An unnamed list becomes a Python list, which comes back as an atomic
 #   vector when its first element is a scalar (a length-one vector) and
 #   every other element is a scalar of the same type or a missing value
-#   (NULL, or a length-one NA other than double); all missing gives NULL;
+#   (NULL, or a length-one NA other than double); all missing gives a list
+#   of as many NULLs;
 #   otherwise it comes back a list, each element by these rules.
 # - A data frame keeps its columns (factors as characters), column names
 #   and row names; integer row names come back as character, automatic
@@ -131,7 +132,7 @@ expected_unnamed_list <- function(x) {
   codes <- vapply(x, python_scalar_code, 1L)
   t0 <- codes[[1L]]
   if (t0 < 0L || !all(codes[-1L] %in% c(0L, t0))) return(lapply(x, expected_roundtrip))
-  if (t0 == 0L) return(NULL)
+  if (t0 == 0L) return(vector("list", n))
   out <- vector(c(`10` = "logical", `13` = "integer", `14` = "double", `16` = "character")[[as.character(t0)]], n)
   for (i in seq_len(n)) {
     e <- x[[i]]

@@ -9,11 +9,11 @@
 #   float or str) and whose other elements are scalars of the same kind or
 #   None becomes an R vector: it comes back as a list of its values (None
 #   for a missing one, nan in a float vector), or as the plain scalar when
-#   it has one element; all None gives None.  An int beyond R's integer
-#   range is of the kind of floats and of the kind of ints: with either it
-#   makes a float vector (ints and floats without one stay a list).  Other
-#   lists and tuples come back as lists of their elements, each by these
-#   rules.  [] stays [], () becomes None.
+#   it has one element; all None gives a list of as many None.  An int
+#   beyond R's integer range is of the kind of floats and of the kind of
+#   ints: with either it makes a float vector (ints and floats without one
+#   stay a list).  Other lists and tuples come back as lists of their
+#   elements, each by these rules.  [] and () come back as [].
 # - A dict with str keys comes back a dict, each value by these rules.
 # - A numpy array: 0-d as its scalar; 1-d as a 1-d list (a scalar when it
 #   has one element); 2-d as a matrix and 3-d as an array of the same
@@ -157,11 +157,11 @@ def rt_expected(v):
         return {k: rt_expected(x) for k, x in v.items()}
     if type(v) in (list, tuple):
         if not v:
-            return [] if type(v) is list else None
+            return []
         t0 = _common_code(v)
         if t0 >= 0:
             if t0 == _NONE:
-                return None
+                return [None] * len(v)
             return _vector_back([_element(e, t0) for e in v])
         return [rt_expected(e) for e in v]
     raise TypeError("no rule for %r" % (v,))

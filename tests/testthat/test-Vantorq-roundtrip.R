@@ -62,7 +62,7 @@ test_that("the rules themselves hold for values picked by hand", {
   cases <- list(
     list(NA, NULL), list(NA_real_, NA_real_), list(c(a = 1), 1), list(c(a = 1, b = NA), c(a = 1, b = NA)),
     list(factor(c("u", NA)), c("u", NA)), list(list(1, NULL), c(1, NA)), list(list(NULL, 1), list(NULL, 1)),
-    list(list(NA, NA), NULL), list(list("a", 1L), list("a", 1L)),
+    list(list(NA, NA), list(NULL, NULL)), list(list("a", 1L), list("a", 1L)),
     list(matrix(1:4, 2, dimnames = list(r = c("a", "b"), NULL)),
          matrix(1:4, 2, dimnames = list(c("a", "b"), NULL))),
     list(array(1:8, c(2, 2, 2), dimnames = list(c("a", "b"), NULL, NULL)), array(1:8, c(2, 2, 2))),

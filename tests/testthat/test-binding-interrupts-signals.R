@@ -66,6 +66,24 @@ test_that("Ctrl-C works in R and in Python after an interrupt R handled", {
   expect_false(any(grepl("KeyboardInterrupt", c(res$output, res$errors))))
 })
 
+test_that("Ctrl-C reaches a busy Python loop after each interrupt an R loop handled", {
+  # R's SIGINT handler re-installs itself when it runs; the Python loops
+  # must still see every Ctrl-C (none of them reaches its last statement).
+  res <- interrupted_child(child_fun(quote({
+    vq_run("import time\nvq_reached = []")
+    busy_py <- c("t0 = time.time()", "while time.time() - t0 < 30:", "    pass",
+                 "vq_reached.append(1)")
+    busy_r <- quote({
+      t0 <- Sys.time()
+      while (difftime(Sys.time(), t0, units = "secs") < 30) NULL
+    })
+    out <- character(0)
+    for (round in 1:3) out <- c(out, outcome(eval(busy_r)), outcome(vq_run(busy_py)))
+    c(out, length(vq_eval("vq_reached")))
+  })), steps = 6)
+  expect_identical(res$result, c(rep("interrupt", 6), "0"))
+})
+
 test_that("Ctrl-C works in R and in Python after asyncio.run()", {
   res <- interrupted_child(child_fun(quote({
     vq_run("import asyncio, time\nasyncio.run(asyncio.sleep(0))")
@@ -114,4 +132,59 @@ test_that("a KeyboardInterrupt raised in Python is an R interrupt, never an erro
     expect_identical(printed, character(0), label = name)
   }
   expect_identical(vq_eval("6 * 7"), 42L)
+})
+
+# Runs `lines` as an R script in a child that prints "ready" when it starts
+# to wait; sends SIGINT one second later.  Returns the exit status and the
+# output (standard error folded in); status NA when the child had to be
+# killed.
+interrupted_script <- function(lines) {
+  skip_if_no_python()
+  skip_on_os("windows")
+  script <- tempfile("script-", fileext = ".R")
+  on.exit(unlink(script), add = TRUE)
+  writeLines(lines, script)
+  child <- processx::process$new(file.path(R.home("bin"), "Rscript"), script,
+                                 env = c("current", VANTORQ_PYTHON = test_python(),
+                                         R_LIBS = paste(.libPaths(), collapse = ":")),
+                                 stdout = "|", stderr = "2>&1")
+  on.exit(if (child$is_alive()) child$kill(), add = TRUE)
+  seen <- character(0)
+  for (i in 1:600) {
+    seen <- c(seen, child$read_output_lines())
+    if ("ready" %in% seen || !child$is_alive()) break
+    Sys.sleep(0.1)
+  }
+  Sys.sleep(1)
+  if (child$is_alive()) tools::pskill(child$get_pid(), tools::SIGINT)
+  child$wait(30000)
+  alive <- child$is_alive()
+  seen <- c(seen, child$read_output_lines())
+  list(status = if (alive) NA_integer_ else child$get_exit_status(), output = seen)
+}
+
+# A non-daemon thread that never ends, and an exit handler that says it ran.
+endless_thread <- c(
+  "library(Vantorq)",
+  "vq_connect()",
+  "vq_run(c('import threading, time, atexit',",
+  "         'atexit.register(print, \"exit handler ran\", flush=True)',",
+  "         'def endless():',",
+  "         '    while True:',",
+  "         '        time.sleep(0.05)',",
+  "         'threading.Thread(target=endless).start()'))")
+
+test_that("Ctrl-C ends the wait for Python's threads at R's exit, and the exit goes on", {
+  res <- interrupted_script(c(endless_thread, "cat('ready\\n')", "quit(save = 'no', status = 3)"))
+  expect_identical(res$status, 3L, info = paste(res$output, collapse = "\n"))
+  expect_true("exit handler ran" %in% res$output, info = paste(res$output, collapse = "\n"))
+})
+
+test_that("Ctrl-C ends the wait for Python's threads in vq_close()", {
+  res <- interrupted_script(c(endless_thread, "cat('ready\\n')", "vq_close()",
+                              "cat('closed', .Call('py_is_connected', PACKAGE = 'Vantorq'), '\\n')",
+                              "quit(save = 'no', status = 4)"))
+  expect_identical(res$status, 4L, info = paste(res$output, collapse = "\n"))
+  expect_true(all(c("exit handler ran", "closed 0 ") %in% res$output),
+              info = paste(res$output, collapse = "\n"))
 })

@@ -63,6 +63,50 @@ test_that("arrays without an R form are R errors, never NULL", {
   }
 })
 
+test_that("timedelta64 values beyond int64 seconds are conversion errors, never wrapped", {
+  use_py_fixture("pandas")
+  for (expr in c("np.array([2**62], dtype='timedelta64[D]')",
+                 "np.array([1, -2**61], dtype='timedelta64[W]')",
+                 "np.array([2**62, 1], dtype='timedelta64[h]')",
+                 "[np.array([2**60], dtype='timedelta64[m]')]")) {
+    expect_error(vq_eval(expr), "beyond the range of int64 seconds", class = "vantorq_conversion_error",
+                 info = expr)
+  }
+  # Within the range, every unit gives its seconds.
+  cases <- list(
+    list("np.array([3, -2, 'NaT'], dtype='timedelta64[W]')", c(3, -2, NA) * 604800),
+    list("np.array([2**40], dtype='timedelta64[D]')", 2^40 * 86400),
+    list("np.array([1500], dtype='timedelta64[us]')", 0.0015))
+  for (case in cases)
+    expect_equal(vq_eval(case[[1]]), as.difftime(case[[2]], units = "secs"), info = case[[1]])
+})
+
+test_that("empty pandas columns keep the R type of their dtype", {
+  use_py_fixture("pandas")
+  vq_run(c(
+    "empty_df = pd.DataFrame({",
+    "  'o': pd.Series([], dtype=object), 's': pd.Series([], dtype='string'),",
+    "  'i': pd.Series([], dtype='int32'), 'l': pd.Series([], dtype='int64'),",
+    "  'f': pd.Series([], dtype='float64'), 'b': pd.Series([], dtype=bool),",
+    "  'I': pd.Series([], dtype='Int64'), 'B': pd.Series([], dtype='boolean'),",
+    "  't': pd.Series([], dtype='datetime64[ns]'),",
+    "  'c': pd.Categorical([], categories=['a', 'b'])})"))
+  expected <- list(o = character(0), s = character(0), i = integer(0), l = double(0),
+                   f = double(0), b = logical(0), I = double(0), B = logical(0),
+                   t = as.POSIXct(character(0), tz = "UTC"),
+                   c = factor(character(0), levels = c("a", "b")))
+  for (fast in c(TRUE, FALSE)) {
+    old <- call_entry("vq_set_fast_paths", fast)
+    df <- vq_get("empty_df")
+    call_entry("vq_set_fast_paths", old)
+    expect_identical(nrow(df), 0L)
+    for (name in names(expected))
+      expect_identical(df[[name]], expected[[name]], info = paste(name, fast))
+  }
+  expect_identical(vq_eval("empty_df['o']"), character(0))
+  expect_identical(vq_eval("empty_df['l']"), double(0))
+})
+
 test_that("pandas columns of every kind keep their meaning", {
   use_py_fixture("pandas")
   vq_run(paste(

@@ -35,6 +35,25 @@ test_that("simplification turns homogeneous lists and tuples into vectors", {
     expect_identical(py_conv(case[[1]], case[[2]]), case[[3]], info = case[[1]])
 })
 
+test_that("at the R interface a sequence of Nones keeps its length", {
+  connect_python()
+  # The low-level converters above give NULL; the R interface never drops
+  # a length.
+  cases <- list(
+    list("[None, None]", list(NULL, NULL)),
+    list("(None,)", list(NULL)),
+    list("()", list()),
+    list("[]", list()),
+    list("{'a': [None, None], 'b': ()}", list(a = list(NULL, NULL), b = list())),
+    list("[[None], [1, None]]", list(list(NULL), c(1L, NA))))
+  for (case in cases) {
+    expect_identical(vq_eval(case[[1]]), case[[2]], info = case[[1]])
+    expect_identical(vq_call(paste("lambda:", case[[1]])), case[[2]], info = case[[1]])
+  }
+  vq_run("nones = [None] * 3")
+  expect_identical(vq_get("nones"), list(NULL, NULL, NULL))
+})
+
 test_that("converting an element may change the container without harm", {
   use_py_fixture("py_to_r_lists")
   vq_run("box = []\nbox.extend([Shrinking(box), 1, 2])")

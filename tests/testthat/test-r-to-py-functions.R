@@ -39,6 +39,33 @@ test_that("an R function that comes back from Python is the R function itself", 
   expect_s3_class(vq_get("fn_back", convert = FALSE), "Vantorq_Object")
 })
 
+test_that("Python cannot make the library's R-holding objects itself", {
+  skip_without_python_modules("numpy")
+  # Such an object without its R object used to crash repr, calls and
+  # conversion; each attempt runs in a child.
+  child <- run_child({
+    vq_connect(python)
+    vq_set("made_f", function(x) x + 1)
+    vq_set("made_v", as_numpy(runif(1000)))
+    vq_run(c("made_b = made_v.base",
+             "made_b = getattr(made_b, 'obj', made_b)"))
+    attempts <- c("type(made_f)()", "object.__new__(type(made_f))", "type(made_b)()",
+                  "type(made_f).__new__(type(made_f))")
+    out <- vapply(attempts, function(code) {
+      tryCatch({
+        vq_run(paste0("made_x = ", code))
+        paste("made:", vq_eval("repr(made_x)"))
+      }, vantorq_python_error = function(e) e$type)
+    }, "")
+    c(out, still = vq_eval("made_f(1)"), type = vq_eval("type(made_b).__name__"))
+  }, python = test_python())
+  expect_identical(expect_child_ok(child),
+                   c("type(made_f)()" = "TypeError", "object.__new__(type(made_f))" = "TypeError",
+                     "type(made_b)()" = "TypeError",
+                     "type(made_f).__new__(type(made_f))" = "TypeError", still = "2",
+                     type = "r_buffer"))
+})
+
 test_that("arguments arrive converted to R and results go back converted to Python", {
   use_py_fixture("numpy")
   seen <- NULL

@@ -12,13 +12,16 @@ import math as _math
 
 from .codes import NUMERIC, UNICODE
 from . import inference
-from .records import Classed
+from .records import Classed, Error
 from .shapes import TList
 
 # Nanoseconds per unit of numpy's datetime64 and timedelta64.
-_NS_PER_UNIT = {"h": 3600e9, "m": 60e9, "s": 1e9, "ms": 1e6, "us": 1e3,
+_NS_PER_UNIT = {"W": 604800e9, "D": 86400e9, "h": 3600e9, "m": 60e9, "s": 1e9, "ms": 1e6, "us": 1e3,
                 "ns": 1.0, "ps": 1e-3, "fs": 1e-6, "as": 1e-9}
 _CALENDAR_UNITS = ("Y", "M", "W", "D")
+# Whole seconds per unit of the timedelta64 units of a second or more.
+_SECONDS_PER_UNIT = {"W": 604800, "D": 86400, "h": 3600, "m": 60, "s": 1}
+INT64_MAX = 2 ** 63 - 1
 _EPOCH = _dt.date(1970, 1, 1)
 _EPOCH_ORDINAL = _EPOCH.toordinal()
 _EPOCH_UTC = _dt.datetime(1970, 1, 1, tzinfo=_dt.timezone.utc)
@@ -65,13 +68,23 @@ def date_vector(np, arr):
 
 
 def difftime(np, arr):
-    """A difftime in seconds of a timedelta64 array."""
-    unit, _ = np.datetime_data(arr.dtype)
+    """A difftime in seconds of a timedelta64 array; a Vantorq.error when
+    a value in seconds lies beyond int64 (the seconds are computed as
+    doubles, never through numpy's unit conversion, which wraps)."""
+    unit, count = np.datetime_data(arr.dtype)
     if unit in ("Y", "M"):
         raise TypeError("timedelta64[%s] has no fixed length in seconds"
                         % unit)
-    if unit in ("W", "D"):
-        arr = arr.astype("timedelta64[s]")
+    per_unit = _SECONDS_PER_UNIT.get(unit, 0) * count
+    if per_unit > 1 and arr.size:
+        ticks = arr.view(np.int64)[~np.isnat(arr)]
+        if ticks.size:
+            # int64 arithmetic: |tick| * per_unit would itself overflow.
+            limit = INT64_MAX // per_unit
+            if int(ticks.max()) > limit or int(ticks.min()) < -limit:
+                return Error("a value of dtype %s is beyond the range of "
+                             "int64 seconds" % arr.dtype, "timedelta64",
+                             "OverflowError")
     seconds, missing = _seconds(np, arr)
     return Classed(_numbers(np, seconds, missing),
                    {"units": "secs", "class": "difftime"})

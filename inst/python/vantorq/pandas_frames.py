@@ -66,9 +66,35 @@ def frame_to_pandas(frame):
     return result
 
 
+def _empty_code(pd, series):
+    """The element code of an empty column of an atomic dtype, which has no
+    values to tell it: character for object and string columns, integer
+    for integers R's integer holds (int32 and narrower), double for wider
+    integers and floats, logical for bool; None for the other dtypes
+    (times, categoricals, complex), whose converters keep their class."""
+    dtype = series.dtype
+    if isinstance(dtype, (pd.CategoricalDtype, pd.DatetimeTZDtype)):
+        return None
+    kind = getattr(dtype, "kind", "O")
+    if kind in "OSU":
+        return STRING
+    if kind == "b":
+        return LOGICAL
+    if kind in "iu":
+        size = getattr(dtype, "itemsize", 8)
+        return LONG if size < 4 or (kind == "i" and size == 4) else NUMERIC
+    if kind == "f":
+        return NUMERIC
+    return None
+
+
 def series_to_tlist(np, pd, series):
     """The R form of one column (see _series_r_form); a classed value
     remembers the column's array."""
+    if len(series) == 0:
+        code = _empty_code(pd, series)
+        if code is not None:
+            return TList([], code)
     value = _series_r_form(np, pd, series)
     if isinstance(value, Classed):
         value.origin = series.array if series.dtype.kind != "O" else series.to_numpy()
@@ -167,7 +193,10 @@ def pandas_data_frame_to_arrays(df):
         series = df.iloc[:, position]
         dtype = series.dtype
         kind = getattr(dtype, "kind", "O")
-        if isinstance(dtype, np.dtype) and kind in "biuf":
+        if not len(series):
+            # The empty column's R type comes from its dtype.
+            data[key] = series_to_tlist(np, pd, series)
+        elif isinstance(dtype, np.dtype) and kind in "biuf":
             data[key] = series.to_numpy()
         elif kind == "O" and infer_dtype(series, skipna=False) == "string":
             data[key] = series.to_numpy(dtype=object)

@@ -1,0 +1,55 @@
+# Forks made by R while Python threads run: the children can use Python
+# (numpy included) and end, with their exit handlers, without waiting for
+# threads that exist only in the parent.  Each case runs in a child R
+# process; a hang shows as a child that ran out of time.
+
+fork_fixture <- c(
+  "import threading, time, os, atexit",
+  "fork_stop = False",
+  "def fork_spin():",
+  "    while not fork_stop:",
+  "        sum(range(1000))",
+  "fork_thread = threading.Thread(target=fork_spin)",
+  "fork_thread.start()")
+
+test_that("mclapply children use Python and numpy while a Python thread runs", {
+  skip_on_os("windows")
+  skip_without_python_modules("numpy")
+  child <- run_child({
+    vq_connect(python)
+    vq_run(fixture)
+    r <- parallel::mclapply(1:6, function(i) {
+      vq_eval(sprintf("float(__import__('numpy').arange(%d).sum())", i * 10))
+    }, mc.cores = 3)
+    vq_run("fork_stop = True\nfork_thread.join()")
+    unlist(r)
+  }, python = test_python(), fixture = fork_fixture, timeout = 60)
+  expect_identical(expect_child_ok(child), vapply(1:6, function(i) sum(0:(i * 10 - 1)) + 0, 1))
+})
+
+test_that("a forked child that ends with quit() runs its exit handlers and does not wait for the parent's threads", {
+  skip_on_os("windows")
+  mark <- tempfile("fork-mark-")
+  on.exit(unlink(mark))
+  child <- run_child({
+    vq_connect(python)
+    vq_run(fixture)
+    # (The child's quit() empties the session's temporary folder.)
+    vq_set("fork_mark", mark)
+    vq_run("atexit.register(lambda: os.getpid() != fork_parent and open(fork_mark, 'w').write('exit'))")
+    vq_run("fork_parent = os.getpid()")
+    p <- parallel::mcparallel({
+      vq_eval("1")
+      quit(save = "no", status = 0)
+    })
+    parallel::mccollect(p, wait = TRUE)
+    vq_run("fork_stop = True\nfork_thread.join()")
+    # Python's own forks are left to Python.
+    own <- vq_eval("__import__('subprocess').run(['true']).returncode")
+    vq_run(c("pid = os.fork()", "if pid == 0:", "    os._exit(7)",
+             "fork_status = os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1])"))
+    list(mark = if (file.exists(mark)) readLines(mark, warn = FALSE), subprocess = own,
+         fork = vq_eval("fork_status"))
+  }, python = test_python(), fixture = fork_fixture, mark = mark, timeout = 60)
+  expect_identical(expect_child_ok(child), list(mark = "exit", subprocess = 0L, fork = 7L))
+})

@@ -1,0 +1,40 @@
+# Output that Python threads write while R is busy is kept up to a bound;
+# past it, it goes straight to the process's standard output and error, in
+# order, and the next call says so in one line.  Runs in a child process,
+# whose standard output is a file.
+
+test_that("thread output past its bound goes straight to the descriptors, in order, and is reported once", {
+  skip_without_test_entries()
+  child <- run_child({
+    vq_connect(python)
+    done <- tempfile()
+    vq_set("talk_done", done)
+    vq_run(c("import threading, sys",
+             "def talk():",
+             "    for i in range(12 * 16):",
+             "        sys.stdout.write('line %05d ' % i + 'x' * 65520 + '\\n')",
+             "    open(talk_done, 'w').close()",
+             "talker = threading.Thread(target=talk)"))
+    vq_run("talker.start()")
+    # R is busy (without the lock, and without calling the library) while
+    # the thread writes 12 MB.
+    for (i in 1:600) if (file.exists(done)) break else Sys.sleep(0.1)
+    kept <- vq_call("vq_thread_output_kept")
+    messages <- character(0)
+    withCallingHandlers(vq_eval("1"), message = function(m) {
+      messages <<- c(messages, conditionMessage(m))
+      invokeRestart("muffleMessage")
+    })
+    list(kept = kept, messages = messages, after = vq_call("vq_thread_output_kept"))
+  }, python = test_python(), timeout = 120)
+  res <- expect_child_ok(child)
+  bound <- res$kept[[3]]
+  expect_lte(res$kept[[2]], bound)
+  expect_identical(res$after[[1]], 0)
+  lines <- grep("^line [0-9]{5} x", child$stdout, value = TRUE)
+  # Every line once, in order, whether kept or written straight.
+  expect_identical(substr(lines, 6, 10), sprintf("%05d", 0:(12 * 16 - 1)))
+  report <- grep("bytes that Python threads wrote while R was busy", c(res$messages, child$stderr),
+                 value = TRUE)
+  expect_length(report, 1L)
+})
