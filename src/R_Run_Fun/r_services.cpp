@@ -48,9 +48,9 @@ class parse_cache {
 parse_cache g_parsed;
 
 // `expr` evaluated in the global environment; null when it raised.  For
-// the R interface (vq::for_interface()) the error is caught
-// with nothing printed and its message kept in *message; otherwise R prints
-// it, as for any evaluation at top level.
+// the R interface (vq::for_interface()) the error is caught with nothing
+// printed and its message kept in *message; otherwise R prints it, as for
+// any evaluation at top level.
 SEXP try_eval(SEXP expr, std::string* message) {
   if (vq::for_interface()) return vq::eval_catching_errors(expr, R_GlobalEnv, message);
   int err = 0;
@@ -63,13 +63,10 @@ SEXP try_eval(SEXP expr, std::string* message) {
   return nullptr;
 }
 
-// fun(x = x) evaluated in the global environment; null when it raised.
+// fun(x = x) called by value (vq::call_r), printed as try_eval() says;
+// null when it raised.
 SEXP apply_tagged(SEXP fun, SEXP x, bool* failed, std::string* message = nullptr) {
-  vq::protect_scope protect;
-  protect(fun);
-  SEXP call = protect(vq::safe[Rf_lang2](fun, x));
-  SET_TAG(CDR(call), vq::safe[Rf_install]("x"));
-  SEXP value = try_eval(call, message);
+  SEXP value = vq::call_r(fun, {{x, "x"}}, message, !vq::for_interface());
   *failed = value == nullptr;
   return value;
 }
@@ -297,10 +294,8 @@ SEXP Vantorq_sprintf(const char* fmt, SEXP x) {
   protect(x);
   SEXP f = protect(r_eval_string("base::sprintf"));
   SEXP format = protect(vq::safe[Rf_mkString](fmt));
-  SEXP call = protect(vq::safe[Rf_lang3](f, format, x));
-  SET_TAG(CDR(call), vq::safe[Rf_install]("fmt"));
   std::string why;
-  SEXP value = try_eval(call, &why);
+  SEXP value = vq::call_r(f, {{format, "fmt"}, {x}}, &why, !vq::for_interface());
   if (!value) {
     if (vq::for_interface())
       service_failed("R's sprintf() failed", why, "R_Run_Fun;Vantorq_sprintf");

@@ -75,8 +75,8 @@ PyObject* helper_object(helper h) {
 }
 
 void helper_failed(helper h) {
-  python_exception e = (PyErr_Occurred && PyErr_Occurred()) ? take_python_error()
-                                                           : last_python_error();
+  python_exception e =
+      (PyErr_Occurred && PyErr_Occurred()) ? take_python_error() : last_python_error();
   throw_python_error(e, std::string(helper_name(h)) + " failed");
 }
 

@@ -14,24 +14,57 @@
 #include "py_ref.h"
 
 // X(name): the helper __R__.<name>.
-#define VQ_HELPERS(X)                                                                        \
-  X(to_r)                                                                                    \
-  X(Vantorq_Error)                                                                           \
-  X(get_container_type)                                                                      \
-  X(vec_bool) X(vec_int) X(vec_long) X(vec_float) X(vec_string) X(vec_unicode)               \
-  X(tlist_bool) X(tlist_int) X(tlist_long) X(tlist_float) X(tlist_string) X(tlist_unicode)   \
-  X(ttuple_bool) X(ttuple_int) X(ttuple_long) X(ttuple_float) X(ttuple_string)               \
-  X(ttuple_unicode)                                                                          \
-  X(matrix_bool) X(matrix_int) X(matrix_long) X(matrix_float) X(matrix_string)               \
-  X(matrix_unicode) X(matrix_list)                                                           \
-  X(new_array) X(new_data_frame) X(new_tree) X(simple_triplet_matrix_from_dict)              \
-  X(numpy_array) X(matrix_to_numpy) X(numpy_vector_to_tlist) X(numpy_array_to_tlist)         \
-  X(numpy_matrix_to_dict)                                                                    \
-  X(matrix_to_cvxopt) X(cvxopt_matrix_to_dict) X(cvxopt_sparse_matrix_to_dict)               \
-  X(scipy_sparse_matrix_to_dict) X(scipy_sparse_from_arrays)                                 \
-  X(pandas_data_frame_to_list) X(pandas_data_frame_to_arrays) X(pandas_frame_from_columns)   \
-  X(pandas_frame_of_own_arrays) X(pandas_vector_to_r)                                        \
+// clang-format off
+#define VQ_HELPERS(X)                 \
+  X(to_r)                             \
+  X(Vantorq_Error)                    \
+  X(get_container_type)               \
+  X(vec_bool)                         \
+  X(vec_int)                          \
+  X(vec_long)                         \
+  X(vec_float)                        \
+  X(vec_string)                       \
+  X(vec_unicode)                      \
+  X(tlist_bool)                       \
+  X(tlist_int)                        \
+  X(tlist_long)                       \
+  X(tlist_float)                      \
+  X(tlist_string)                     \
+  X(tlist_unicode)                    \
+  X(ttuple_bool)                      \
+  X(ttuple_int)                       \
+  X(ttuple_long)                      \
+  X(ttuple_float)                     \
+  X(ttuple_string)                    \
+  X(ttuple_unicode)                   \
+  X(matrix_bool)                      \
+  X(matrix_int)                       \
+  X(matrix_long)                      \
+  X(matrix_float)                     \
+  X(matrix_string)                    \
+  X(matrix_unicode)                   \
+  X(matrix_list)                      \
+  X(new_array)                        \
+  X(new_data_frame)                   \
+  X(new_tree)                         \
+  X(simple_triplet_matrix_from_dict)  \
+  X(numpy_array)                      \
+  X(matrix_to_numpy)                  \
+  X(numpy_vector_to_tlist)            \
+  X(numpy_array_to_tlist)             \
+  X(numpy_matrix_to_dict)             \
+  X(matrix_to_cvxopt)                 \
+  X(cvxopt_matrix_to_dict)            \
+  X(cvxopt_sparse_matrix_to_dict)     \
+  X(scipy_sparse_matrix_to_dict)      \
+  X(scipy_sparse_from_arrays)         \
+  X(pandas_data_frame_to_list)        \
+  X(pandas_data_frame_to_arrays)      \
+  X(pandas_frame_from_columns)        \
+  X(pandas_frame_of_own_arrays)       \
+  X(pandas_vector_to_r)               \
   X(nltk_tree_to_dict)
+// clang-format on
 
 namespace vq {
 

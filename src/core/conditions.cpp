@@ -42,8 +42,7 @@ SEXP make_record(std::initializer_list<record_field> fields,
   }
   Rf_setAttrib(rec, R_NamesSymbol, names);
   R_xlen_t n_leading = leading ? static_cast<R_xlen_t>(leading->size()) : 0;
-  SEXP cls =
-      Rf_protect(Rf_allocVector(STRSXP, n_leading + static_cast<R_xlen_t>(classes.size())));
+  SEXP cls = Rf_protect(Rf_allocVector(STRSXP, n_leading + static_cast<R_xlen_t>(classes.size())));
   for (i = 0; i < n_leading; ++i)
     SET_STRING_ELT(cls, i, STRING_ELT(mk_text((*leading)[static_cast<size_t>(i)], CE_UTF8), 0));
   for (const char* c : classes) SET_STRING_ELT(cls, i++, Rf_mkChar(c));

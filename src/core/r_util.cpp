@@ -66,6 +66,28 @@ SEXP eval_catching_errors(SEXP expr, SEXP env, std::string* message) {
   return nullptr;
 }
 
+SEXP call_r(SEXP fn, std::initializer_list<r_arg> args, std::string* message, bool printed) {
+  protect_scope protect;
+  protect(fn);
+  SEXP call = protect(safe[Rf_allocVector](LANGSXP, static_cast<R_xlen_t>(args.size()) + 1));
+  SETCAR(call, fn);
+  SEXP cell = CDR(call);
+  for (const r_arg& a : args) {
+    SETCAR(cell, a.value);
+    if (a.tag) SET_TAG(cell, safe[Rf_install](a.tag));
+    cell = CDR(cell);
+  }
+  if (!printed) return eval_catching_errors(call, R_GlobalEnv, message);
+  int err = 0;
+  SEXP value = R_tryEval(call, R_GlobalEnv, &err);
+  if (!err) return value;
+  if (message) {
+    *message = R_curErrorBuf();
+    while (!message->empty() && message->back() == '\n') message->pop_back();
+  }
+  return nullptr;
+}
+
 std::string utf8_of(SEXP chr) {
   if (chr == NA_STRING) return "NA";
   cetype_t ce = Rf_getCharCE(chr);

@@ -3,6 +3,7 @@
 #pragma once
 #include <cpp11/protect.hpp>
 
+#include <initializer_list>
 #include <string>
 
 namespace vq {
@@ -19,6 +20,18 @@ using cpp11::unwind_protect;
 // that the entry-point boundary lets continue.  Safe to nest: every level
 // is protected on its own.
 SEXP eval_catching_errors(SEXP expr, SEXP env, std::string* message);
+
+// One argument of a call into R: its value and its tag (null for none).
+struct r_arg {
+  SEXP value;
+  const char* tag = nullptr;
+};
+// The one call into R by value: fn(args...) evaluated in R's global
+// environment.  The value, or null when it raised an R error, with the
+// condition's message in *message (when given).  With `printed`, R prints
+// the error as for any evaluation at top level (what the low-level entry
+// points show); without, nothing is printed (the R interface).
+SEXP call_r(SEXP fn, std::initializer_list<r_arg> args, std::string* message, bool printed);
 
 // PROTECTs values and UNPROTECTs them all when it goes out of scope.  Scopes
 // nest like the protection stack itself (strictly last in, first out).

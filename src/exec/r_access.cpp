@@ -35,11 +35,11 @@ SEXP access_part(int i) {
   return VECTOR_ELT(g_access, i);
 }
 
-// fun(args...) evaluated in R's global environment; an R error is thrown
-// as a C++ exception with R's message.
-SEXP call_r(SEXP call) {
+// fun(args...) called by value (vq::call_r), nothing printed; an R error
+// is thrown as a C++ exception with R's message.
+SEXP call_checked(SEXP fun, std::initializer_list<vq::r_arg> args) {
   std::string message;
-  SEXP value = vq::eval_catching_errors(call, R_GlobalEnv, &message);
+  SEXP value = vq::call_r(fun, args, &message, false);
   if (!value) throw std::runtime_error(message);
   return value;
 }
@@ -65,8 +65,7 @@ PyObject* r_access_get(PyObject* self, PyObject* args) noexcept {
     if (!PyArg_ParseTuple(args, "s", &name)) return nullptr;
     vq::protect_scope protect;
     SEXP getter = access_part(0), missing = access_part(2);
-    SEXP call = protect(vq::safe[Rf_lang2](getter, protect(name_string(name))));
-    SEXP value = protect(call_r(call));
+    SEXP value = protect(call_checked(getter, {{protect(name_string(name))}}));
     if (value == missing) return PyTuple_New(0);
     vq::py_ref converted(r_to_py(value));
     vq::py_ref out(PyTuple_New(1));
@@ -90,8 +89,7 @@ PyObject* r_access_set(PyObject* self, PyObject* args) noexcept {
     vq::protect_scope protect;
     SEXP setter = access_part(1);
     SEXP r_value = protect(py_to_r(value, 1, 1));
-    SEXP call = protect(vq::safe[Rf_lang3](setter, protect(name_string(name)), r_value));
-    call_r(call);
+    call_checked(setter, {{protect(name_string(name))}, {r_value}});
     return Py_BuildValue("");
   } catch (...) {
     vq::python_callback_failed();

@@ -1,23 +1,23 @@
 // The Python-to-R dispatchers.  py_to_r hands an object to R as a handle or
 // converts it: scalars here, everything else by its container code through
-// the converter for its shape, recursively through py_to_r_inner.
+// the converter table (converters.h), recursively through py_to_r_inner.
 // py_to_r__ is the typecasting variant, which sends what it does not
 // recognise through the helper namespace's __R__.to_r first.
 #include <climits>
 
+#include "../R_Run_Fun/r_function_object.h"
 #include "../binding/helper_table.h"
 #include "../binding/lifecycle.h"
+#include "../binding/py_call.h"
 #include "../binding/py_error.h"
-#include "../R_Run_Fun/r_function_object.h"
 #include "../binding/refs.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
-#include "../binding/py_call.h"
 #include "../vocabulary/codes.h"
 #include "../vocabulary/handles.h"
+#include "converters.h"
 #include "internal.h"
 #include "py_to_r.h"
-#include "sparse_fast.h"
 
 namespace {
 
@@ -89,52 +89,11 @@ SEXP py_to_r_inner(PyObject* obj, int simplify) {
   simplify = simplify != 0;
   const int code = py_get_container_type(obj);
   switch (code) {
-    case CONTAINER_VECTOR:
-      return py_vector_to_r_vec(obj);
-    case CONTAINER_TLIST:
-      return py_tlist_to_r_vector(obj);
-    case CONTAINER_TTUPLE:
-      return py_ttuple_to_r_vector(obj);
-    case CONTAINER_NUMPY_VECTOR:
-      return py_numpy_vector_to_r_vector(obj);
-    case CONTAINER_MATRIX:
-      return py_matrix_to_r_matrix(obj);
-    case CONTAINER_NUMPY_MATRIX:
-      return py_numpy_matrix_to_r_matrix(obj);
-    case CONTAINER_CVXOPT_MATRIX:
-      return py_cvxopt_matrix_to_r_matrix(obj);
-    case CONTAINER_ARRAY:
-      return py_array_to_r_array(obj);
-    case CONTAINER_NUMPY_ARRAY:
-      return py_numpy_array_to_r_array(obj);
-    case CONTAINER_LIST:
-      return simplify ? py_list_to_r_list_simplify(obj) : py_list_to_r_list(obj, 0);
-    case CONTAINER_TUPLE:
-      if (SEXP named = vq::p2r::named_tuple_to_r(obj, simplify)) return named;
-      return simplify ? py_tuple_to_r_list_simplify(obj) : py_tuple_to_r_list(obj, 0);
-    case CONTAINER_NLTK_TREE:
-      return py_nltk_tree_to_nlp_tree(obj);
-    case CONTAINER_TREE:
-      return py_tree_to_nlp_tree(obj);
-    case CONTAINER_SLAM:
-      return py_stm_matrix_to_r_stm_matrix(obj);
-    case CONTAINER_CVXOPT_SPARSE:
-      return py_cvxopt_sparse_matrix_to_r_stm_matrix(obj);
-    case CONTAINER_SCIPY_BSR:
-    case CONTAINER_SCIPY_COO:
-    case CONTAINER_SCIPY_CSC:
-    case CONTAINER_SCIPY_CSR:
-    case CONTAINER_SCIPY_DIA:
-    case CONTAINER_SCIPY_DOK:
-    case CONTAINER_SCIPY_LIL:
-      if (SEXP fast = vq::scipy_to_r_stm_fast(obj, code)) return fast;
-      return py_scipy_sparse_matrix_to_r_stm_matrix(obj);
-    case CONTAINER_DICT:
-      return py_dict_to_r_list(obj, simplify);
-    case CONTAINER_DATA_FRAME:
-      return py_data_frame_to_r_data_frame(obj);
-    case CONTAINER_PANDAS_DATA_FRAME:
-      return py_pandas_data_frame_to_r_data_frame(obj);
+#define VQ_P2R_CASE(container, unit, converter) \
+  case container:                               \
+    return vq::p2r::converter(obj, simplify, code);
+    VQ_PY_TO_R_CONVERTERS(VQ_P2R_CASE)
+#undef VQ_P2R_CASE
     default:
       // An R function sent to Python comes back as itself.
       if (SEXP fn = vq::r_function_of(obj)) return fn;

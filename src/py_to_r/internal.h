@@ -6,6 +6,7 @@
 #include <Rinternals.h>
 
 #include "../binding/api_table.h"
+#include "../binding/helper_table.h"
 #include "../binding/py_ref.h"
 #include "../binding/py_types.h"
 
@@ -71,6 +72,31 @@ SEXP dict_key_names(PyObject* keys);
 // Throws the R error reporting that `helper` returned `got` where a dict
 // was needed (an error object of the helper namespace reports its message).
 [[noreturn]] void helper_not_dict(const char* helper, PyObject* got);
+
+// Pieces of the shape converters (library_shapes.cpp), which the units'
+// files share.  __R__.<h>(obj) and obj.to_r(), which must give a dict (an
+// R error naming the helper otherwise):
+py_ref helper_dict(helper h, PyObject* obj);
+py_ref to_r_dict(PyObject* obj);
+// A dict converted as an R list.
+SEXP dict_to_r_list(const py_ref& dict, int simplify);
+// x with the class attribute `cls`.
+SEXP with_class(SEXP x, const char* cls);
+// True (after printing `message`) for a null object.
+bool null_object(PyObject* obj, const char* message);
+// Plain data converted and handed to the post-processing hook `hook`; with
+// `dims_of` (the shape's name), data whose values no longer fill its dim
+// come back as the values themselves, with a warning.
+SEXP postprocess(const py_ref& data, int simplify, const char* hook,
+                 const char* dims_of = nullptr);
+// A hook converter fed by obj.to_r(): a null object or a failed to_r() is
+// reported on the console and gives R NULL (an R error for the R
+// interface).
+SEXP hook_from_to_r(PyObject* obj, const char* null_message, int simplify, const char* hook,
+                    const char* dims_of = nullptr);
+// An element type code read from obj._r_type(): -1 when the method fails
+// or gives something other than an int (sequences.cpp).
+int r_type_code(PyObject* obj);
 
 // Sets the class attribute of x to the single name `cls`.
 void set_class(SEXP x, const char* cls);

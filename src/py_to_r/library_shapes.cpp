@@ -1,25 +1,27 @@
-// Objects of numpy, pandas, scipy, cvxopt and nltk and the helper
-// namespace's shape classes.  Each is reduced to plain Python data on the
-// Python side (a method to_r() or a helper of __R__), converted like any
-// other value, and given its R form by an R service, a class, or one of the
-// package's post-processing hooks.
+// The helper namespace's shape classes, and the pieces every shape
+// converter uses (those of the library units live in the units' files:
+// numpy.cpp, pandas.cpp, scipy_sparse.cpp, cvxopt.cpp, nltk.cpp, slam.cpp).
+// Each is reduced to plain Python data on the Python side (a method to_r()
+// or a helper of __R__), converted like any other value, and given its R
+// form by an R service, a class, or one of the package's post-processing
+// hooks.
 #include <R_ext/Print.h>
 
 #include <cstring>
 #include <string>
 
-#include "../binding/helper_table.h"
 #include "../R_Run_Fun/r_services.h"
+#include "../binding/helper_table.h"
+#include "../binding/py_call.h"
 #include "../binding/py_error.h"
 #include "../binding/refs.h"
 #include "../core/entry.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
-#include "../binding/py_call.h"
 #include "../vocabulary/codes.h"
 #include "../vocabulary/fast_paths.h"
 #include "internal.h"
-#include "numpy_fast.h"
+#include "numpy.h"
 #include "py_to_r.h"
 
 namespace {
@@ -28,6 +30,10 @@ vq::p2r::attr_name g_to_r("to_r");
 
 std::string to_r_name(PyObject* obj) { return std::string(vq::type_name(obj)) + ".to_r()"; }
 
+}  // namespace
+
+namespace vq {
+namespace p2r {
 
 // The dict a dict converter works on: a failed call or anything but a dict
 // is an R error naming the helper.
@@ -73,8 +79,7 @@ bool dims_lost(SEXP values, SEXP dims, const char* shape) {
 // Plain data converted and handed to the post-processing hook `hook`.
 // With `dims_of` (the shape's name), data whose values no longer fill its
 // dim come back as the values themselves (see dims_lost).
-SEXP postprocess(const vq::py_ref& data, int simplify, const char* hook,
-                 const char* dims_of = nullptr) {
+SEXP postprocess(const vq::py_ref& data, int simplify, const char* hook, const char* dims_of) {
   vq::protect_scope protect;
   SEXP x = protect(vq::p2r::convert_element(data.get(), simplify));
   if (dims_of) {
@@ -87,7 +92,7 @@ SEXP postprocess(const vq::py_ref& data, int simplify, const char* hook,
 // A hook converter fed by obj.to_r(): a null object or a failed to_r() is
 // reported on the console and gives R NULL.
 SEXP hook_from_to_r(PyObject* obj, const char* null_message, int simplify, const char* hook,
-                    const char* dims_of = nullptr) {
+                    const char* dims_of) {
   if (!obj) {
     Rprintf("%s", null_message);
     return R_NilValue;
@@ -120,15 +125,14 @@ bool null_object(PyObject* obj, const char* message) {
   return true;
 }
 
-}  // namespace
+}  // namespace p2r
+}  // namespace vq
+
+using namespace vq::p2r;
 
 extern "C" {
 
 // --- hook converters ----------------------------------------------------
-
-SEXP py_slam_to_r_slam(PyObject* obj) {
-  return hook_from_to_r(obj, "py_slam_to_r_slam is NULL!\n", 1, "simple_triplet_matrix");
-}
 
 SEXP py_df_to_r_df(PyObject* obj) {
   return hook_from_to_r(obj, "py_df_to_r_df is NULL!\n", 1, "data.frame");
@@ -142,12 +146,6 @@ SEXP py_error_to_r_error(PyObject* obj) {
 
 SEXP py_array_to_r_array(PyObject* obj) {
   return hook_from_to_r(obj, "py_array_to_r_array is NULL!\n", 1, "array", "Vantorq.array");
-}
-
-SEXP py_numpy_array_to_r_array(PyObject* obj) {
-  if (null_object(obj, "py_numpy_array_to_r_array is NULL!\n")) return R_NilValue;
-  vq::py_ref data = helper_dict(vq::helper::numpy_array_to_tlist, obj);
-  return postprocess(data, 1, "array");
 }
 
 // --- dict converters ----------------------------------------------------
@@ -168,68 +166,10 @@ SEXP py_matrix_to_r_matrix(PyObject* obj) {
   return matrix_from_list_bycol(parts);
 }
 
-SEXP py_numpy_matrix_to_r_matrix(PyObject* obj) {
-  if (null_object(obj, "py_numpy_matrix_to_r_matrix is NULL!\n")) return R_NilValue;
-  if (SEXP fast = vq::numpy_to_r_fast(obj, CONTAINER_NUMPY_MATRIX)) return fast;
-  // A matrix without an R form is an R error carrying the helper's
-  // exception, never a NULL.
-  const vq::helper h = vq::helper::numpy_matrix_to_dict;
-  vq::py_ref dict = vq::call_helper_on(h, obj);
-  if (!vq::is_exact_dict(dict.get())) vq::p2r::helper_not_dict(vq::helper_name(h), dict.get());
-  return matrix_from_list_byrow(dict_to_r_list(dict, 0));
-}
-
-SEXP py_cvxopt_matrix_to_r_matrix(PyObject* obj) {
-  if (null_object(obj, "py_numpy_matrix_to_r_matrix is NULL!\n")) return R_NilValue;
-  vq::py_ref dict = helper_dict(vq::helper::cvxopt_matrix_to_dict, obj);
-  return matrix_from_list_bycol(dict_to_r_list(dict, 0));
-}
-
-SEXP py_stm_matrix_to_r_stm_matrix(PyObject* obj) {
-  if (null_object(obj, "py_numpy_matrix_to_r_matrix is NULL!\n")) return R_NilValue;
-  vq::py_ref dict = to_r_dict(obj);
-  return with_class(dict_to_r_list(dict, 0), "simple_triplet_matrix");
-}
-
-SEXP py_cvxopt_sparse_matrix_to_r_stm_matrix(PyObject* obj) {
-  vq::py_ref dict = helper_dict(vq::helper::cvxopt_sparse_matrix_to_dict, obj);
-  return with_class(dict_to_r_list(dict, 0), "simple_triplet_matrix");
-}
-
-SEXP py_scipy_sparse_matrix_to_r_stm_matrix(PyObject* obj) {
-  vq::py_ref dict = helper_dict(vq::helper::scipy_sparse_matrix_to_dict, obj);
-  return with_class(dict_to_r_list(dict, 0), "simple_triplet_matrix");
-}
-
 SEXP py_data_frame_to_r_data_frame(PyObject* obj) {
   if (null_object(obj, "py_data_frame_to_r_data_frame is NULL!\n")) return R_NilValue;
   vq::py_ref dict = to_r_dict(obj);
   return data_frame_from_list(dict_to_r_list(dict, 1));
-}
-
-SEXP py_pandas_data_frame_to_r_data_frame(PyObject* obj) {
-  if (null_object(obj, "py_data_frame_to_r_data_frame is NULL!\n")) return R_NilValue;
-  // With the fast paths, numeric columns and columns of str arrive as numpy
-  // arrays, which convert in one pass to the same R vectors.  Whatever that
-  // helper cannot do is left to the general one, which reports it.
-  vq::py_ref dict;
-  if (vq::fast_paths_enabled()) {
-    vq::py_ref arrays;
-    try {
-      arrays = vq::call_helper_on(vq::helper::pandas_data_frame_to_arrays, obj);
-    } catch (const vq::python_error&) {
-    }
-    if (arrays && vq::is_exact_dict(arrays.get())) dict = std::move(arrays);
-  }
-  if (!dict) dict = helper_dict(vq::helper::pandas_data_frame_to_list, obj);
-  return data_frame_from_list(dict_to_r_list(dict, 1));
-}
-
-SEXP py_nltk_tree_to_nlp_tree(PyObject* obj) {
-  vq::py_ref dict = helper_dict(vq::helper::nltk_tree_to_dict, obj);
-  vq::protect_scope protect;
-  SEXP x = protect(dict_to_r_list(dict, 0));
-  return py_to_r_postprocessing(x, "Tree");
 }
 
 SEXP py_tree_to_nlp_tree(PyObject* obj) { return with_class(py_dict_to_r_list(obj, 0), "Tree"); }

@@ -18,6 +18,7 @@
 #include "../binding/python_lock.h"
 #include "../binding/r_buffer.h"
 #include "../binding/refs.h"
+#include "../core/handoff_queue.h"
 #include "../core/entry.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
@@ -99,9 +100,7 @@ void unlink(shared_memory* m) {
 }
 
 // Arrays whose release must wait for the main thread.
-std::mutex g_pending_mutex;
-std::vector<PyObject*> g_pending;
-std::atomic<bool> g_has_pending{false};
+vq::handoff_queue<PyObject*> g_pending;
 
 // Releases an array on R's main thread, through the library's counted lock:
 // the release may run Python code (finalizers, __del__) that calls back into
@@ -114,13 +113,8 @@ void decref_with_lock(PyObject* o) {
 
 // Runs at the exit of every entry point: one atomic load when nothing waits.
 void release_pending_arrays() {
-  if (!g_has_pending.load(std::memory_order_acquire)) return;
-  std::vector<PyObject*> todo;
-  {
-    std::lock_guard<std::mutex> lock(g_pending_mutex);
-    todo.swap(g_pending);
-    g_has_pending.store(false, std::memory_order_release);
-  }
+  if (g_pending.empty()) return;
+  std::vector<PyObject*> todo = g_pending.take();
   if (!vq::interpreter_running()) return;
   for (PyObject* o : todo) decref_with_lock(o);
 }
@@ -129,9 +123,7 @@ void release_array(PyObject* array, unsigned generation) {
   // An array of an earlier interpreter went with it.
   if (!array || generation != vq::interpreter_generation() || !vq::interpreter_running()) return;
   if (!on_main_thread()) {
-    std::lock_guard<std::mutex> lock(g_pending_mutex);
-    g_pending.push_back(array);
-    g_has_pending.store(true, std::memory_order_release);
+    g_pending.push(array);
     return;
   }
   decref_with_lock(array);

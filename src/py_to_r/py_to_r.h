@@ -93,6 +93,6 @@ namespace vq {
 // The dgCMatrix for the scipy matrix `obj` (a CSC or CSR matrix in
 // canonical form: indices sorted, no duplicates; with real, integer or bool
 // data), built as a copy of `proto` (an empty dgCMatrix) with its slots
-// set; null when the fast path does not apply (src/py_to_r/sparse_fast.h).
+// set; null when the fast path does not apply (src/py_to_r/scipy_sparse.h).
 SEXP scipy_to_dgCMatrix_fast(PyObject* obj, SEXP proto);
 }  // namespace vq

@@ -18,7 +18,7 @@
 #include "../vocabulary/codes.h"
 #include "internal.h"
 #include "list_fast.h"
-#include "numpy_fast.h"
+#include "numpy.h"
 #include "py_to_r.h"
 
 namespace {
@@ -214,12 +214,19 @@ SEXP sequence_to_vector(Py_ssize_t size, int code, const Item& item) {
   return out;
 }
 
-// An element type code read from obj._r_type(): -1 when the method fails
-// or gives something other than an int.
+}  // namespace
+
+namespace vq {
+namespace p2r {
 int r_type_code(PyObject* obj) {
-  long code = vq::p2r::result_as_long(vq::p2r::call_method0(obj, g_r_type));
+  long code = result_as_long(call_method0(obj, g_r_type));
   return (code < INT_MIN || code > INT_MAX) ? -1 : static_cast<int>(code);
 }
+}  // namespace p2r
+}  // namespace vq
+
+namespace {
+using vq::p2r::r_type_code;
 
 // Returned by current_code for items that only an untyped list holds.
 const int k_untyped = INT_MIN;
@@ -478,17 +485,6 @@ SEXP py_vec_to_r_vec(PyObject* names, PyObject* values, int code) {
   SEXP out = protect(py_list_to_r_vec(values, code));
   set_names(out, py_list_to_r_vec(names, TYPE_STRING));
   return out;
-}
-
-SEXP py_numpy_vector_to_r_vector(PyObject* obj) {
-  if (SEXP fast = vq::numpy_to_r_fast(obj, CONTAINER_NUMPY_VECTOR)) return fast;
-  vq::py_ref tlist = vq::call_helper_on(vq::helper::numpy_vector_to_tlist, obj);
-  // Arrays whose R form is not an atomic vector (dates, structured and
-  // object arrays) come back as any convertible value.
-  if (!Py_Type_Check(tlist.get(), "Vantorq.tlist")) return vq::p2r::convert_element(tlist.get(), 1);
-  int code = r_type_code(tlist.get());
-  if (code == TYPE_NONE) return R_NilValue;
-  return py_list_to_r_vec(tlist.get(), code);
 }
 
 }  // extern "C"

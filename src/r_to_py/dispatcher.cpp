@@ -7,56 +7,28 @@
 
 #include <string>
 
-#include "../core/conversion_scope.h"
-#include "../binding/helper_table.h"
 #include "../R_Run_Fun/r_function_object.h"
 #include "../R_Run_Fun/r_services.h"
+#include "../binding/helper_table.h"
+#include "../binding/py_call.h"
+#include "../core/conversion_scope.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
-#include "../binding/py_call.h"
 #include "../vocabulary/codes.h"
 #include "../vocabulary/handles.h"
 #include "../vocabulary/hints.h"
+#include "complex.h"
+#include "converters.h"
 #include "elements.h"
 #include "helpers.h"
-#include "interface_values.h"
-#include "numpy_fast.h"
+#include "numpy.h"
 #include "r_to_py.h"
-#include "sparse_fast.h"
+#include "scipy_sparse.h"
 
 namespace {
 
 using vq::py_ref;
-using vq::call_helper;
-using vq::helper;
-using vq::r2p::call_method;
 
-// The method that turns a simple triplet matrix into the sparse format its
-// container code asks for (codes 421 to 428).
-const char* sparse_method(int code) {
-  switch (code) {
-    case CONTAINER_CVXOPT_SPARSE:
-      return "to_cvxopt_sparse_matrix";
-    case CONTAINER_SCIPY_BSR:
-      return "to_bsr";
-    case CONTAINER_SCIPY_COO:
-      return "to_coo";
-    case CONTAINER_SCIPY_CSC:
-      return "to_csc";
-    case CONTAINER_SCIPY_CSR:
-      return "to_csr";
-    case CONTAINER_SCIPY_DIA:
-      return "to_dia";
-    case CONTAINER_SCIPY_DOK:
-      return "to_dok";
-    case CONTAINER_SCIPY_LIL:
-      return "to_lil";
-    default:
-      return nullptr;
-  }
-}
-
-PyObject* python_object(SEXP x) { return vq::located_object(x); }
 
 // The classes whose hooks produced the value now being converted, innermost
 // first.  A hook's value is itself pre-processed unless its first class is
@@ -145,61 +117,15 @@ PyObject* dispatch(SEXP x, const hook_chain* chain) {
   if (TYPEOF(x) == RAWSXP && !Rf_isArray(x) && vq::for_interface())
     return vq::r2p::raw_to_bytes(x);
   const int code = r_GetR_Container(x);
+  if ((code == CONTAINER_MATRIX || code == CONTAINER_ARRAY || code == CONTAINER_DATA_FRAME) &&
+      vq::for_interface())
+    vq::note_helper_shape_sent();
   switch (code) {
-    case CONTAINER_PYTHON_OBJECT:
-      return python_object(x);
-    case CONTAINER_SCALAR:
-      return r_to_py_scalar(x);
-    case CONTAINER_VECTOR:
-      return r_to_py_vector(x);
-    case CONTAINER_VECTOR_AS_LIST:
-      return r_vec_to_py_list(x);
-    case CONTAINER_TLIST:
-      return r_to_py_tlist(x);
-    case CONTAINER_TTUPLE:
-      return r_to_py_ttuple(x);
-    case CONTAINER_NUMPY_VECTOR:
-      if (PyObject* fast = vq::r_to_numpy_fast(x, code)) return fast;
-      return call_helper(helper::numpy_array, py_ref(r_to_py_tlist(x))).release();
-    case CONTAINER_VECTOR_AS_TUPLE:
-    case CONTAINER_TUPLE:
-      return r_to_py_tuple(x);
-    case CONTAINER_LIST:
-      return r_list_to_py_list(x);
-    case CONTAINER_DICT:
-      return r_to_py_dict(Rf_getAttrib(x, R_NamesSymbol), x);
-    case CONTAINER_MATRIX:
-      return r_to_py_matrix(x);
-    case CONTAINER_MATRIX_AS_LIST:
-      return call_method(py_ref(r_to_py_matrix(x)), "to_list_of_list").release();
-    case CONTAINER_NUMPY_MATRIX:
-      if (PyObject* fast = vq::r_to_numpy_fast(x, code)) return fast;
-      return call_helper(helper::matrix_to_numpy, py_ref(r_to_py_matrix(x))).release();
-    case CONTAINER_CVXOPT_MATRIX:
-      return call_helper(helper::matrix_to_cvxopt, py_ref(r_to_py_matrix(x))).release();
-    case CONTAINER_ARRAY:
-      return r_to_py_array(x);
-    case CONTAINER_NUMPY_ARRAY:
-      if (PyObject* fast = vq::r_to_numpy_fast(x, code)) return fast;
-      return call_method(py_ref(r_to_py_array(x)), "to_numpy").release();
-    case CONTAINER_NLTK_TREE:
-      return r_to_py_tree(x);
-    case CONTAINER_SLAM:
-      return r_to_py_simple_triplet_matrix(x);
-    case CONTAINER_CVXOPT_SPARSE:
-    case CONTAINER_SCIPY_BSR:
-    case CONTAINER_SCIPY_COO:
-    case CONTAINER_SCIPY_CSC:
-    case CONTAINER_SCIPY_CSR:
-    case CONTAINER_SCIPY_DIA:
-    case CONTAINER_SCIPY_DOK:
-    case CONTAINER_SCIPY_LIL:
-      if (PyObject* fast = vq::r_to_scipy_sparse_fast(x, code)) return fast;
-      return call_method(py_ref(r_to_py_simple_triplet_matrix(x)), sparse_method(code)).release();
-    case CONTAINER_DATA_FRAME:
-      return r_to_py_data_frame(x);
-    case CONTAINER_PANDAS_DATA_FRAME:
-      return r_to_py_pandas_data_frame(x);
+#define VQ_R2P_CASE(container, unit, converter) \
+  case container:                               \
+    return vq::r2p::converter(x, code);
+    VQ_R_TO_PY_CONVERTERS(VQ_R2P_CASE)
+#undef VQ_R2P_CASE
     default:  // environments, symbols, calls, external pointers, S4 objects
       if (Rf_isFunction(x)) return r_function_to_py(x);
       vq::r2p::no_python_form(x);

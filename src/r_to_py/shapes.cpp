@@ -17,7 +17,6 @@
 #include "../vocabulary/hints.h"
 #include "../vocabulary/options.h"
 #include "elements.h"
-#include "frame_fast.h"
 #include "helpers.h"
 #include "r_to_py.h"
 
@@ -187,31 +186,6 @@ PyObject* r_to_py_data_frame(SEXP x) {
   return vq::call_helper(vq::helper::new_data_frame, std::move(columns), std::move(rownames),
                               std::move(colnames), std::move(dim))
       .release();
-}
-
-PyObject* r_to_py_pandas_data_frame(SEXP x) {
-  if (PyObject* fast = vq::r_to_pandas_frame_fast(x)) return fast;
-  py_ref frame = vq::r2p::call_method(py_ref(r_to_py_data_frame(x)), "to_pandas");
-  if (frame.get() == R_PyNone)
-    vq::stop("counldn't find 'pandas' please make sure 'pandas' is installed!");
-  return frame.release();
-}
-
-PyObject* r_to_py_simple_triplet_matrix(SEXP x) {
-  py_ref components;
-  {
-    // Integer components (the indices i and j) are sent as plain ints.
-    vq::option_override int_to_long(GLOPT_INT_TO_LONG, 0);
-    components.reset(r_to_py_dict(Rf_getAttrib(x, R_NamesSymbol), x));
-  }
-  return vq::call_helper(vq::helper::simple_triplet_matrix_from_dict, std::move(components))
-      .release();
-}
-
-PyObject* r_to_py_tree(SEXP x) {
-  py_ref components(r_to_py_dict(Rf_getAttrib(x, R_NamesSymbol), x));
-  py_ref tree = vq::call_helper(vq::helper::new_tree, std::move(components));
-  return vq::r2p::call_method(std::move(tree), "to_nltk_tree").release();
 }
 
 }  // extern "C"

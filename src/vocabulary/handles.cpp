@@ -39,10 +39,8 @@ SEXP wrap(SEXP handle) {
   vq::protect_scope protect;
   protect(handle);
   SEXP flag = protect(vq::safe[Rf_ScalarLogical](scope->convert()));
-  SEXP call = protect(vq::safe[Rf_lang3](g_handle_wrapper, handle, flag));
-  int err = 0;
-  SEXP out = R_tryEval(call, R_GlobalEnv, &err);
-  if (err) vq::stop("could not make the R object for a Python object");
+  SEXP out = vq::call_r(g_handle_wrapper, {{handle}, {flag}}, nullptr, true);
+  if (!out) vq::stop("could not make the R object for a Python object");
   return out;
 }
 

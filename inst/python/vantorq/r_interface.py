@@ -15,7 +15,7 @@ from .pandas_frames import (categorical_from_codes, datetime64_from_days,  # noq
                             datetime64_from_seconds)
 from .python_files import import_from_path, module_available, run_file  # noqa: F401
 from .python_objects import (cm_enter, cm_exit, cm_exit_failed, cm_exit_ok,  # noqa: F401
-                             iterate, r_dim, step)
+                             iterate, r_binary, r_del, r_dim, r_has, r_truth, r_unary, step)
 from .sparse_matrices import sparse_from_parts  # noqa: F401
 
 

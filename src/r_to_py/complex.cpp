@@ -1,4 +1,4 @@
-#include "interface_values.h"
+#include "complex.h"
 
 #include <string>
 

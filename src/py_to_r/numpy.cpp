@@ -1,4 +1,4 @@
-#include "numpy_fast.h"
+#include "numpy.h"
 
 #include "numpy_altrep.h"
 
@@ -6,8 +6,11 @@
 #include <cstring>
 #include <vector>
 
+#include "../R_Run_Fun/r_services.h"
 #include "../binding/api_table.h"
+#include "../binding/helper_table.h"
 #include "../binding/numpy_calls.h"
+#include "../binding/py_call.h"
 #include "../binding/py_error.h"
 #include "../binding/refs.h"
 #include "../core/errors.h"
@@ -15,6 +18,9 @@
 #include "../core/r_util.h"
 #include "../vocabulary/codes.h"
 #include "../vocabulary/fast_paths.h"
+#include "converters.h"
+#include "internal.h"
+#include "py_to_r.h"
 
 namespace {
 
@@ -404,4 +410,52 @@ bool buffer_element_of(const char* format, Py_ssize_t itemsize, buffer_element* 
   }
 }
 
+}  // namespace vq
+
+// --- the converters of the unit ------------------------------------------
+
+using namespace vq::p2r;
+
+extern "C" {
+
+SEXP py_numpy_vector_to_r_vector(PyObject* obj) {
+  if (SEXP fast = vq::numpy_to_r_fast(obj, CONTAINER_NUMPY_VECTOR)) return fast;
+  vq::py_ref tlist = vq::call_helper_on(vq::helper::numpy_vector_to_tlist, obj);
+  // Arrays whose R form is not an atomic vector (dates, structured and
+  // object arrays) come back as any convertible value.
+  if (!Py_Type_Check(tlist.get(), "Vantorq.tlist")) return vq::p2r::convert_element(tlist.get(), 1);
+  int code = vq::p2r::r_type_code(tlist.get());
+  if (code == TYPE_NONE) return R_NilValue;
+  return py_list_to_r_vec(tlist.get(), code);
+}
+
+SEXP py_numpy_array_to_r_array(PyObject* obj) {
+  if (null_object(obj, "py_numpy_array_to_r_array is NULL!\n")) return R_NilValue;
+  vq::py_ref data = helper_dict(vq::helper::numpy_array_to_tlist, obj);
+  return postprocess(data, 1, "array");
+}
+
+SEXP py_numpy_matrix_to_r_matrix(PyObject* obj) {
+  if (null_object(obj, "py_numpy_matrix_to_r_matrix is NULL!\n")) return R_NilValue;
+  if (SEXP fast = vq::numpy_to_r_fast(obj, CONTAINER_NUMPY_MATRIX)) return fast;
+  // A matrix without an R form is an R error carrying the helper's
+  // exception, never a NULL.
+  const vq::helper h = vq::helper::numpy_matrix_to_dict;
+  vq::py_ref dict = vq::call_helper_on(h, obj);
+  if (!vq::is_exact_dict(dict.get())) vq::p2r::helper_not_dict(vq::helper_name(h), dict.get());
+  return matrix_from_list_byrow(dict_to_r_list(dict, 0));
+}
+
+}  // extern "C"
+
+namespace vq {
+namespace p2r {
+
+// The fast forms (numpy_to_r_fast) come first inside the converters, so
+// that callers of the exported converters have them too.
+SEXP numpy_vector(PyObject* obj, int, int) { return py_numpy_vector_to_r_vector(obj); }
+SEXP numpy_matrix(PyObject* obj, int, int) { return py_numpy_matrix_to_r_matrix(obj); }
+SEXP numpy_array(PyObject* obj, int, int) { return py_numpy_array_to_r_array(obj); }
+
+}  // namespace p2r
 }  // namespace vq

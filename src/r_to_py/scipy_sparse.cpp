@@ -1,5 +1,6 @@
 #include "../binding/helper_table.h"
-#include "sparse_fast.h"
+#include "converters.h"
+#include "scipy_sparse.h"
 
 #include <cstring>
 
@@ -16,7 +17,7 @@
 #include "../vocabulary/options.h"
 #include "elements.h"
 #include "helpers.h"
-#include "numpy_fast.h"
+#include "numpy.h"
 #include "r_to_py.h"
 
 namespace {
@@ -253,4 +254,42 @@ PyObject* r_to_scipy_sparse_fast(SEXP x, int container) {
   }
 }
 
+}  // namespace vq
+
+// --- the converters of the unit ------------------------------------------
+
+namespace vq {
+namespace r2p {
+
+const char* sparse_method(int code) {
+  switch (code) {
+    case CONTAINER_CVXOPT_SPARSE:
+      return "to_cvxopt_sparse_matrix";
+    case CONTAINER_SCIPY_BSR:
+      return "to_bsr";
+    case CONTAINER_SCIPY_COO:
+      return "to_coo";
+    case CONTAINER_SCIPY_CSC:
+      return "to_csc";
+    case CONTAINER_SCIPY_CSR:
+      return "to_csr";
+    case CONTAINER_SCIPY_DIA:
+      return "to_dia";
+    case CONTAINER_SCIPY_DOK:
+      return "to_dok";
+    case CONTAINER_SCIPY_LIL:
+      return "to_lil";
+    default:
+      return nullptr;
+  }
+}
+
+// The fast form (the components handed to scipy as arrays) first, then the
+// simple triplet matrix's method for the format.
+PyObject* scipy_sparse_matrix(SEXP x, int code) {
+  if (PyObject* fast = r_to_scipy_sparse_fast(x, code)) return fast;
+  return call_method(py_ref(r_to_py_simple_triplet_matrix(x)), sparse_method(code)).release();
+}
+
+}  // namespace r2p
 }  // namespace vq

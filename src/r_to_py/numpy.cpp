@@ -1,10 +1,11 @@
-#include "numpy_fast.h"
+#include "numpy.h"
 
 #include <cstring>
 #include <limits>
 #include <vector>
 
 #include "../binding/api_table.h"
+#include "../binding/helper_table.h"
 #include "../binding/numpy_calls.h"
 #include "../binding/py_error.h"
 #include "../binding/py_ref.h"
@@ -13,6 +14,9 @@
 #include "../core/r_util.h"
 #include "../vocabulary/codes.h"
 #include "../vocabulary/fast_paths.h"
+#include "converters.h"
+#include "helpers.h"
+#include "r_to_py.h"
 
 namespace {
 
@@ -128,4 +132,26 @@ PyObject* r_to_numpy_fast(SEXP x, int container) {
   return arr;
 }
 
+}  // namespace vq
+
+// --- the converters of the unit ------------------------------------------
+
+namespace vq {
+namespace r2p {
+
+// Each tries the fast form (the vector's memory handed to numpy) first.
+PyObject* numpy_vector(SEXP x, int code) {
+  if (PyObject* fast = r_to_numpy_fast(x, code)) return fast;
+  return call_helper(helper::numpy_array, py_ref(r_to_py_tlist(x))).release();
+}
+PyObject* numpy_matrix(SEXP x, int code) {
+  if (PyObject* fast = r_to_numpy_fast(x, code)) return fast;
+  return call_helper(helper::matrix_to_numpy, py_ref(r_to_py_matrix(x))).release();
+}
+PyObject* numpy_array(SEXP x, int code) {
+  if (PyObject* fast = r_to_numpy_fast(x, code)) return fast;
+  return call_method(py_ref(r_to_py_array(x)), "to_numpy").release();
+}
+
+}  // namespace r2p
 }  // namespace vq

@@ -1,5 +1,6 @@
 #include "../binding/helper_table.h"
-#include "frame_fast.h"
+#include "converters.h"
+#include "pandas.h"
 
 #include <cstring>
 #include <string>
@@ -17,7 +18,7 @@
 #include "../vocabulary/options.h"
 #include "elements.h"
 #include "helpers.h"
-#include "numpy_fast.h"
+#include "numpy.h"
 #include "r_to_py.h"
 #include "string_memo.h"
 
@@ -237,4 +238,26 @@ PyObject* r_to_pandas_frame_fast(SEXP x) {
   return frame.release();
 }
 
+}  // namespace vq
+
+// --- the converters of the unit ------------------------------------------
+
+extern "C" {
+
+PyObject* r_to_py_pandas_data_frame(SEXP x) {
+  if (PyObject* fast = vq::r_to_pandas_frame_fast(x)) return fast;
+  py_ref frame = vq::r2p::call_method(py_ref(r_to_py_data_frame(x)), "to_pandas");
+  if (frame.get() == R_PyNone)
+    vq::stop("counldn't find 'pandas' please make sure 'pandas' is installed!");
+  return frame.release();
+}
+
+}  // extern "C"
+
+namespace vq {
+namespace r2p {
+
+PyObject* pandas_data_frame(SEXP x, int) { return r_to_py_pandas_data_frame(x); }
+
+}  // namespace r2p
 }  // namespace vq

@@ -1,9 +1,11 @@
-#include "sparse_fast.h"
+#include "scipy_sparse.h"
 
 #include <cstdint>
 #include <cstring>
 
+#include "../R_Run_Fun/r_services.h"
 #include "../binding/api_table.h"
+#include "../binding/helper_table.h"
 #include "../binding/numpy_calls.h"
 #include "../binding/py_error.h"
 #include "../binding/py_ref.h"
@@ -12,7 +14,9 @@
 #include "../core/r_util.h"
 #include "../vocabulary/codes.h"
 #include "../vocabulary/fast_paths.h"
-#include "numpy_fast.h"
+#include "converters.h"
+#include "internal.h"
+#include "numpy.h"
 #include "py_to_r.h"
 
 namespace {
@@ -385,4 +389,29 @@ SEXP scipy_to_dgCMatrix_fast(PyObject* obj, SEXP proto) {
   return dgc_fast(obj, container, proto);
 }
 
+}  // namespace vq
+
+// --- the converters of the unit ------------------------------------------
+
+using namespace vq::p2r;
+
+extern "C" {
+
+SEXP py_scipy_sparse_matrix_to_r_stm_matrix(PyObject* obj) {
+  vq::py_ref dict = helper_dict(vq::helper::scipy_sparse_matrix_to_dict, obj);
+  return with_class(dict_to_r_list(dict, 0), "simple_triplet_matrix");
+}
+
+}  // extern "C"
+
+namespace vq {
+namespace p2r {
+
+// The fast form (the matrix's own arrays) first, then the general one.
+SEXP scipy_sparse_matrix(PyObject* obj, int, int code) {
+  if (SEXP fast = scipy_to_r_stm_fast(obj, code)) return fast;
+  return py_scipy_sparse_matrix_to_r_stm_matrix(obj);
+}
+
+}  // namespace p2r
 }  // namespace vq

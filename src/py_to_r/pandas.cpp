@@ -6,12 +6,16 @@
 // other objects the call.
 #include <cstring>
 
+#include "../R_Run_Fun/r_services.h"
 #include "../binding/helper_table.h"
 #include "../binding/py_call.h"
 #include "../binding/py_error.h"
 #include "../binding/refs.h"
 #include "../core/errors.h"
+#include "../vocabulary/fast_paths.h"
+#include "converters.h"
 #include "internal.h"
+#include "py_to_r.h"
 
 namespace {
 
@@ -41,6 +45,40 @@ SEXP pandas_vector_to_r(PyObject* obj) {
   if (is_none(value.get())) return nullptr;
   return convert_element(value.get(), 1);
 }
+
+}  // namespace p2r
+}  // namespace vq
+
+// --- the converters of the unit ------------------------------------------
+
+using namespace vq::p2r;
+
+extern "C" {
+
+SEXP py_pandas_data_frame_to_r_data_frame(PyObject* obj) {
+  if (null_object(obj, "py_data_frame_to_r_data_frame is NULL!\n")) return R_NilValue;
+  // With the fast paths, numeric columns and columns of str arrive as numpy
+  // arrays, which convert in one pass to the same R vectors.  Whatever that
+  // helper cannot do is left to the general one, which reports it.
+  vq::py_ref dict;
+  if (vq::fast_paths_enabled()) {
+    vq::py_ref arrays;
+    try {
+      arrays = vq::call_helper_on(vq::helper::pandas_data_frame_to_arrays, obj);
+    } catch (const vq::python_error&) {
+    }
+    if (arrays && vq::is_exact_dict(arrays.get())) dict = std::move(arrays);
+  }
+  if (!dict) dict = helper_dict(vq::helper::pandas_data_frame_to_list, obj);
+  return data_frame_from_list(dict_to_r_list(dict, 1));
+}
+
+}  // extern "C"
+
+namespace vq {
+namespace p2r {
+
+SEXP pandas_data_frame(PyObject* obj, int, int) { return py_pandas_data_frame_to_r_data_frame(obj); }
 
 }  // namespace p2r
 }  // namespace vq
