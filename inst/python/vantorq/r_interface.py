@@ -4,18 +4,25 @@
 # globals of __main__; the conversions it asks for (dates, date-times,
 # complex numbers, Matrix's sparse matrices, pandas columns) live in their
 # converter modules and are handed on from here, like the helpers for held
-# objects, files and modules.
+# objects, files and modules, sourcing, the prompt, numpy dtypes, pickle
+# files, seeds, warnings, dicts, and objects made of R functions.
 import sys as _sys
 
-from . import knitr_figures, r_access
+from . import knitr_figures, knitr_values, r_access
 from .complex_numbers import complex_from_parts  # noqa: F401
+from .console import new_console  # noqa: F401
 from .dates import (dates_from_days, datetimes_from_seconds, days_from_date,  # noqa: F401
                     seconds_from_datetime)
+from .numpy_dtypes import dtype_problem, np_array, reshape  # noqa: F401
 from .pandas_frames import (categorical_from_codes, datetime64_from_days,  # noqa: F401
                             datetime64_from_seconds)
 from .python_files import import_from_path, module_available, run_file  # noqa: F401
 from .python_objects import (cm_enter, cm_exit, cm_exit_failed, cm_exit_ok,  # noqa: F401
                              iterate, r_binary, r_del, r_dim, r_has, r_truth, r_unary, step)
+from .r_classes import iterator_end, make_class, r_iterator  # noqa: F401
+from .session_tools import (load_pickle, make_dict, save_pickle, set_seed,  # noqa: F401
+                            warnings_off, warnings_restore)
+from .sourcing import source_file  # noqa: F401
 from .sparse_matrices import sparse_from_parts  # noqa: F401
 
 
@@ -43,7 +50,8 @@ def run_chunk(code, keep_errors, fig_prefix=None, dpi=None):
     figures = knitr_figures.Figures(fig_prefix, dpi, "matplotlib" in code)
     try:
         with r_access.bound():
-            pieces = _run_statements(code, keep_errors, figures)
+            with knitr_values.shown_values():
+                pieces = _run_statements(code, keep_errors, figures)
     finally:
         last = figures.finish()
     if last:
@@ -86,6 +94,7 @@ def _run_statements(code, keep_errors, figures):
         else:
             groups.append([first, node.end_lineno, [node]])
 
+    quiet = knitr_values.quiet_statements(code, tree.body)
     pieces = []
     start = 0  # comments and blank lines before a statement belong to it
     for n, (first, last, nodes) in enumerate(groups):
@@ -93,12 +102,16 @@ def _run_statements(code, keep_errors, figures):
         source = "\n".join(lines[start:end]).strip("\n")
         start = end
         buf = io.StringIO()
-        compiled = compile(ast.Interactive(nodes), filename, "single")
+        # A statement ending with ";" runs without showing its value.
+        compiled = [compile(ast.Module([node], []), filename, "exec")
+                    if id(node) in quiet else
+                    compile(ast.Interactive([node]), filename, "single") for node in nodes]
         failure = None
         figures.prepare()
         with contextlib.redirect_stdout(buf), contextlib.redirect_stderr(buf):
             try:
-                exec(compiled, main)
+                for code_object in compiled:
+                    exec(code_object, main)
             except Exception as e:
                 if keep_errors:
                     kind, value, tb = _sys.exc_info()
