@@ -56,7 +56,9 @@ vq_make_callable <- function(env) {
   function(...) {
     # A callable read from a module imported with convert = FALSE keeps
     # its results in Python (R/imports.R).
-    if (identical(get0(".convert", envir = env, inherits = FALSE), FALSE))
+    # (Primitives only: this runs on every call.)
+    keep <- .subset2(env, ".convert")
+    if (is.logical(keep) && length(keep) == 1L && !is.na(keep) && !keep)
       return(vq_held(.Call(C_vq_obj_call_held, id, session, list(...), TRUE, FALSE)))
     value <- .Call(C_vq_obj_call_held, id, session, list(...), TRUE, TRUE)
     if (is.null(value)) invisible(value) else value
