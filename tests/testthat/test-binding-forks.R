@@ -13,7 +13,11 @@ fork_fixture <- c(
   "    while not fork_stop:",
   "        sum(range(1000))",
   "fork_thread = threading.Thread(target=fork_spin)",
-  "fork_thread.start()")
+  "fork_thread.start()",
+  # A forked child that runs its exit handlers writes to fork_mark (when set).
+  "fork_parent = os.getpid()",
+  "atexit.register(lambda: os.getpid() != fork_parent and 'fork_mark' in globals()",
+  "                and open(fork_mark, 'w').write('exit'))")
 
 test_that("mclapply children use Python and numpy while a Python thread runs", {
   skip_on_os("windows")
@@ -39,8 +43,6 @@ test_that("a forked child that ends with quit() runs its exit handlers and does 
     vq_run(fixture)
     # (The child's quit() empties the session's temporary folder.)
     vq_set("fork_mark", mark)
-    vq_run("atexit.register(lambda: os.getpid() != fork_parent and open(fork_mark, 'w').write('exit'))")
-    vq_run("fork_parent = os.getpid()")
     p <- parallel::mcparallel({
       vq_eval("1")
       quit(save = "no", status = 0)
@@ -65,8 +67,6 @@ test_that("an R function that Python calls can fork, and its children end with q
     vq_connect(python)
     vq_run(fixture)
     vq_set("fork_mark", mark)
-    vq_run("fork_parent = os.getpid()")
-    vq_run("atexit.register(lambda: os.getpid() != fork_parent and open(fork_mark, 'w').write('exit'))")
     vq_set("r_forks", function() {
       p <- parallel::mcparallel({
         vq_eval("1")
