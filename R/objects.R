@@ -128,6 +128,19 @@ vq_type <- function(x) vq_field(vq_env(x), ".type")
 #'   Tab in the console); `length(x)` is `len(x)` (1 for objects without a
 #'   length); `print(x)` and `format(x)` show `repr(x)`, `as.character(x)`
 #'   gives `str(x)`.
+#' * R's operators apply Python's: `+ - * / == != < <= > >= & |` and
+#'   unary `+ -` are Python's own, `^` is `**`, `%%` is `%` and `%/%` is
+#'   `//`; `!x` is `numpy.logical_not(x)` for numpy and pandas objects and
+#'   `not x` otherwise.  A plain R operand converts as [vq_set()] converts
+#'   it, and the result converts to R (`np$arange(3L, convert = FALSE) * 2`
+#'   is `c(0, 2, 4)`).
+#' * `summary(x)` summarises the R form of x; for an object without one it
+#'   is one line with its type and `len()`.  `str(x)` shows its type and a
+#'   one-line repr.
+#' * `vq_has(x, name)` and `vq_del(x, name)` test for and delete what
+#'   `x$name` reads (on a mapping the item when the key exists, else the
+#'   attribute); a `name` that is not a string is an item key.
+#' * `as.logical(x)` of an object without an R form is Python's `bool(x)`.
 #' * `as.list()`, `as.vector()`, `as.numeric()`, `as.integer()`,
 #'   `as.logical()`, `as.matrix()`, `as.data.frame()` and `dim()` convert
 #'   the object to R first (as [vq_to_r()]; a numpy array, a pandas frame,
@@ -302,7 +315,11 @@ as.integer.Vantorq_Object <- function(x, ...) as.integer(vq_r_value(x, "as.integ
 
 #' @rdname Vantorq_Object
 #' @export
-as.logical.Vantorq_Object <- function(x, ...) as.logical(vq_r_value(x, "as.logical"), ...)
+as.logical.Vantorq_Object <- function(x, ...) {
+  value <- vq_to_r(x)
+  if (inherits(value, "Vantorq_Object")) return(isTRUE(vq_helper_call("r_truth", x)))
+  as.logical(value, ...)
+}
 
 #' @rdname Vantorq_Object
 #' @export
@@ -322,4 +339,75 @@ dim.Vantorq_Object <- function(x) {
   if (is.numeric(shape)) return(if (identical(shape, -1L)) NULL else as.integer(shape))
   value <- vq_to_r(x)
   if (inherits(value, "Vantorq_Object")) NULL else dim(value)
+}
+
+#' @rdname Vantorq_Object
+#' @param e1,e2 The operands of an operator.
+#' @export
+Ops.Vantorq_Object <- function(e1, e2) {
+  if (nargs() == 1L) return(vq_helper_call("r_unary", .Generic, e1))
+  vq_helper_call("r_binary", .Generic, e1, e2)
+}
+
+#' @rdname Vantorq_Object
+#' @param object A "Vantorq_Object".
+#' @export
+summary.Vantorq_Object <- function(object, ...) {
+  value <- vq_to_r(object)
+  if (!inherits(value, "Vantorq_Object")) return(summary(value, ...))
+  n <- tryCatch(.Call(C_vq_obj_len, vq_id(object)), vantorq_python_error = function(e) -1)
+  noquote(sprintf("Python object of type '%s', %s", vq_type(object),
+                  if (n < 0) "without len()" else sprintf("len() %d", as.integer(n))))
+}
+
+#' @rdname Vantorq_Object
+#' @export
+str.Vantorq_Object <- function(object, ...) {
+  text <- gsub("\\s*\n\\s*", " ", format(object))
+  width <- max(getOption("width", 80L) - nchar(vq_type(object)) - 12L, 20L)
+  if (nchar(text) > width) text <- paste0(substr(text, 1L, width - 3L), "...")
+  cat(sprintf("<Python %s> %s\n", vq_type(object), text))
+  invisible(NULL)
+}
+
+# The key for vq_has() and vq_del(): a string is a name as $ reads it,
+# anything else an item key.
+vq_name_key <- function(x, name) {
+  if (!inherits(x, "Vantorq_Object")) stop("'x' must be a Python object", call. = FALSE)
+  if (is.character(name) && length(name) == 1L && !is.na(name)) return(list(name, FALSE))
+  list(vq_key(name), TRUE)
+}
+
+#' Test for or delete a Python attribute or item
+#'
+#' `vq_has(x, name)` tells whether `x$name` would find something, and
+#' `vq_del(x, name)` deletes it, by the rule of `$`: on a mapping (a dict,
+#' or any `collections.abc.Mapping`) the item when the key exists, else the
+#' attribute.  A `name` that is not a string is an item key (a whole number
+#' an index, counting from 0).
+#'
+#' @param x A [Vantorq_Object].
+#' @param name A string, or an item key.
+#' @return `vq_has()`: `TRUE` or `FALSE`.  `vq_del()`: `x`, invisibly.
+#' @examples
+#' \donttest{
+#' d <- vq_eval("{'a': 1}", convert = FALSE)
+#' vq_has(d, "a")
+#' vq_del(d, "a")
+#' vq_has(d, "a")
+#' l <- vq_eval("[1, 2]", convert = FALSE)
+#' vq_has(l, 1)    # an index
+#' }
+#' @export
+vq_has <- function(x, name) {
+  k <- vq_name_key(x, name)
+  isTRUE(vq_helper_call("r_has", x, k[[1L]], k[[2L]]))
+}
+
+#' @rdname vq_has
+#' @export
+vq_del <- function(x, name) {
+  k <- vq_name_key(x, name)
+  vq_helper_call("r_del", x, k[[1L]], k[[2L]])
+  invisible(x)
 }

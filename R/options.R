@@ -10,16 +10,16 @@
 #'   Python `str`; `FALSE` makes them `bytes`.
 #' @param vector_to_list When `TRUE`, every R vector (length one included)
 #'   becomes a plain Python list.  Default `FALSE`.
-#' @param numpy_default When `TRUE`, matrices and arrays without a shape
-#'   hint become numpy arrays (as [as_numpy()] makes them) and data frames
-#'   without one pandas DataFrames (as [as_pandas()]), each only when that
-#'   library can be imported (and, for numpy, was bound by [vq_connect()]).
-#'   A matrix hinted "list" or "cvxopt" keeps its hint.  As with
-#'   [as_numpy()], an integer matrix with NA becomes float64 with NaN (and
-#'   comes back as a double matrix).  Default `FALSE`:
-#'   they become the helper namespace's matrix, array and data frame
-#'   objects, which numpy functions still read as arrays of R's dims and
-#'   element order.
+#' @param numpy_default When `TRUE` (the default), matrices and arrays
+#'   without a shape hint become numpy arrays (as [as_numpy()] makes them)
+#'   and data frames without one pandas DataFrames (as [as_pandas()]), each
+#'   only when that library can be imported (and, for numpy, was bound by
+#'   [vq_connect()]); whether it can is found out by the first conversion
+#'   that needs it.  A matrix hinted "list" or "cvxopt" keeps its hint.  As
+#'   with [as_numpy()], an integer matrix with NA becomes float64 with NaN
+#'   (and comes back as a double matrix).  `FALSE`: they become the helper
+#'   namespace's matrix, array and data frame objects, which numpy
+#'   functions still read as arrays of R's dims and element order.
 #' @return A named list of the options (their old values when setting).
 #' @examples
 #' old <- vq_options(vector_to_list = TRUE)
@@ -72,12 +72,10 @@ vq_options <- function(int_to_long = NULL, character_to_unicode = NULL, vector_t
 vq_apply_library_defaults <- function() {
   numpy <- pandas <- FALSE
   if (isTRUE(.vq$numpy_default) && isTRUE(.vq$connected)) {
-    can_import <- function(name) isTRUE(tryCatch(
-      .Call(C_vq_exec, sprintf("__import__('importlib').import_module('%s') is not None", name),
-            258L, 1L, FALSE, FALSE, TRUE, TRUE),
-      error = function(e) FALSE))
-    numpy <- isTRUE(.vq$libraries[["numpy"]]) && can_import("numpy")
-    pandas <- can_import("pandas")
+    # Whether the libraries import is asked by the first conversion that
+    # needs them, never here.
+    numpy <- isTRUE(.vq$libraries[["numpy"]])
+    pandas <- TRUE
   }
   .Call(C_set_library_defaults, numpy, pandas)
   invisible(c(numpy = numpy, pandas = pandas))

@@ -19,7 +19,7 @@
 .vq$python_warnings <- list()
 
 # Conversion options of the R side (R/options.R).
-.vq$numpy_default <- FALSE  # matrices, arrays and data frames go to numpy and pandas
+.vq$numpy_default <- TRUE   # matrices, arrays and data frames go to numpy and pandas
 
 # R variables that Python code reads and assigns (R/knitr.R).
 .vq$r_access <- FALSE    # the library has the getter and setter

@@ -23,6 +23,9 @@
 \alias{as.matrix.Vantorq_Object}
 \alias{as.data.frame.Vantorq_Object}
 \alias{dim.Vantorq_Object}
+\alias{Ops.Vantorq_Object}
+\alias{summary.Vantorq_Object}
+\alias{str.Vantorq_Object}
 \title{Python objects in R}
 \usage{
 \method{$}{Vantorq_Object}(x, name)
@@ -64,6 +67,12 @@
 \method{as.data.frame}{Vantorq_Object}(x, row.names = NULL, optional = FALSE, ...)
 
 \method{dim}{Vantorq_Object}(x)
+
+\method{Ops}{Vantorq_Object}(e1, e2)
+
+\method{summary}{Vantorq_Object}(object, ...)
+
+\method{str}{Vantorq_Object}(object, ...)
 }
 \arguments{
 \item{x}{A "Vantorq_Object".}
@@ -80,6 +89,10 @@ Otherwise ignored.}
 \item{mode}{The mode of vector wanted, as for \code{\link[=as.vector]{as.vector()}}.}
 
 \item{row.names, optional}{As for \code{\link[=as.data.frame]{as.data.frame()}}.}
+
+\item{e1, e2}{The operands of an operator.}
+
+\item{object}{A "Vantorq_Object".}
 }
 \value{
 \code{$}, \code{[[} and \code{[} give the attribute or item, converted to R
@@ -110,6 +123,19 @@ ones keywords (see \code{\link[=vq_call]{vq_call()}} to keep the result in Pytho
 Tab in the console); \code{length(x)} is \code{len(x)} (1 for objects without a
 length); \code{print(x)} and \code{format(x)} show \code{repr(x)}, \code{as.character(x)}
 gives \code{str(x)}.
+\item R's operators apply Python's: \verb{+ - * / == != < <= > >= & |} and
+unary \verb{+ -} are Python's own, \code{^} is \verb{**}, \code{\%\%} is \verb{\%} and \code{\%/\%} is
+\verb{//}; \code{!x} is \code{numpy.logical_not(x)} for numpy and pandas objects and
+\verb{not x} otherwise.  A plain R operand converts as \code{\link[=vq_set]{vq_set()}} converts
+it, and the result converts to R (\code{np$arange(3L, convert = FALSE) * 2}
+is \code{c(0, 2, 4)}).
+\item \code{summary(x)} summarises the R form of x; for an object without one it
+is one line with its type and \code{len()}.  \code{str(x)} shows its type and a
+one-line repr.
+\item \code{vq_has(x, name)} and \code{vq_del(x, name)} test for and delete what
+\code{x$name} reads (on a mapping the item when the key exists, else the
+attribute); a \code{name} that is not a string is an item key.
+\item \code{as.logical(x)} of an object without an R form is Python's \code{bool(x)}.
 \item \code{as.list()}, \code{as.vector()}, \code{as.numeric()}, \code{as.integer()},
 \code{as.logical()}, \code{as.matrix()}, \code{as.data.frame()} and \code{dim()} convert
 the object to R first (as \code{\link[=vq_to_r]{vq_to_r()}}; a numpy array, a pandas frame,

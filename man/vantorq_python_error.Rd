@@ -25,12 +25,19 @@ vq_last_error()
 }
 \description{
 A Python exception raised while R runs Python code, reads or assigns a
-value or calls a function becomes an R error condition of class
-\code{c("vantorq_python_error", "error", "condition")}.  Its message is
-\code{"<Type>: <message>"} followed by the last frames of the traceback, so
-the console shows where the error happened; for code given as text, the
-line of that code is shown under its frame.  The condition carries the
-exception's parts:
+value or calls a function becomes an R error condition whose classes are
+those of the exception type's MRO as qualified names, then
+\code{"vantorq_python_error"}, \code{"error"} and \code{"condition"}: a \code{ValueError} is
+of class \code{c("builtins.ValueError", "builtins.Exception", "builtins.BaseException", "vantorq_python_error", "error", "condition")},
+so \code{tryCatch(expr, builtins.ValueError = function(e) ...)} catches it by
+its Python class (and its subclasses).  Its message is
+\code{"<Type>: <message>"} followed by the last frames of the traceback (whole
+frames, the last one always), so the console shows where the error
+happened; for code given as text, the line of that code is shown under
+its frame.  An exception raised from another (\verb{raise ... from e}) ends
+with the line \code{"caused by: <Type>: <message>"}, one raised while another
+was handled with \code{"during handling of: <Type>: <message>"}.  The
+condition carries the exception's parts:
 }
 \details{
 \itemize{
@@ -39,7 +46,10 @@ exception's parts:
 e.g. \code{"numpy.linalg.LinAlgError"}; built-in exceptions and classes
 defined in \verb{__main__} have no module, e.g. \code{"ZeroDivisionError"};
 \item \code{value}: \code{str()} of the exception, e.g. \code{"division by zero"};
-\item \code{traceback}: the whole formatted traceback, as Python prints it.
+\item \code{traceback}: the whole formatted traceback, as Python prints it
+(chained exceptions included);
+\item \code{exception}: the exception object itself, a \link{Vantorq_Object}
+(\code{e$exception$args}).
 }
 
 A \code{ModuleNotFoundError} also says which Python is in use and how to

@@ -10,7 +10,7 @@ core="r-base-core r-base-dev r-cran-testthat r-cran-cpp11 r-cran-callr r-cran-wi
   r-cran-slam r-cran-nlp r-cran-matrix r-cran-knitr r-cran-rmarkdown pandoc \
   libpython3.11 libpython3-dev python3 \
   python3-numpy python3-pandas python3-scipy python3-cvxopt python3-nltk \
-  python3-matplotlib python3-venv"
+  python3-matplotlib python3-sklearn python3-statsmodels python3-venv"
 extra=""
 for arg in "$@"; do
   case "$arg" in

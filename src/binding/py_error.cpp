@@ -44,6 +44,7 @@ struct python_exception::state : python_error::details,
   mutable bool described = false;
   mutable std::vector<std::string> mro;
   mutable std::string chain;
+  mutable std::string hint;  // a line of advice for some errors, or ""
   // Raised at the R interface, whose condition holds the exception itself.
   bool for_interface = false;
 
@@ -220,6 +221,26 @@ std::string chain_line(PyObject* value) {
   }
   if (PyErr_Occurred && PyErr_Occurred()) PyErr_Clear();
   return out;
+}
+
+// A line of advice for errors that the R interface's conversions explain:
+// a ValueError about a read-only array (a numpy view of R's memory), and a
+// TypeError or ValueError of a call that sent helper shapes.
+std::string hint_line(const std::vector<std::string>& mro, const std::string& message) {
+  auto is = [&mro](const char* name) {
+    for (const std::string& c : mro)
+      if (c == name) return true;
+    return false;
+  };
+  const bool value_error = is("builtins.ValueError");
+  if (value_error && message.find("read-only") != std::string::npos)
+    return "The array may be a read-only view of an R vector: make a writable copy with x.copy() "
+           "in Python, or send one with vq_np_array() in R.";
+  if ((value_error || is("builtins.TypeError")) && helper_shape_sent())
+    return "Matrices, arrays or data frames went to Python as Vantorq's own objects: send numpy "
+           "arrays and pandas DataFrames with as_numpy() and as_pandas(), or "
+           "vq_options(numpy_default = TRUE).";
+  return std::string();
 }
 
 // traceback.format_exception(type, value, tb) joined into one text.
@@ -416,6 +437,7 @@ void python_exception::state::describe() const {
   if (!alive(generation)) return;
   mro = mro_names(type);
   chain = chain_line(value);
+  hint = hint_line(mro, text());
   if (PyErr_Occurred && PyErr_Occurred()) PyErr_Clear();
   described = true;
 }
@@ -473,12 +495,35 @@ python_exception take_python_error() {
 
 void keep_as_last_python_error(const python_exception& e) { g_last = e; }
 
+const char k_call_trampoline_file[] = "<vantorq call>";
+
+namespace {
+// Whether the traceback entry `tb` is a frame of the R interface's call
+// trampoline.
+bool trampoline_frame(PyObject* tb) {
+  py_ref frame(PyObject_GetAttrString(tb, "tb_frame"));
+  py_ref code(frame ? PyObject_GetAttrString(frame.get(), "f_code") : nullptr);
+  py_ref file(code ? PyObject_GetAttrString(code.get(), "co_filename") : nullptr);
+  bool ours = file && utf8_text(file.get()) == k_call_trampoline_file;
+  if (PyErr_Occurred()) PyErr_Clear();
+  return ours;
+}
+}  // namespace
+
 python_exception fetch_python_error() {
   python_exception e;
   if (!PyErr_Occurred || !PyErr_Occurred()) return e;
   PyObject *type = nullptr, *value = nullptr, *tb = nullptr;
   PyErr_Fetch(&type, &value, &tb);
   PyErr_NormalizeException(&type, &value, &tb);
+  // The R interface's call trampoline is no frame of the user's.
+  if (tb && trampoline_frame(tb)) {
+    PyObject* next = PyObject_GetAttrString(tb, "tb_next");
+    if (!next) PyErr_Clear();
+    Py_DecRef(tb);
+    tb = next && next != R_PyNone ? next : nullptr;
+    if (next == R_PyNone) Py_DecRef(next);
+  }
   e.s_ = std::make_shared<python_exception::state>();
   python_exception::state& s = *e.s_;
   s.type = type;
@@ -556,11 +601,12 @@ python_condition_texts python_condition(const python_exception& e, const std::st
   t.type = e.type();
   t.value = e.message();
   t.traceback = e.traceback();
-  std::string chain;
+  std::string chain, hint;
   if (e.s_) {
     e.s_->describe();
     t.classes = e.s_->mro;
     chain = e.s_->chain;
+    hint = e.s_->hint;
   }
   std::string headline = e.headline();
   std::string tail = last_frames(t.traceback, 6);
@@ -574,6 +620,7 @@ python_condition_texts python_condition(const python_exception& e, const std::st
   t.message = context.empty() ? headline : context + ": " + headline;
   if (!tail.empty()) t.message += "\n" + tail;
   if (!chain.empty()) t.message += "\n" + chain;
+  if (!hint.empty()) t.message += "\n" + hint;
   return t;
 }
 

@@ -116,6 +116,10 @@ class source_scope {
 // frames).  Formats the exception.
 python_condition_texts python_condition(const python_exception& e, const std::string& context);
 
+// The file name of the code through which the R interface calls Python
+// callables (exec/objects.cpp); its frame is taken off tracebacks.
+extern const char k_call_trampoline_file[];
+
 // The exception object of the last condition made for an exception (a
 // new reference, or null), taken once: the R interface holds it as the
 // condition's `exception`.

@@ -5,12 +5,17 @@ namespace vq {
 namespace {
 interface_settings g_defaults;
 const conversion_scope* g_current = nullptr;
+bool g_helper_shape_sent = false;
 }  // namespace
+
+void note_helper_shape_sent() { g_helper_shape_sent = true; }
+bool helper_shape_sent() { return g_helper_shape_sent; }
 
 interface_settings& interface_defaults() { return g_defaults; }
 
 conversion_scope::conversion_scope(bool convert)
     : settings_(g_defaults), convert_(convert), outer_(g_current) {
+  if (!outer_) g_helper_shape_sent = false;
   g_current = this;
 }
 

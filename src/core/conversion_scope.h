@@ -67,6 +67,14 @@ class conversion_scope_hidden {
   const conversion_scope* saved_;
 };
 
+// Whether the R interface's latest call sent a matrix, array or data frame
+// as one of the helper namespace's shapes (the numpy and pandas defaults
+// off or their libraries missing): a TypeError or ValueError of that call
+// then says how to send numpy and pandas.  Cleared when an outermost scope
+// opens.
+void note_helper_shape_sent();
+bool helper_shape_sent();
+
 // Whether the conversion is made for the R interface.
 inline bool for_interface() { return conversion_scope::current() != nullptr; }
 

@@ -195,11 +195,39 @@ SEXP vq_obj_call(SEXP id, SEXP args, SEXP kwargs, SEXP simplify, SEXP convert) {
 
 namespace {
 
+// A Python function that calls f(*a, **k), defined with the globals of
+// __main__ (and bound to no name there).  Calls from R go through it, so
+// that the callee has a Python caller whose frame holds the globals of
+// __main__, as when Python code calls it: libraries that read their
+// caller's variables (patsy's formulas in statsmodels) find them there.
+// Its frame is taken off the tracebacks (binding/py_error.cpp).  One per
+// interpreter.
+PyObject* call_trampoline() {
+  static PyObject* s_fun = nullptr;
+  static unsigned s_generation = 0;
+  if (s_fun && s_generation == vq::interpreter_generation()) return s_fun;
+  vq::py_ref code(Py_CompileString("lambda f, a, k: f(*a, **k) if k else f(*a)",
+                                   vq::k_call_trampoline_file, 258 /* Py_eval_input */));
+  PyObject* globals = vq::main_dict();
+  vq::py_ref fun(code && globals ? PyEval_EvalCode(code.get(), globals, globals) : nullptr);
+  if (!fun) vq::throw_python_error();
+  s_fun = fun.release();  // kept for the interpreter's life
+  s_generation = vq::interpreter_generation();
+  return s_fun;
+}
+
 // callee(...) for one R list of arguments: unnamed elements are
 // positional, named ones keywords, in their order.  The result converted.
 SEXP call_with_list(PyObject* callee, SEXP args, int f_simplify, int f_convert) {
   vq::call_arguments a = vq::split_arguments(args, true);
-  vq::py_ref result = checked(PyObject_Call(callee, a.args.get(), a.kwargs.get()));
+  vq::py_ref through(PyTuple_New(3));
+  if (!through) vq::throw_python_error();
+  PyObject* parts[3] = {callee, a.args.get(), a.kwargs ? a.kwargs.get() : R_PyNone};
+  for (int i = 0; i < 3; ++i) {
+    Py_IncRef(parts[i]);
+    PyTuple_SetItem(through.get(), i, parts[i]);
+  }
+  vq::py_ref result = checked(PyObject_Call(call_trampoline(), through.get(), nullptr));
   vq::sole_result fresh(result.get());
   return py_to_r(result.get(), f_simplify, f_convert);
 }

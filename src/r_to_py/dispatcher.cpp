@@ -117,6 +117,9 @@ PyObject* dispatch(SEXP x, const hook_chain* chain) {
   if (TYPEOF(x) == RAWSXP && !Rf_isArray(x) && vq::for_interface())
     return vq::r2p::raw_to_bytes(x);
   const int code = r_GetR_Container(x);
+  if ((code == CONTAINER_MATRIX || code == CONTAINER_ARRAY || code == CONTAINER_DATA_FRAME) &&
+      vq::for_interface())
+    vq::note_helper_shape_sent();
   switch (code) {
 #define VQ_R2P_CASE(container, unit, converter) \
   case container:                               \

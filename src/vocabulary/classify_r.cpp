@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "../binding/library_probe.h"
 #include "../core/conversion_scope.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
@@ -45,14 +46,18 @@ class hints {
   SEXP comment_ = R_NilValue;
 };
 
-// The R interface's library-shape defaults, for its calls' conversions only.
+// The R interface's library-shape defaults, for its calls' conversions
+// only, where the library imports (asked at the first conversion that
+// needs it).
 bool numpy_default() {
   const vq::conversion_scope* s = vq::conversion_scope::current();
-  return s && s->settings().numpy_default;
+  return s && s->settings().numpy_default &&
+         vq::library_importable(vq::optional_library::numpy);
 }
 bool pandas_default() {
   const vq::conversion_scope* s = vq::conversion_scope::current();
-  return s && s->settings().pandas_default;
+  return s && s->settings().pandas_default &&
+         vq::library_importable(vq::optional_library::pandas);
 }
 
 bool first_class_is(SEXP x, const char* name) {

@@ -151,3 +151,11 @@ console_of <- function(code) {
   out <- utils::capture.output(messages <- utils::capture.output(code, type = "message"))
   c(out, messages)
 }
+
+# The helper namespace's shapes for matrices, arrays and data frames
+# (vq_options(numpy_default = FALSE)) for the rest of the calling test.
+local_helper_shapes <- function(env = parent.frame()) {
+  old <- vq_options(numpy_default = FALSE)
+  withr::defer(vq_options(old), envir = env)
+  invisible(old)
+}

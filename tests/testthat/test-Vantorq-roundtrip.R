@@ -24,6 +24,7 @@ roundtrip_failures <- function(one, n, show = 5L) {
 
 test_that("R values come back from Python as the conversion rules say", {
   connect_python()
+  local_helper_shapes()
   failures <- roundtrip_failures(function(seed) {
     set.seed(seed)
     x <- rt_value()
@@ -44,6 +45,7 @@ test_that("R values come back from Python as the conversion rules say", {
 
 test_that("Python values come back from R as the conversion rules say", {
   connect_python()
+  local_helper_shapes()
   skip_without_python_modules("numpy")
   code <- readLines(test_path("roundtrip_rules.py"), encoding = "UTF-8")
   vq_run(paste(code, collapse = "\n"))
@@ -70,6 +72,7 @@ test_that("the rules themselves hold for values picked by hand", {
     list(data.frame(a = 1:2, row.names = 5:6), data.frame(a = 1:2, row.names = c("5", "6"))))
   for (case in cases) expect_identical(expected_roundtrip(case[[1]]), case[[2]])
   connect_python()
+  local_helper_shapes()
   for (case in cases) {
     vq_set("rt_x", case[[1]])
     expect_identical(vq_get("rt_x"), case[[2]], info = describe_value(case[[1]]))
@@ -78,6 +81,7 @@ test_that("the rules themselves hold for values picked by hand", {
 
 test_that("data frames keep their list and matrix columns", {
   connect_python()
+  local_helper_shapes()
   with_list <- data.frame(a = 1:3)
   with_list$l <- list(1:3, "a", NULL)
   with_matrix <- data.frame(a = 1:2)

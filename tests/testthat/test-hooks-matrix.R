@@ -59,6 +59,7 @@ test_that("dense Matrix classes convert as base matrices do, hints included", {
     dtr = Matrix::Matrix(matrix(c(1, 0, 2, 3), 2)), dpo = methods::as(Matrix::Matrix(base), "dpoMatrix"),
     dsp = methods::as(Matrix::Matrix(base), "packedMatrix"), lge = Matrix::Matrix(c(TRUE, FALSE, NA, TRUE), 2, 2)
   )
+  local_helper_shapes()
   for (name in names(cases)) {
     x <- cases[[name]]
     vq_set("mx", x)

@@ -61,7 +61,9 @@ test_that("a factor with an NA level and a frame without special columns", {
   skip_without_python_modules("pandas")
   vq_set("pf", as_pandas(data.frame(f = factor(c("a", NA, "b"), exclude = NULL))))
   expect_true(vq_eval("list(pf['f'].cat.categories) == ['a', 'b'] and pf['f'].isna().tolist() == [False, True, False]"))
-  # Without the pandas hint, a data frame keeps the package's own shape.
+  # Without the pandas hint and with the helper shapes, a data frame keeps
+  # the package's own shape.
+  local_helper_shapes()
   vq_set("pf", data.frame(f = factor(c("a", "b")), d = as.Date(c("2024-01-01", "2024-01-02"))))
   expect_identical(vq_eval("type(pf).__name__"), "Vantorq.data_frame")
   # A frame of one row, whose Date column arrives as one date.

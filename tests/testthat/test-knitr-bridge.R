@@ -40,7 +40,7 @@ test_that("Python chunks read R variables through r and assign them", {
   text <- doc$text
   expect_match(text, "## 4.0", fixed = TRUE)
   expect_match(text, "## odd", fixed = TRUE)
-  expect_match(text, "## Vantorq.data_frame", fixed = TRUE)  # as vq_set() converts
+  expect_match(text, "## DataFrame", fixed = TRUE)  # as vq_set() converts
   expect_match(text, "AttributeError: R has no variable 'bridge_missing'", fixed = TRUE)
   expect_match(text, "RuntimeError: active binding failed", fixed = TRUE)
   expect_match(text, "## List of 1\n##  $ k: int [1:2] 1 2", fixed = TRUE)

@@ -127,7 +127,9 @@ test_that("dim() gives the R form's dimensions, from the shape where there is on
 test_that("objects without an R form are an error for the as.*() methods", {
   connect_python()
   math <- vq_import("math")
-  for (f in list(as.numeric, as.integer, as.logical, as.vector, as.matrix, as.data.frame))
-    expect_error(f(math), "type 'module' has no R form")
+  for (f in list(as.numeric, as.integer, as.vector, as.matrix, as.data.frame))
+    expect_error(f(math), "type 'module' has no R form", class = "vantorq_conversion_error")
+  # as.logical() is Python's truth for such an object.
+  expect_true(as.logical(math))
   expect_error(as.list(math), "not iterable", class = "vantorq_python_error")
 })

@@ -3,6 +3,7 @@
 
 test_that("edited vectors, tlists, ttuples, matrices and arrays convert by their elements", {
   connect_python()
+  local_helper_shapes()
   # R value sent, Python edit, what comes back
   cases <- list(
     list(c(1L, 2L, 3L), "ed[0] = 1.5", c(1.5, 2, 3)),
@@ -37,6 +38,7 @@ test_that("edited vectors, tlists, ttuples, matrices and arrays convert by their
 
 test_that("a matrix or array whose length changed comes back whole, with a warning", {
   connect_python()
+  local_helper_shapes()
   cases <- list(
     list(matrix(1:4, 2), "ed.append(5)", 1:5),
     list(matrix(c(1.5, 2, 3, 4), 2), "del ed[0]", c(2, 3, 4)),
@@ -55,6 +57,7 @@ test_that("a matrix or array whose length changed comes back whole, with a warni
 
 test_that("names left over from removed elements are dropped with a warning", {
   connect_python()
+  local_helper_shapes()
   vq_set("ed", c(a = 1L, b = 2L, c = 3L))
   vq_run("del ed[0]")
   expect_warning(got <- vq_get("ed"), "names are dropped")
@@ -63,6 +66,7 @@ test_that("names left over from removed elements are dropped with a warning", {
 
 test_that("unedited values still come back exactly", {
   connect_python()
+  local_helper_shapes()
   values <- list(c(a = 1L, b = NA), c(1.5, NA), c(TRUE, NA), c("x", NA), matrix(1:6, 2),
                  matrix(c("a", NA), 1), array(c(1.5, 2, 3, 4, 5, 6, 7, 8), c(2, 2, 2)))
   for (v in values) {

@@ -1,12 +1,13 @@
-# Matrices and arrays sent from R without a hint are numpy arrays to numpy
-# and scipy: R's dims, element order and element type.  With
-# vq_options(numpy_default = TRUE) they are sent as numpy arrays and data
-# frames as pandas DataFrames.
+# Matrices and arrays sent from R without a hint are numpy arrays and data
+# frames pandas DataFrames (vq_options(numpy_default = TRUE), the default).
+# With the option off they are the helper namespace's shapes, which numpy
+# and scipy read as arrays of R's dims, element order and element type.
 
 test_that("numpy and scipy functions compute on R matrices and arrays sent without a hint", {
   connect_python()
   skip_without_python_modules(c("numpy", "scipy"))
   vq_run("import numpy as np_np, scipy.cluster.vq as np_vq")
+  local_helper_shapes()
   m <- matrix(c(1.5, 2, 3, 4, 5, 6), 2)
   vq_set("np_m", m)
   expect_identical(vq_eval("type(np_m).__name__"), "Vantorq.matrix")
@@ -62,10 +63,10 @@ test_that("NA reaches numpy as the numpy fast paths give it", {
 
 test_that("vq_options(numpy_default = TRUE) sends matrices, arrays and data frames to numpy and pandas", {
   connect_python()
-  expect_false(vq_options()$numpy_default)
+  expect_true(vq_options()$numpy_default)
   old <- vq_options(numpy_default = TRUE)
   on.exit(vq_options(old), add = TRUE)
-  expect_identical(old, list(numpy_default = FALSE))
+  expect_identical(old, list(numpy_default = TRUE))
   expect_true(vq_options()$numpy_default)
   skip_without_python_modules(c("numpy", "pandas"))
   # value, Python type, what it converts back to

@@ -203,6 +203,7 @@ test_that("trees become nltk trees, nested ones included", {
 
 test_that("a data frame that repeats a column name keeps every column", {
   d <- data.frame(a = 1:2, a = 3:4, b = c("x", "y"), check.names = FALSE)
+  local_helper_shapes()
   vq_set("dup_frame", d)
   expect_identical(vq_eval("len(dup_frame)"), 3L)
   expect_identical(vq_eval("list(dup_frame.colnames)"), c("a", "a", "b"))

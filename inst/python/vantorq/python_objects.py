@@ -1,7 +1,10 @@
 # Helpers that let R treat held Python objects as R values: walking
-# iterables, running context managers, and the shape that dim() reports.  The R code reaches them through
+# iterables, running context managers, the shape that dim() reports, R's
+# operators, and has/del by the rule of $.  The R code reaches them through
 # vantorq.r_interface.
 import builtins as _builtins
+import collections.abc as _abc
+import operator as _operator
 import sys as _sys
 
 from .r_errors import RError
@@ -134,3 +137,84 @@ def r_dim(x):
         if isinstance(x, pandas.Series):
             return -1
     return None
+
+
+# --- R's operators, has and del -----------------------------------------------
+
+# R's Ops group as Python's operators: ^ is **, %% is %, %/% is //, & and |
+# are Python's & and |.
+_BINARY = {"+": _operator.add, "-": _operator.sub, "*": _operator.mul,
+           "/": _operator.truediv, "^": _operator.pow, "%%": _operator.mod,
+           "%/%": _operator.floordiv, "==": _operator.eq, "!=": _operator.ne,
+           "<": _operator.lt, "<=": _operator.le, ">": _operator.gt,
+           ">=": _operator.ge, "&": _operator.and_, "|": _operator.or_}
+_UNARY = {"+": _operator.pos, "-": _operator.neg}
+
+
+def _array_like(x):
+    """Whether x is a numpy or pandas object (whose truth is element-wise)."""
+    module = type(x).__module__ or ""
+    return module.split(".")[0] in ("numpy", "pandas")
+
+
+def r_binary(op, a, b):
+    """a <op> b for the R operator op."""
+    return _BINARY[op](a, b)
+
+
+def r_unary(op, a):
+    """<op> a for the R operator op: unary + and -, and ! (numpy's
+    logical_not for numpy and pandas objects, `not` otherwise)."""
+    if op == "!":
+        if _array_like(a):
+            return _sys.modules["numpy"].logical_not(a)
+        return not a
+    return _UNARY[op](a)
+
+
+def r_truth(x):
+    """bool(x)."""
+    return bool(x)
+
+
+def _is_mapping(x):
+    return isinstance(x, _abc.Mapping)
+
+
+def r_has(x, name, is_key):
+    """Whether x has `name` as $ reads it: on a mapping the item when the key
+    exists, else the attribute; with is_key, whether the item exists."""
+    if not is_key:
+        if _is_mapping(x):
+            try:
+                if name in x:
+                    return True
+            except TypeError:
+                pass
+        return hasattr(x, name)
+    if _is_mapping(x):
+        try:
+            return name in x
+        except TypeError:
+            return False
+    try:
+        x[name]
+    except (KeyError, IndexError, TypeError):
+        return False
+    return True
+
+
+def r_del(x, name, is_key):
+    """Deletes `name` from x as $ reads it: the item of a mapping that has
+    the key, else the attribute; with is_key, the item."""
+    if is_key or (_is_mapping(x) and _contains(x, name)):
+        del x[name]
+    else:
+        delattr(x, name)
+
+
+def _contains(x, key):
+    try:
+        return key in x
+    except TypeError:
+        return False

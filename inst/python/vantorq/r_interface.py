@@ -9,7 +9,7 @@ import sys as _sys
 from . import knitr_figures, r_access
 # Held objects, files and modules: the R code finds these here too.
 from .python_objects import (cm_enter, cm_exit, cm_exit_failed, cm_exit_ok,  # noqa: F401
-                             iterate, r_dim, step)
+                             iterate, r_binary, r_del, r_dim, r_has, r_truth, r_unary, step)
 from .python_files import import_from_path, module_available, run_file  # noqa: F401
 
 _EPOCH_ORDINAL = _dt.date(1970, 1, 1).toordinal()
