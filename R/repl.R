@@ -22,7 +22,7 @@
 #' @param input `NULL`, or a character vector of lines to run (elements
 #'   holding newlines are split into lines).
 #' @return `NULL`, invisibly.
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' vq_repl(c("x = [1, 2, 3]",
 #'           "for v in x:",
