@@ -17,12 +17,14 @@ Converts an R value to Python (as \code{\link[=vq_set]{vq_set()}} does) and keep
 in Python, without converting it back.
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 p <- vq_py(list(a = 1, b = 2))
 p
 p$keys()
 vq_to_r(p)
 }
+\dontshow{\}) # examplesIf}
 }
 \seealso{
 \code{\link[=vq_to_r]{vq_to_r()}} for the other direction.

@@ -21,9 +21,11 @@ Converts the Python object that a \link{Vantorq_Object} stands for to R, as
 they are.
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 x <- vq_eval("[1, 2, 3]", convert = FALSE)
 x
 vq_to_r(x)
 }
+\dontshow{\}) # examplesIf}
 }

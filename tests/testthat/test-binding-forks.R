@@ -3,6 +3,9 @@
 # threads that exist only in the parent.  Each case runs in a child R
 # process; a hang shows as a child that ran out of time.
 
+# Every test here needs the test Python.
+skip_if_no_python()
+
 fork_fixture <- c(
   "import threading, time, os, atexit",
   "fork_stop = False",
@@ -20,7 +23,7 @@ test_that("mclapply children use Python and numpy while a Python thread runs", {
     vq_run(fixture)
     r <- parallel::mclapply(1:6, function(i) {
       vq_eval(sprintf("float(__import__('numpy').arange(%d).sum())", i * 10))
-    }, mc.cores = 3)
+    }, mc.cores = 2)  # R CMD check --as-cran allows two
     vq_run("fork_stop = True\nfork_thread.join()")
     unlist(r)
   }, python = test_python(), fixture = fork_fixture, timeout = 60)
