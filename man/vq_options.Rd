@@ -21,16 +21,16 @@ Python \code{str}; \code{FALSE} makes them \code{bytes}.}
 \item{vector_to_list}{When \code{TRUE}, every R vector (length one included)
 becomes a plain Python list.  Default \code{FALSE}.}
 
-\item{numpy_default}{When \code{TRUE}, matrices and arrays without a shape
-hint become numpy arrays (as \code{\link[=as_numpy]{as_numpy()}} makes them) and data frames
-without one pandas DataFrames (as \code{\link[=as_pandas]{as_pandas()}}), each only when that
-library can be imported (and, for numpy, was bound by \code{\link[=vq_connect]{vq_connect()}}).
-A matrix hinted "list" or "cvxopt" keeps its hint.  As with
-\code{\link[=as_numpy]{as_numpy()}}, an integer matrix with NA becomes float64 with NaN (and
-comes back as a double matrix).  Default \code{FALSE}:
-they become the helper namespace's matrix, array and data frame
-objects, which numpy functions still read as arrays of R's dims and
-element order.}
+\item{numpy_default}{When \code{TRUE} (the default), matrices and arrays
+without a shape hint become numpy arrays (as \code{\link[=as_numpy]{as_numpy()}} makes them)
+and data frames without one pandas DataFrames (as \code{\link[=as_pandas]{as_pandas()}}), each
+only when that library can be imported (and, for numpy, was bound by
+\code{\link[=vq_connect]{vq_connect()}}); whether it can is found out by the first conversion
+that needs it.  A matrix hinted "list" or "cvxopt" keeps its hint.  As
+with \code{\link[=as_numpy]{as_numpy()}}, an integer matrix with NA becomes float64 with NaN
+(and comes back as a double matrix).  \code{FALSE}: they become the helper
+namespace's matrix, array and data frame objects, which numpy
+functions still read as arrays of R's dims and element order.}
 }
 \value{
 A named list of the options (their old values when setting).
