@@ -7,16 +7,15 @@
 // the library's counted path) and calls PyOS_BeforeFork; after it, the
 // parent calls PyOS_AfterFork_Parent and the child PyOS_AfterFork_Child
 // (in the child the parent's other threads are gone, and exit does not wait
-// for them), and each gives the lock back.  A fork that Python makes itself
-// (os.fork(), subprocess) runs those steps already: the handlers leave it
-// alone.
+// for them), and each gives the lock back.  A fork made by a thread that
+// holds the lock is Python's own (os.fork() runs those steps itself;
+// subprocess's child execs at once): the handlers leave it alone.
 #pragma once
 
 namespace vq {
 
-// Registers the handlers (once per process; later calls do nothing) and
-// the interpreter's hook that tells Python's own forks apart.  Called once
-// the interpreter runs.
+// Registers the handlers (once per process; later calls do nothing).
+// Called once the interpreter runs.
 void register_fork_handlers();
 
 }  // namespace vq

@@ -47,17 +47,22 @@ void chain_to_r(int sig) {
 // KeyboardInterrupt; outside, it hands the signal to the handler it
 // replaced (R's).  R's handler re-installs itself when it runs (with
 // signal()), which would leave every later Ctrl-C during Python to R's
-// flag, which Python never reads: so ours goes back at once, with
-// sigaction, which is async-signal-safe.  No call of the library has to
-// check the handler on its way.
+// flag, which Python never reads: so the handler that was in place when
+// the signal came (ours, or another package's that called ours) goes back
+// at once, with sigaction, which is async-signal-safe.  No call of the
+// library has to check the handler on its way.
 extern "C" void on_sigint(int sig) {
   int saved_errno = errno;
   if (g_depth.load() > 0) {
     detail::g_sigint_seen.store(true);
     if (PyErr_SetInterrupt) PyErr_SetInterrupt();
   } else {
+    struct sigaction in_place;
+    bool known = sigaction(SIGINT, nullptr, &in_place) == 0 &&
+                 ((in_place.sa_flags & SA_SIGINFO) || (in_place.sa_handler != SIG_DFL &&
+                                                        in_place.sa_handler != SIG_IGN));
     chain_to_r(sig);
-    sigaction(SIGINT, &g_ours, nullptr);
+    sigaction(SIGINT, known ? &in_place : &g_ours, nullptr);
   }
   errno = saved_errno;
 }

@@ -84,6 +84,26 @@ test_that("Ctrl-C reaches a busy Python loop after each interrupt an R loop hand
   expect_identical(res$result, c(rep("interrupt", 6), "0"))
 })
 
+test_that("Ctrl-C reaches R and Python behind another package's handler that calls ours", {
+  so <- fake_library("chained_sigint", "chained_sigint.c")
+  res <- interrupted_child(child_fun(bquote({
+    dyn.load(.(so))
+    invisible(.C("chained_install"))
+    vq_run("import time\nvq_reached = []")
+    busy_py <- c("t0 = time.time()", "while time.time() - t0 < 30:", "    pass",
+                 "vq_reached.append(1)")
+    busy_r <- quote({
+      t0 <- Sys.time()
+      while (difftime(Sys.time(), t0, units = "secs") < 30) NULL
+    })
+    out <- character(0)
+    for (round in 1:2) out <- c(out, outcome(eval(busy_r)), outcome(vq_run(busy_py)))
+    # The other package's handler stays in front and saw every signal.
+    c(out, length(vq_eval("vq_reached")), .C("chained_count", n = 0L)$n)
+  })), steps = 4)
+  expect_identical(res$result, c(rep("interrupt", 4), "0", "4"))
+})
+
 test_that("Ctrl-C works in R and in Python after asyncio.run()", {
   res <- interrupted_child(child_fun(quote({
     vq_run("import asyncio, time\nasyncio.run(asyncio.sleep(0))")
