@@ -280,8 +280,24 @@ NULL
 #' Imports the module (as Python's `importlib.import_module()` does) and
 #' returns it without binding a name in `__main__`.
 #'
+#' With `delay_load = TRUE`, `vq_import()` neither connects to Python nor
+#' imports: the first use that reaches Python (reading an attribute with
+#' `$`, calling a function, printing, passing the module to Python)
+#' connects with the usual choice of Python (see [vq_connect()]) and then
+#' imports it, so a package may call `vq_import()` in its `.onLoad()` and
+#' leave the choice of Python to its users.  A delayed import that fails is
+#' an R error at that first use, naming the module.
+#'
+#' With `convert = FALSE`, everything read from the module stays a Python
+#' object (a [Vantorq_Object]) until [vq_to_r()] converts it: its
+#' attributes, the results of calling its functions, and in turn their
+#' attributes, items, call results and operator results.
+#'
 #' @param module The module's name, e.g. `"math"`, `"numpy"` or
 #'   `"os.path"`.
+#' @param delay_load Whether to import on first use instead of now.
+#' @param convert When `FALSE`, values read from the module are not
+#'   converted to R.
 #' @return The module as a [Vantorq_Object]; its attributes are reached
 #'   with `$`, and its functions are R functions.
 #' @examples
@@ -290,13 +306,22 @@ NULL
 #' math$pi
 #' math$sqrt(2)
 #' head(names(math))
+#' # Imported when first used:
+#' json <- vq_import("json", delay_load = TRUE)
+#' json$dumps(list(a = 1L))
+#' # Results stay in Python:
+#' m <- vq_import("math", convert = FALSE)
+#' r <- m$sqrt(2)
+#' r
+#' vq_to_r(r)
 #' }
 #' @export
-vq_import <- function(module) {
+vq_import <- function(module, delay_load = FALSE, convert = TRUE) {
   if (!is.character(module) || length(module) != 1L || is.na(module))
     stop("'module' must be a single string", call. = FALSE)
+  if (isTRUE(delay_load)) return(vq_delayed_module(module, convert))
   if (!.vq$connected) vq_ensure_connected()
-  importer <- vq_get("__import__('importlib').import_module", convert = FALSE)
-  vq_call_id(vq_id(importer), list(module), convert = FALSE)
+  m <- vq_import_now(module)
+  if (isTRUE(convert)) m else vq_held(m)
 }
 

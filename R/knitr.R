@@ -15,7 +15,14 @@
 #'
 #' The chunk options `eval`, `echo`, `results`, `include`, `error` and
 #' `comment` have their usual meaning; with `error = TRUE` a Python
-#' exception's traceback is shown as output and the chunk goes on.
+#' exception's traceback is shown as output and the chunk goes on.  Source
+#' blocks are marked as Python code (class "python", or the chunk option
+#' `lang`), so that pandoc highlights them.
+#'
+#' No value is shown for an expression statement that ends with `;` (its
+#' last token, comments aside), nor for a value that is a matplotlib artist
+#' or a list or tuple of artists (what `plt.plot()` returns): the figure
+#' shows those.
 #'
 #' While a Python chunk runs, `r` stands for the R session: `r.x` reads the
 #' R variable `x` of the document (converted to Python as [vq_set()]
@@ -51,6 +58,8 @@
 #' @export
 vq_knitr_engine <- function(options) {
   code <- options$code
+  # Source blocks are marked as Python, so that pandoc highlights them.
+  if (is.null(options$lang)) options$lang <- "python"
   if (!isTRUE(options$eval)) return(knitr::engine_output(options, code, character(0)))
   text <- paste(code, collapse = "\n")
   vq_ensure_connected()

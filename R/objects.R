@@ -63,6 +63,10 @@ vq_make_callable <- function(env) {
   # nothing, as in Python.
   session <- env$.session
   function(...) {
+    # A callable read from a module imported with convert = FALSE keeps
+    # its results in Python (R/imports.R).
+    if (identical(get0(".convert", envir = env, inherits = FALSE), FALSE))
+      return(vq_held(.Call(C_vq_obj_call_held, id, session, list(...), TRUE, FALSE)))
     value <- .Call(C_vq_obj_call_held, id, session, list(...), TRUE, TRUE)
     if (.vq$made_times) value <- vq_result(value)
     if (is.null(value)) invisible(value) else value
@@ -210,6 +214,7 @@ NULL
 #' @rdname Vantorq_Object
 #' @export
 `$.Vantorq_Object` <- function(x, name) {
+  if (vq_holds(x)) return(vq_held(.Call(C_vq_obj_getname, vq_id(x), name, TRUE, FALSE)))
   value <- .Call(C_vq_obj_getname, vq_id(x), name, TRUE, TRUE)
   vq_result(value)
 }
@@ -217,6 +222,10 @@ NULL
 #' @rdname Vantorq_Object
 #' @export
 `[[.Vantorq_Object` <- function(x, i, ...) {
+  if (vq_holds(x)) {
+    get <- if (is.character(i)) C_vq_obj_getname else C_vq_obj_getattr
+    return(vq_held(.Call(get, vq_id(x), i, TRUE, FALSE)))
+  }
   value <- if (is.character(i)) .Call(C_vq_obj_getname, vq_id(x), i, TRUE, TRUE)
            else .Call(C_vq_obj_getattr, vq_id(x), i, TRUE, TRUE)
   vq_result(value)
@@ -226,6 +235,7 @@ NULL
 #' @export
 `[.Vantorq_Object` <- function(x, i, ...) {
   key <- vq_key(i, list(...))
+  if (vq_holds(x)) return(vq_held(.Call(C_vq_obj_getitem, vq_id(x), key, TRUE, FALSE)))
   value <- .Call(C_vq_obj_getitem, vq_id(x), key, TRUE, TRUE)
   vq_result(value)
 }
@@ -354,8 +364,14 @@ dim.Vantorq_Object <- function(x) {
 #' @param e1,e2 The operands of an operator.
 #' @export
 Ops.Vantorq_Object <- function(e1, e2) {
-  if (nargs() == 1L) return(vq_helper_call("r_unary", .Generic, e1))
-  vq_helper_call("r_binary", .Generic, e1, e2)
+  # Operands of a module imported with convert = FALSE keep the result in
+  # Python (R/imports.R).
+  unary <- nargs() == 1L
+  held <- (inherits(e1, "Vantorq_Object") && vq_holds(e1)) ||
+    (!unary && inherits(e2, "Vantorq_Object") && vq_holds(e2))
+  value <- if (unary) vq_helper_call("r_unary", .Generic, e1, convert = !held)
+           else vq_helper_call("r_binary", .Generic, e1, e2, convert = !held)
+  if (held) vq_held(value) else value
 }
 
 #' @rdname Vantorq_Object

@@ -4,11 +4,16 @@
 \alias{vq_import}
 \title{Import a Python module}
 \usage{
-vq_import(module)
+vq_import(module, delay_load = FALSE, convert = TRUE)
 }
 \arguments{
 \item{module}{The module's name, e.g. \code{"math"}, \code{"numpy"} or
 \code{"os.path"}.}
+
+\item{delay_load}{Whether to import on first use instead of now.}
+
+\item{convert}{When \code{FALSE}, values read from the module are not
+converted to R.}
 }
 \value{
 The module as a \link{Vantorq_Object}; its attributes are reached
@@ -18,11 +23,33 @@ with \code{$}, and its functions are R functions.
 Imports the module (as Python's \code{importlib.import_module()} does) and
 returns it without binding a name in \verb{__main__}.
 }
+\details{
+With \code{delay_load = TRUE}, \code{vq_import()} neither connects to Python nor
+imports: the first use that reaches Python (reading an attribute with
+\code{$}, calling a function, printing, passing the module to Python)
+connects with the usual choice of Python (see \code{\link[=vq_connect]{vq_connect()}}) and then
+imports it, so a package may call \code{vq_import()} in its \code{.onLoad()} and
+leave the choice of Python to its users.  A delayed import that fails is
+an R error at that first use, naming the module.
+
+With \code{convert = FALSE}, everything read from the module stays a Python
+object (a \link{Vantorq_Object}) until \code{\link[=vq_to_r]{vq_to_r()}} converts it: its
+attributes, the results of calling its functions, and in turn their
+attributes, items, call results and operator results.
+}
 \examples{
 \donttest{
 math <- vq_import("math")
 math$pi
 math$sqrt(2)
 head(names(math))
+# Imported when first used:
+json <- vq_import("json", delay_load = TRUE)
+json$dumps(list(a = 1L))
+# Results stay in Python:
+m <- vq_import("math", convert = FALSE)
+r <- m$sqrt(2)
+r
+vq_to_r(r)
 }
 }

@@ -35,7 +35,14 @@ well, call \code{vq_knitr_register(python = TRUE)}, or set
 
 The chunk options \code{eval}, \code{echo}, \code{results}, \code{include}, \code{error} and
 \code{comment} have their usual meaning; with \code{error = TRUE} a Python
-exception's traceback is shown as output and the chunk goes on.
+exception's traceback is shown as output and the chunk goes on.  Source
+blocks are marked as Python code (class "python", or the chunk option
+\code{lang}), so that pandoc highlights them.
+
+No value is shown for an expression statement that ends with \verb{;} (its
+last token, comments aside), nor for a value that is a matplotlib artist
+or a list or tuple of artists (what \code{plt.plot()} returns): the figure
+shows those.
 
 While a Python chunk runs, \code{r} stands for the R session: \code{r.x} reads the
 R variable \code{x} of the document (converted to Python as \code{\link[=vq_set]{vq_set()}}

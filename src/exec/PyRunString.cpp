@@ -107,14 +107,13 @@ SEXP vq_condition_exception(void) {
   VQ_END
 }
 
-// Test entries: compiled into the checking build only (-DVANTORQ_CHECKS).
-#ifdef VANTORQ_CHECKS
+// Forgets the last Python exception: vq_last_python_error() then returns
+// NULL until the next one.
 SEXP vq_forget_last_python_error(void) {
   VQ_BEGIN
   vq::forget_last_python_error();
   return R_NilValue;
   VQ_END
 }
-#endif  // VANTORQ_CHECKS
 
 }  // extern "C"

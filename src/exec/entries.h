@@ -33,10 +33,10 @@ VQ_ENTRY(vq_py_register, 1)
 VQ_ENTRY(vq_exec, 7)
 VQ_ENTRY(vq_r_access_install, 3)
 VQ_ENTRY(vq_obj_to_dgCMatrix, 2)
+VQ_ENTRY(vq_forget_last_python_error, 0)
 VQ_ENTRY(vq_condition_exception, 0)
 // Test entries: in the checking build only (-DVANTORQ_CHECKS).
 #ifdef VANTORQ_CHECKS
-VQ_ENTRY(vq_forget_last_python_error, 0)
 VQ_ENTRY(Test_py_get_py_obj, 1)
 VQ_ENTRY(Test_python_call, 3)
 VQ_ENTRY(Test_Py_call_N, 3)

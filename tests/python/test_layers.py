@@ -18,8 +18,10 @@ PACKAGE = os.path.normpath(os.path.join(HERE, "..", "..", "inst", "python",
 # one of its own layer or of a higher one.
 LAYERS = (
     ("words", ("codes", "r_errors", "blocks", "python_files", "r_access",
-               "knitr_figures", "probe", "python_warnings")),
-    ("below the shapes", ("inference", "conversions", "python_objects")),
+               "knitr_figures", "knitr_values", "probe", "python_warnings",
+               "console", "numpy_dtypes", "session_tools", "r_classes")),
+    ("below the shapes", ("inference", "conversions", "python_objects",
+                          "sourcing")),
     ("shapes", ("shapes",)),
     ("records", ("records",)),
     ("builders", ("builders",)),

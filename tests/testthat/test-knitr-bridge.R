@@ -110,7 +110,7 @@ test_that("matplotlib figures of a chunk appear in the document as images", {
   text <- doc$text
   shown <- "![plot of chunk fig_chunk](figure/fig_chunk-1.png)"
   open_at_end <- "![plot of chunk fig_chunk](figure/fig_chunk-2.png)"
-  expect_match(text, paste0(shown, "\n\n```vantorq\nprint('between')\n```\n\n```\n## between"),
+  expect_match(text, paste0(shown, "\n\n```python\nprint('between')\n```\n\n```\n## between"),
                fixed = TRUE)
   expect_match(text, open_at_end, fixed = TRUE)
   expect_true(regexpr(shown, text, fixed = TRUE) < regexpr(open_at_end, text, fixed = TRUE))

@@ -87,3 +87,61 @@ test_that("loading the package registers the engine, whether knitr is loaded bef
     expect_true(got$own_python, label = paste("knitr first:", knitr_first))
   }
 })
+
+# What the chunks show: Python source blocks, and the values left out.
+
+test_that("source blocks of Python chunks are marked as Python", {
+  connect_python()
+  skip_if_not_installed("knitr")
+  text <- paste(knit_text(c("```{vantorq}", "disp_a = 1", "disp_a", "```",
+                            "```{vantorq, lang = 'py3'}", "disp_a", "```")), collapse = "\n")
+  expect_match(text, "```python\ndisp_a = 1\ndisp_a\n```", fixed = TRUE)
+  expect_match(text, "```py3\ndisp_a\n```", fixed = TRUE)
+  expect_false(grepl("```vantorq", text, fixed = TRUE))
+})
+
+test_that("a statement ending with ';' shows no value, whatever follows it on its line", {
+  connect_python()
+  skip_if_not_installed("knitr")
+  text <- paste(knit_text(c(
+    "```{vantorq}",
+    "101 + 1;",
+    "201 + 1  # shown",
+    "301 + 1;  # a comment after the semicolon",
+    "401 + 1 ; ",
+    "disp_s = 'x;'; disp_s",
+    "disp_s;",
+    "(501 +",
+    " 1);",
+    "'601;'",
+    "print(701);",
+    "```")), collapse = "\n")
+  shown <- regmatches(text, gregexpr("## [^\n]*", text))[[1]]
+  expect_identical(shown, c("## 202", "## 'x;'", "## '601;'", "## 701"))
+})
+
+test_that("matplotlib artists and lists or tuples of them show no value", {
+  connect_python()
+  skip_if_not_installed("knitr")
+  skip_without_python_modules("matplotlib")
+  withr::local_dir(withr::local_tempdir("knit-figures-"))  # the figures' files
+  text <- paste(knit_text(c(
+    "```{vantorq}",
+    "import matplotlib",
+    "matplotlib.use('Agg')",
+    "import matplotlib.pyplot as plt",
+    "plt.plot([1, 2, 3])",
+    "plt.text(0, 0, 'a')",
+    "(plt.axhline(1), plt.axvline(1))",
+    "plt.bar([1, 2], [3, 4])",
+    "plt.xlim()",
+    "[]",
+    "[plt.gca(), 1]",
+    "```")), collapse = "\n")
+  expect_false(grepl("Line2D|Text\\(|BarContainer", text))
+  shown <- regmatches(text, gregexpr("## [^\n]*", text))[[1]]
+  expect_length(shown, 3L)
+  expect_match(shown[[1]], "^## \\(")
+  expect_identical(shown[[2]], "## []")
+  expect_match(shown[[3]], "Axes")
+})

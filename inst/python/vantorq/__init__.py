@@ -14,11 +14,16 @@ it).  From the bottom:
   errors and R jumps inside R functions called from Python), and the
   helpers that need no other module: blocks (the names a block of
   statements binds, for vq_exec()), python_files, r_access, knitr_figures,
-  python_warnings (warnings shown on R's thread handed to R), probe (run
-  as a script to describe a Python);
+  python_warnings (warnings shown on R's thread handed to R),
+  knitr_values (which values a knitr chunk shows), probe (run as a script
+  to describe a Python), console (the Python prompt of vq_repl()),
+  numpy_dtypes (vq_np_array(), vq_array_reshape()), session_tools (pickle
+  files, seeds, warning filters, dicts with any keys), r_classes (iterators
+  and classes made of R functions);
 - inference (element types of untyped values), conversions (the table the
   shape classes' methods find an optional library's conversion in),
-  python_objects (iteration, context managers, dim() for held objects);
+  python_objects (iteration, context managers, dim() for held objects),
+  sourcing (vq_source());
 - shapes, then records: the shape classes;
 - builders (shape objects from R values), then r_values (values whose R
   form is a classed vector: dates, times, factors; complex and wide

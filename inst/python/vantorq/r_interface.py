@@ -6,11 +6,19 @@ import datetime as _dt
 import math as _math
 import sys as _sys
 
-from . import knitr_figures, r_access
+from . import knitr_figures, knitr_values, r_access
 # Held objects, files and modules: the R code finds these here too.
 from .python_objects import (cm_enter, cm_exit, cm_exit_failed, cm_exit_ok,  # noqa: F401
                              iterate, r_binary, r_del, r_dim, r_has, r_truth, r_unary, step)
 from .python_files import import_from_path, module_available, run_file  # noqa: F401
+# Sourcing files, the prompt, numpy dtypes, pickle files, seeds, warnings,
+# dicts, and objects made of R functions.
+from .sourcing import source_file  # noqa: F401
+from .console import new_console  # noqa: F401
+from .numpy_dtypes import dtype_problem, np_array, reshape  # noqa: F401
+from .session_tools import (load_pickle, make_dict, save_pickle, set_seed,  # noqa: F401
+                            warnings_off, warnings_restore)
+from .r_classes import iterator_end, make_class, r_iterator  # noqa: F401
 
 _EPOCH_ORDINAL = _dt.date(1970, 1, 1).toordinal()
 _EPOCH_UTC = _dt.datetime(1970, 1, 1, tzinfo=_dt.timezone.utc)
@@ -212,7 +220,8 @@ def run_chunk(code, keep_errors, fig_prefix=None, dpi=None):
     figures = knitr_figures.Figures(fig_prefix, dpi, "matplotlib" in code)
     try:
         with r_access.bound():
-            pieces = _run_statements(code, keep_errors, figures)
+            with knitr_values.shown_values():
+                pieces = _run_statements(code, keep_errors, figures)
     finally:
         last = figures.finish()
     if last:
@@ -255,6 +264,7 @@ def _run_statements(code, keep_errors, figures):
         else:
             groups.append([first, node.end_lineno, [node]])
 
+    quiet = knitr_values.quiet_statements(code, tree.body)
     pieces = []
     start = 0  # comments and blank lines before a statement belong to it
     for n, (first, last, nodes) in enumerate(groups):
@@ -262,12 +272,16 @@ def _run_statements(code, keep_errors, figures):
         source = "\n".join(lines[start:end]).strip("\n")
         start = end
         buf = io.StringIO()
-        compiled = compile(ast.Interactive(nodes), filename, "single")
+        # A statement ending with ";" runs without showing its value.
+        compiled = [compile(ast.Module([node], []), filename, "exec")
+                    if id(node) in quiet else
+                    compile(ast.Interactive([node]), filename, "single") for node in nodes]
         failure = None
         figures.prepare()
         with contextlib.redirect_stdout(buf), contextlib.redirect_stderr(buf):
             try:
-                exec(compiled, main)
+                for code_object in compiled:
+                    exec(code_object, main)
             except Exception as e:
                 if keep_errors:
                     kind, value, tb = _sys.exc_info()
