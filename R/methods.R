@@ -106,9 +106,12 @@ vq_py_user <- function(x) {
 #' back as they are.
 #'
 #' `vq_to_r()` is an S3 generic that dispatches on the Python type: the
-#' classes of a Python object in R are its type's MRO as qualified names
-#' (`"__main__.Point"`, ..., `"builtins.object"`), then
-#' `"Vantorq_Object"`.  A method `vq_to_r.__main__.Point <- function(x,
+#' classes of a Python object in R are `"Vantorq_Object"`, then its type's
+#' MRO as qualified names (`"__main__.Point"`, ..., `"builtins.object"`),
+#' then `"vq_object"` (`"vq_callable"` and `"function"` for callables).
+#' (`"Vantorq_Object"` comes first so that the package's own methods of
+#' other generics apply before those another package may have for classes
+#' of those names.)  A method `vq_to_r.__main__.Point <- function(x,
 #' ..., simplify = TRUE)` gives objects of that type (and its subclasses)
 #' an R form wherever they come back to R (results, list elements, dict
 #' values), unless the caller asked for objects (`convert = FALSE`); it

@@ -47,10 +47,13 @@ vq_wrap_handle <- function(handle, convert = TRUE, classes = NULL) {
     attr(f, "name") <- env$.name
     attr(f, "vq_id") <- id
     attr(f, "session") <- env$.session
-    class(f) <- c(classes, "Vantorq_Object", "vq_callable", "function")
+    class(f) <- c("Vantorq_Object", classes, "vq_callable", "function")
     return(f)
   }
-  class(env) <- c(classes, "Vantorq_Object", "vq_object")
+  # "Vantorq_Object" first: the package's methods apply before any other
+  # package's methods for classes named as Python types are (another bridge
+  # in the same session names its objects' classes so too).
+  class(env) <- c("Vantorq_Object", classes, "vq_object")
   env
 }
 

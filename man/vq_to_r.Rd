@@ -27,9 +27,12 @@ back as they are.
 }
 \details{
 \code{vq_to_r()} is an S3 generic that dispatches on the Python type: the
-classes of a Python object in R are its type's MRO as qualified names
-(\code{"__main__.Point"}, ..., \code{"builtins.object"}), then
-\code{"Vantorq_Object"}.  A method \verb{vq_to_r.__main__.Point <- function(x, ..., simplify = TRUE)} gives objects of that type (and its subclasses)
+classes of a Python object in R are \code{"Vantorq_Object"}, then its type's
+MRO as qualified names (\code{"__main__.Point"}, ..., \code{"builtins.object"}),
+then \code{"vq_object"} (\code{"vq_callable"} and \code{"function"} for callables).
+(\code{"Vantorq_Object"} comes first so that the package's own methods of
+other generics apply before those another package may have for classes
+of those names.)  A method \verb{vq_to_r.__main__.Point <- function(x, ..., simplify = TRUE)} gives objects of that type (and its subclasses)
 an R form wherever they come back to R (results, list elements, dict
 values), unless the caller asked for objects (\code{convert = FALSE}); it
 gets the default conversion through \code{NextMethod()}.  Methods are

@@ -1,15 +1,15 @@
 # Users extend conversion: vq_py() methods (S3 and S4) for R classes, and
 # vq_to_r() methods on the Python type, consulted at any depth.
 
-test_that("a Python object's R classes are its type's MRO, then the package's", {
+test_that("a Python object's R classes are the package's, its type's MRO, then the kind", {
   connect_python()
   vq_run("class MethPoint:\n    pass\nclass MethPoint3(MethPoint):\n    pass")
   expect_identical(class(vq_eval("MethPoint3()", convert = FALSE)),
-                   c("__main__.MethPoint3", "__main__.MethPoint", "builtins.object",
-                     "Vantorq_Object", "vq_object"))
+                   c("Vantorq_Object", "__main__.MethPoint3", "__main__.MethPoint",
+                     "builtins.object", "vq_object"))
   expect_identical(class(vq_eval("len", convert = FALSE)),
-                   c("builtins.builtin_function_or_method", "builtins.object",
-                     "Vantorq_Object", "vq_callable", "function"))
+                   c("Vantorq_Object", "builtins.builtin_function_or_method", "builtins.object",
+                     "vq_callable", "function"))
   expect_identical(Vantorq:::vq_type(vq_eval("MethPoint()", convert = FALSE)), "MethPoint")
 })
 
