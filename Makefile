@@ -1,6 +1,6 @@
 # Set-up and checks.  Every target installs what it needs when it is missing.
 #   make demo    start Python from R and show conversions (VANTORQ_PYTHON, else the
-#                first python3 on the PATH)
+#                Python vq_discover() marks)
 #   make test    the whole test suite, against the installed package (built
 #                with the internal checks)
 #   make check-long       the suite with the long round-trip and soak runs
@@ -13,6 +13,8 @@
 #   make check   R CMD build, then R CMD check --no-manual of the tarball (in .check/)
 #   make check-bare  the same against a Python without numpy and the other optional
 #                libraries (BARE_PYTHON; in .check-bare/)
+#   make check-cran  R CMD check --as-cran of the tarball (CRAN_SETUP=debian, path
+#                or none: with Debian's Python, the discovered one, no Python)
 #   make format  reformat src/ by .clang-format
 R_LIB   := $(CURDIR)/.lib
 RSCRIPT := R_LIBS=$(R_LIB) Rscript
@@ -25,7 +27,7 @@ CHECK_CPPFLAGS := -DVANTORQ_CHECKS
 
 CHECK_DIR := $(CURDIR)/.check
 
-.PHONY: deps install vignette demo test docs bench check check-bare format clean check-asan check-valgrind check-gctorture check-long
+.PHONY: deps install vignette demo test docs bench check check-bare check-cran format clean check-asan check-valgrind check-gctorture check-long
 
 deps:
 	@tools/install-deps.sh
@@ -91,6 +93,27 @@ check-bare:
 	@echo "Checking against $(BARE_PYTHON)"
 	@$(MAKE) --no-print-directory check TEST_PYTHON="$(BARE_PYTHON)" CHECK_DIR=$(CURDIR)/.check-bare
 
+# R CMD check --as-cran (without the PDF manual) of the built tarball, in
+# .check-cran/<setup>:
+#   make check-cran                  Debian's Python (VANTORQ_PYTHON=/usr/bin/python3)
+#   make check-cran CRAN_SETUP=path  VANTORQ_PYTHON unset: the Python vq_discover() marks
+#   make check-cran CRAN_SETUP=none  no Python at all (tools/without-python.sh, in a
+#                                    mount namespace of its own: needs root)
+# CRAN's checks that need the network are left out (_R_CHECK_CRAN_INCOMING_REMOTE_).
+CRAN_SETUP ?= debian
+check-cran: deps
+	@tools/install-deps.sh check
+	@rm -rf $(CURDIR)/.check-cran/$(CRAN_SETUP) && mkdir -p $(CURDIR)/.check-cran/$(CRAN_SETUP)
+	@cd $(CURDIR)/.check-cran/$(CRAN_SETUP) && VANTORQ_PYTHON=$(TEST_PYTHON) R CMD build $(CURDIR)
+	@cd $(CURDIR)/.check-cran/$(CRAN_SETUP) && export _R_CHECK_CRAN_INCOMING_REMOTE_=false \
+	  MAKEFLAGS=-j$$(nproc); case "$(CRAN_SETUP)" in \
+	  debian) VANTORQ_PYTHON=$(TEST_PYTHON) R CMD check --as-cran --no-manual Vantorq_*.tar.gz ;; \
+	  path) env -u VANTORQ_PYTHON R CMD check --as-cran --no-manual Vantorq_*.tar.gz ;; \
+	  none) unshare -m $(CURDIR)/tools/without-python.sh \
+	          R CMD check --as-cran --no-manual Vantorq_*.tar.gz ;; \
+	  *) echo "CRAN_SETUP must be debian, path or none"; exit 2 ;; esac
+	@! grep -q "^Status:.*\(ERROR\|WARNING\)" $(CURDIR)/.check-cran/$(CRAN_SETUP)/Vantorq.Rcheck/00check.log
+
 check-long:
 	@$(MAKE) --no-print-directory install VANTORQ_CPPFLAGS="$(CHECK_CPPFLAGS)"
 	@VANTORQ_LONG=1 VANTORQ_PYTHON=$(TEST_PYTHON) $(RSCRIPT) tools/run-tests.R
@@ -118,4 +141,4 @@ format:
 	@clang-format -i src/*.cpp src/*/*.cpp src/*/*.h
 
 clean:
-	rm -rf $(R_LIB) $(CHECK_DIR) .check-bare inst/doc .lib-asan .build-asan src/*.o src/*/*.o src/*.so src/.build-flags src/Makevars
+	rm -rf $(R_LIB) $(CHECK_DIR) .check-bare .check-cran inst/doc .lib-asan .build-asan src/*.o src/*/*.o src/*.so src/.build-flags src/Makevars

@@ -29,7 +29,7 @@ vq_require_numpy <- function(what) {
 #' @param order The memory layout: `"C"` (row-major) or `"F"` (column-major).
 #' @return A [Vantorq_Object] standing for the numpy array.
 #' @seealso [vq_array_reshape()]
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' if (vq_module_available("numpy")) {
 #'   a <- vq_np_array(matrix(1:6, 2), dtype = "float32")

@@ -13,7 +13,7 @@
 #' @param completed The value by which `f` says that there are no more
 #'   elements.
 #' @return A [Vantorq_Object] standing for the iterator.
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' i <- 0L
 #' it <- vq_py_iterator(function() {
@@ -56,7 +56,7 @@ vq_py_iterator <- function(f, completed = NULL) {
 #'   from; by default `object`.
 #' @return The class, a callable [Vantorq_Object]: calling it makes an
 #'   instance.
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' Counter <- vq_class("Counter", list(
 #'   `__init__` = function(self, n) { self$n <- n; NULL },

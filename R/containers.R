@@ -17,7 +17,7 @@
 #' @param keys,values Lists (or vectors) of the same length: further keys
 #'   and their values.
 #' @return A [Vantorq_Object] standing for the dict or the tuple.
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' d <- vq_dict(a = 1L, keys = list(2L, c(1L, 2L)), values = list("two", "pair"))
 #' d

@@ -47,7 +47,7 @@
 #'   `NULL` when there was none.  `format()`: a character vector of lines.
 #' @name vantorq_python_error
 #' @aliases vantorq_conversion_error
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' e <- tryCatch(vq_run("x = 1\ny = x / 0"),
 #'               vantorq_python_error = function(e) e)
@@ -79,7 +79,7 @@ vq_last_error <- function() {
 #' as Python shows them.
 #'
 #' @name vantorq_python_warning
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' w <- tryCatch(vq_run("import warnings\nwarnings.warn('careful')"),
 #'               vantorq_python_warning = function(w) w)

@@ -28,7 +28,7 @@
 #' @return The value converted to R (see Details).
 #' @seealso [vq_run()] for statements, [vq_exec()] for the variables a
 #'   block assigns, [vq_get()], [vq_call()].
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' vq_eval("1 + 1")
 #' vq_eval("[1, 2, 3]")
@@ -66,7 +66,7 @@ vq_eval <- function(expr, simplify = TRUE, convert = TRUE) {
 #' @inheritParams vq_eval
 #' @return A named list of the variables the block bound, in the order of
 #'   the globals of `__main__`, or `NULL` when it bound none.
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' vq_exec("a = 1\nb = a + 1")
 #' vq_exec("def sq(x):\n    return x * x\nsquares = [sq(i) for i in range(4)]")
@@ -89,7 +89,7 @@ vq_exec <- function(code, merge = TRUE, override = TRUE, simplify = TRUE, conver
 #'   `"os.sep"` or `"d['key']"`.
 #' @inheritParams vq_eval
 #' @return The value converted to R.
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' vq_run("x = [1, 2, 3]")
 #' vq_get("x")
@@ -129,7 +129,7 @@ vq_get <- function(name, simplify = TRUE, convert = TRUE) {
 #' @param target `NULL` for a global of `__main__`, or a Python expression
 #'   naming an object, or a [Vantorq_Object].
 #' @return `value`, invisibly.
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' vq_set("x", list(a = 1, b = "s"))
 #' vq_eval("x['a'] + 1")
@@ -182,7 +182,7 @@ vq_set <- function(name, value, target = NULL) {
 #'   a dict with `vq_call("lambda f, kw: f(**kw)", fun, list(convert = 1))`.)
 #' @inheritParams vq_eval
 #' @return The result converted to R; `NULL` (Python's `None`) invisibly.
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' vq_call("max", 3, 7, 5)
 #' vq_call("sorted", list(3, 1, 2), reverse = TRUE)
@@ -254,7 +254,7 @@ vq_call_id <- function(id, args, simplify = TRUE, convert = TRUE) {
 #'   package is next called.
 #'
 #' @name vq_r_functions
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' # An R key function.
 #' vq_call("sorted", list("bb", "a", "ccc"), key = nchar)
@@ -300,7 +300,7 @@ NULL
 #'   converted to R.
 #' @return The module as a [Vantorq_Object]; its attributes are reached
 #'   with `$`, and its functions are R functions.
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' math <- vq_import("math")
 #' math$pi

@@ -19,7 +19,7 @@ vq_string_arg <- function(x, what) {
 #' @param path The path of a Python file.
 #' @return `NULL`, invisibly.
 #' @seealso [vq_run()] for code given as text.
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' path <- tempfile(fileext = ".py")
 #' writeLines(c("import os", "here = os.path.basename(__file__)", "total = 1 + 2"), path)
@@ -49,7 +49,7 @@ vq_run_file <- function(path) {
 #' @param path The folder that holds the module's file or package folder.
 #' @return The module as a [Vantorq_Object].
 #' @seealso [vq_import()] for modules on `sys.path`.
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' dir <- tempfile()
 #' dir.create(dir)
@@ -74,6 +74,10 @@ vq_import_from_path <- function(module, path) {
 #' above it are imported to search in them; an error while doing so counts
 #' as not available.
 #'
+#' Connects first when needed; when no Python can be connected to (none is
+#' installed, or the one found cannot run or be embedded) every module
+#' counts as not available.
+#'
 #' @param name The module's name, e.g. `"numpy"` or `"os.path"`.
 #' @return `TRUE` or `FALSE`.
 #' @examples
@@ -84,6 +88,8 @@ vq_import_from_path <- function(module, path) {
 #' @export
 vq_module_available <- function(name) {
   name <- vq_string_arg(name, "name")
-  if (!isTRUE(.vq$connected)) vq_ensure_connected()
+  if (!isTRUE(.vq$connected) &&
+      !isTRUE(tryCatch(vq_ensure_connected(), error = function(e) FALSE)))
+    return(FALSE)
   isTRUE(vq_helper_call("module_available", name))
 }

@@ -30,7 +30,7 @@ vq_as_object <- function(x) {
 #'   exhausted.
 #' @return `vq_iterate()`: a list with one element for each element of
 #'   `x`.  `vq_next()`: the next element converted to R, or `completed`.
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' vq_iterate(vq_eval("range(3)", convert = FALSE))
 #' vq_run("def squares(n):\n    for i in range(n):\n        yield i * i")
@@ -89,7 +89,7 @@ vq_next <- function(it, completed = NULL) {
 #'   file, a lock or `decimal.localcontext()`.
 #' @param f A function of one argument: what `__enter__()` returned.
 #' @return What `f` returned (`NULL` when an error was suppressed).
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' path <- tempfile()
 #' vq_with(vq_call("open", path, "w", convert = FALSE), function(fh) fh$write("hello"))

@@ -43,7 +43,7 @@
 #' @param python Whether `python` chunks also run through Vantorq.
 #' @return `vq_knitr_engine()`: the chunk's output text.
 #'   `vq_knitr_register()`: `NULL`, invisibly.
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' if (requireNamespace("knitr", quietly = TRUE)) {
 #'   rmd <- tempfile(fileext = ".Rmd")
@@ -134,7 +134,7 @@ vq_knitr_register <- function(python = FALSE) {
 #' @param name,i The global's name.
 #' @param value The value to assign (converted to Python).
 #' @param ... Ignored.
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' vq_main$greeting <- "hello"
 #' vq_eval("greeting.upper()")

@@ -29,7 +29,7 @@
 #' @param ... Passed on to methods.
 #' @return A [Vantorq_Object].
 #' @seealso [vq_to_r()] for the other direction.
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' p <- vq_py(list(a = 1, b = 2))
 #' p
@@ -124,7 +124,7 @@ vq_py_user <- function(x) {
 #' @param ... Passed on to methods.
 #' @inheritParams vq_eval
 #' @return The value converted to R.
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' x <- vq_eval("[1, 2, 3]", convert = FALSE)
 #' x

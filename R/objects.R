@@ -187,7 +187,7 @@ vq_type <- function(x) vq_field(vq_env(x), ".type")
 #'   vector; `length()` a number; `format()` and `as.character()` a string.
 #' @name Vantorq_Object
 #' @aliases Vantorq_Object-class
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' d <- vq_eval("{'a': 1}", convert = FALSE)
 #' d                        # the repr
@@ -417,7 +417,7 @@ vq_name_key <- function(x, name) {
 #' @param x A [Vantorq_Object].
 #' @param name A string, or an item key.
 #' @return `vq_has()`: `TRUE` or `FALSE`.  `vq_del()`: `x`, invisibly.
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' d <- vq_eval("{'a': 1}", convert = FALSE)
 #' vq_has(d, "a")

@@ -25,10 +25,12 @@
 #' old <- vq_options(vector_to_list = TRUE)
 #' vq_options(old)
 #' \donttest{
-#' old <- vq_options(numpy_default = TRUE)
-#' vq_set("m", matrix(1:6, 2))
-#' vq_eval("type(m).__name__")  # "ndarray" when numpy is installed
-#' vq_options(old)
+#' if (vq_module_available("numpy")) {
+#'   old <- vq_options(numpy_default = TRUE)
+#'   vq_set("m", matrix(1:6, 2))
+#'   vq_eval("type(m).__name__")  # "ndarray"
+#'   vq_options(old)
+#' }
 #' }
 #' @export
 vq_options <- function(int_to_long = NULL, character_to_unicode = NULL, vector_to_list = NULL,
@@ -46,9 +48,6 @@ vq_options <- function(int_to_long = NULL, character_to_unicode = NULL, vector_t
                vector_to_list = vector_to_list, numpy_default = numpy_default)
   args <- args[!vapply(args, is.null, TRUE)]
   if (!length(args)) return(current)
-  setters <- list(int_to_long = C_set_int_long_flag,
-                  character_to_unicode = C_set_character_to_py_unicode_flag,
-                  vector_to_list = C_set_vec_to_list_flag)
   for (n in names(args)) {
     v <- args[[n]]
     if (!is.logical(v) || length(v) != 1L || is.na(v))
@@ -59,7 +58,11 @@ vq_options <- function(int_to_long = NULL, character_to_unicode = NULL, vector_t
       .vq$numpy_default <- args[[n]]
       vq_apply_library_defaults()
     } else {
-      .Call(setters[[n]], as.integer(args[[n]]))
+      value <- as.integer(args[[n]])
+      switch(n,
+             int_to_long = .Call(C_set_int_long_flag, value),
+             character_to_unicode = .Call(C_set_character_to_py_unicode_flag, value),
+             vector_to_list = .Call(C_set_vec_to_list_flag, value))
     }
   }
   invisible(current[names(args)])

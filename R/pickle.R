@@ -19,7 +19,7 @@
 #' @param convert When `FALSE`, `vq_load()` returns the object as a
 #'   [Vantorq_Object].
 #' @return `vq_save()`: `file`, invisibly.  `vq_load()`: the object.
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' path <- tempfile(fileext = ".pkl")
 #' vq_save(vq_dict(keys = list(1L, "b"), values = list("one", 2L)), path)

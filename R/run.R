@@ -15,7 +15,7 @@
 #' @param code Python source text (a character vector; its elements are
 #'   joined by newlines).
 #' @return `NULL`, invisibly.
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' vq_run("x = 40 + 2\nprint(x)")
 #' vq_run(c("def greet(name):", "    return 'Hello, ' + name"))

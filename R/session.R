@@ -17,7 +17,7 @@
 #' @param seed A whole number from 0 to 2147483647.
 #' @return `TRUE` when numpy's generator was seeded too, `FALSE` when this
 #'   Python has no numpy, invisibly.
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' vq_set_seed(42)
 #' a <- vq_eval("__import__('random').random()")
@@ -45,7 +45,7 @@ vq_set_seed <- function(seed) {
 #'
 #' @param expr An R expression, such as a call into Python.
 #' @return The value of `expr`.
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' vq_run("import warnings")
 #' vq_suppress_warnings(vq_run("warnings.warn('not shown')"))
@@ -64,7 +64,7 @@ vq_suppress_warnings <- function(expr) {
 #' the next Python error.
 #'
 #' @return `NULL`, invisibly.
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' try(vq_eval("1 / 0"), silent = TRUE)
 #' vq_last_error()$type

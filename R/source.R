@@ -17,7 +17,7 @@
 #'   [Vantorq_Object]s instead of being converted.
 #' @return The names bound, invisibly.
 #' @seealso [vq_run_file()] to run a file without binding anything in R.
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' path <- tempfile(fileext = ".py")
 #' writeLines(c("import math",

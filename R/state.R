@@ -8,6 +8,7 @@
 .vq$python <- NULL       # the probe's description of the Python in use
 .vq$libraries <- NULL    # the optional libraries bound at start-up (numpy, scipy, nltk)
 .vq$session <- NULL      # the token of the interpreter that objects made now belong to
+.vq$numpy_suggested <- FALSE  # the other candidates were asked for numpy once
 
 # Conversions (R/convert.R, R/objects.R).
 .vq$made_times <- FALSE  # a conversion made dates or date-times (see vq_result())

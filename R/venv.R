@@ -65,7 +65,7 @@ vq_ask_python <- function(exe, code) {
 #'   the Python it was made from.
 #' @return The environment's folder, invisibly.
 #' @seealso [vq_pip_install()], [vq_connect()]
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' if (vq_module_available("venv")) {
 #'   env <- file.path(tempdir(), "example-env")
@@ -111,7 +111,7 @@ vq_venv_create <- function(path, python = NULL, packages = NULL, system_site_pac
 #'   `"--upgrade"` or `"--no-index"`.
 #' @return `packages`, invisibly.
 #' @seealso [vq_venv_create()]
-#' @examples
+#' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' if (vq_module_available("venv")) {
 #'   env <- file.path(tempdir(), "example-pip-env")

@@ -15,6 +15,16 @@
   }
   if (isNamespaceLoaded("knitr")) register()
   else setHook(packageEvent("knitr", "onLoad"), register)
+  # The peer embeds Python too, and expects R's main thread to hold the
+  # interpreter's lock: when its namespace loads after Vantorq started
+  # Python, the lock stays with R's main thread from then on.  (The hook
+  # reaches the namespace loaded when it runs.)
+  event <- packageEvent("reticulate", "onLoad")
+  if (!any(vapply(getHook(event), function(h) isTRUE(attr(h, "vantorq")), NA)))
+    setHook(event, structure(function(...) {
+      if (isNamespaceLoaded("Vantorq"))
+        try(getNamespace("Vantorq")$vq_other_embedder_joined(), silent = TRUE)
+    }, vantorq = TRUE))
   invisible(NULL)
 }
 

@@ -158,6 +158,7 @@ form, \code{vq_to_r(x)}.
 for an R value.
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 d <- vq_eval("{'a': 1}", convert = FALSE)
 d                        # the repr
@@ -182,4 +183,5 @@ if (vq_eval("__import__('importlib.util').util.find_spec('numpy') is not None"))
   head(names(m))
 }
 }
+\dontshow{\}) # examplesIf}
 }

@@ -25,8 +25,7 @@ if (requireNamespace("Matrix", quietly = TRUE)) {
   as_dgCMatrix(matrix(c(0, 2, 0, 3), 2))
 }
 \donttest{
-if (requireNamespace("Matrix", quietly = TRUE) &&
-    vq_eval("__import__('importlib.util').util.find_spec('scipy') is not None")) {
+if (requireNamespace("Matrix", quietly = TRUE) && vq_module_available("scipy")) {
   m <- Matrix::sparseMatrix(i = c(1, 3), j = c(2, 3), x = c(5, 7))
   vq_set("m", m)                 # a scipy CSC matrix in Python
   vq_eval("m.format")

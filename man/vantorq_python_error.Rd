@@ -68,6 +68,7 @@ not be converted and why, \code{type} names the kind of failure (for a failed
 R step of a conversion, \code{"RError"}) and \code{domain} where it arose.
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 e <- tryCatch(vq_run("x = 1\ny = x / 0"),
               vantorq_python_error = function(e) e)
@@ -76,4 +77,5 @@ e$value
 e
 identical(vq_last_error()$type, "ZeroDivisionError")
 }
+\dontshow{\}) # examplesIf}
 }

@@ -16,10 +16,12 @@ Warnings raised on other Python threads are shown on R's message stream,
 as Python shows them.
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 w <- tryCatch(vq_run("import warnings\nwarnings.warn('careful')"),
               vantorq_python_warning = function(w) w)
 w$category
 suppressWarnings(vq_run("warnings.warn('not shown', UserWarning)"))
 }
+\dontshow{\}) # examplesIf}
 }

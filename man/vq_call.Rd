@@ -31,6 +31,7 @@ a \link{Vantorq_Object} can also be called as an R function, \code{f(...)}; use
 \code{vq_call()} for \code{simplify} or \code{convert}.
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 vq_call("max", 3, 7, 5)
 vq_call("sorted", list(3, 1, 2), reverse = TRUE)
@@ -42,4 +43,5 @@ if (vq_eval("__import__('importlib.util').util.find_spec('numpy') is not None"))
 }
 vq_call("sorted", list("bb", "a", "ccc"), key = nchar)  # an R key function
 }
+\dontshow{\}) # examplesIf}
 }

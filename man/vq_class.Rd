@@ -33,6 +33,7 @@ code by name).  Instances can be handed to Python libraries that expect
 an object with methods.
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 Counter <- vq_class("Counter", list(
   `__init__` = function(self, n) { self$n <- n; NULL },
@@ -44,4 +45,5 @@ k$inc()
 vq_set("k", k)
 vq_eval("type(k).__qualname__, k.n")
 }
+\dontshow{\}) # examplesIf}
 }

@@ -14,10 +14,12 @@ After \code{vq_clear_last_error()}, \code{\link[=vq_last_error]{vq_last_error()}
 the next Python error.
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 try(vq_eval("1 / 0"), silent = TRUE)
 vq_last_error()$type
 vq_clear_last_error()
 vq_last_error()
 }
+\dontshow{\}) # examplesIf}
 }

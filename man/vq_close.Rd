@@ -7,12 +7,17 @@
 vq_close()
 }
 \value{
-\code{TRUE} when an interpreter was stopped, \code{FALSE} when none ran,
-invisibly.
+\code{TRUE} when an interpreter was stopped (or let go of), \code{FALSE}
+when none ran, invisibly.
 }
 \description{
 Finalises the interpreter (Python's exit handlers run) and unloads its
 library.  A new interpreter cannot be started in the same R session; R
 objects that stood for Python objects are dead afterwards.  Closing is
 never needed: at R's exit Python's exit handlers run by themselves.
+}
+\details{
+An interpreter that another package started (see \code{\link[=vq_info]{vq_info()}}) is not
+Vantorq's to stop: \code{vq_close()} only lets go of it, and a later
+\code{\link[=vq_connect]{vq_connect()}} shares it again.
 }

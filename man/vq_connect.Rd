@@ -43,12 +43,14 @@ virtual environment (made by \verb{python3 -m venv}) or of a conda
 environment, whose \code{bin/python3} (or \code{bin/python}) is used.
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 vq_connect()
 vq_is_connected()
 # In a new R session, a virtual environment's folder:
 # vq_connect(python = "~/venvs/analysis")
 }
+\dontshow{\}) # examplesIf}
 }
 \seealso{
 \code{\link[=vq_info]{vq_info()}}, \code{\link[=vq_close]{vq_close()}}

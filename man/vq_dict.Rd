@@ -31,6 +31,7 @@ values (\code{1} is the float \code{1.0}; write \code{1L} for an int); a
 \link{Vantorq_Object} is the object it stands for.
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 d <- vq_dict(a = 1L, keys = list(2L, c(1L, 2L)), values = list("two", "pair"))
 d
@@ -39,4 +40,5 @@ t <- vq_tuple(1L, "a", NULL)
 t
 length(t)
 }
+\dontshow{\}) # examplesIf}
 }

@@ -40,6 +40,7 @@ object.  A Python exception becomes an R error of class
 \link{vantorq_python_error}.
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 vq_eval("1 + 1")
 vq_eval("[1, 2, 3]")
@@ -48,6 +49,7 @@ vq_eval("{'a': 1, 'b': [1, 2]}")
 vq_eval("__import__('datetime').date(2024, 2, 29)")
 vq_eval("range(3)", convert = FALSE)
 }
+\dontshow{\}) # examplesIf}
 }
 \seealso{
 \code{\link[=vq_run]{vq_run()}} for statements, \code{\link[=vq_exec]{vq_exec()}} for the variables a

@@ -39,10 +39,12 @@ default they stay globals of \verb{__main__}.  Variables only mutated in place
 (\code{x.append(1)}) or deleted are not returned.
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 vq_exec("a = 1\nb = a + 1")
 vq_exec("def sq(x):\n    return x * x\nsquares = [sq(i) for i in range(4)]")
 vq_exec("tmp = 'only here'", merge = FALSE)
 vq_eval("'tmp' in globals()")
 }
+\dontshow{\}) # examplesIf}
 }

@@ -24,10 +24,12 @@ Reads a variable (or any expression) of \verb{__main__} and converts it as
 \code{\link[=vq_eval]{vq_eval()}} does.
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 vq_run("x = [1, 2, 3]")
 vq_get("x")
 vq_get("x", simplify = FALSE)
 vq_get("x", convert = FALSE)
 }
+\dontshow{\}) # examplesIf}
 }

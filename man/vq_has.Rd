@@ -25,6 +25,7 @@ attribute.  A \code{name} that is not a string is an item key (a whole number
 an index, counting from 0).
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 d <- vq_eval("{'a': 1}", convert = FALSE)
 vq_has(d, "a")
@@ -33,4 +34,5 @@ vq_has(d, "a")
 l <- vq_eval("[1, 2]", convert = FALSE)
 vq_has(l, 1)    # an index
 }
+\dontshow{\}) # examplesIf}
 }

@@ -38,6 +38,7 @@ attributes, the results of calling its functions, and in turn their
 attributes, items, call results and operator results.
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 math <- vq_import("math")
 math$pi
@@ -52,4 +53,5 @@ r <- m$sqrt(2)
 r
 vq_to_r(r)
 }
+\dontshow{\}) # examplesIf}
 }

@@ -23,6 +23,7 @@ that one in \code{sys.modules}).  A dotted name imports a module of a package
 in \code{path}.
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 dir <- tempfile()
 dir.create(dir)
@@ -30,6 +31,7 @@ writeLines("def twice(x):\n    return 2 * x", file.path(dir, "helpers_mod.py"))
 m <- vq_import_from_path("helpers_mod", dir)
 m$twice(21L)
 }
+\dontshow{\}) # examplesIf}
 }
 \seealso{
 \code{\link[=vq_import]{vq_import()}} for modules on \code{sys.path}.

@@ -16,15 +16,19 @@ vq_info()
 }
 \value{
 A list of class "vq_info": \code{version}, \code{platform}, \code{compiler},
-\code{build}, \code{library} (the shared library loaded) and \code{executable}; its
+\code{build}, \code{library} (the shared library loaded), \code{executable} and
+\code{interpreter}: "started by Vantorq", or "shared with another embedder"
+when another package that embeds Python started it or uses it too; its
 print method shows them one a line.
 }
 \description{
 Connects first when needed.
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 vq_info()
 vq_info()$library
 }
+\dontshow{\}) # examplesIf}
 }

@@ -7,11 +7,13 @@
 vq_is_connected()
 }
 \value{
-\code{TRUE} while an interpreter started by Vantorq runs, \code{FALSE}
-before the first connection and after \code{\link[=vq_close]{vq_close()}}.
+\code{TRUE} while Vantorq is connected to a running interpreter (one
+it started, or one another embedder started that it shares), \code{FALSE}
+before the first connection, after \code{\link[=vq_close]{vq_close()}}, and when no Python
+could be started.
 }
 \description{
-Is Python connected?
+Never connects and never fails.
 }
 \examples{
 vq_is_connected()

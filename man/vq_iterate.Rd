@@ -39,6 +39,7 @@ raised by the iterable becomes an R error of class
 \link{vantorq_python_error}.
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 vq_iterate(vq_eval("range(3)", convert = FALSE))
 vq_run("def squares(n):\n    for i in range(n):\n        yield i * i")
@@ -48,4 +49,5 @@ vq_next(it)
 vq_next(it)
 vq_next(it, completed = "done")
 }
+\dontshow{\}) # examplesIf}
 }

@@ -60,6 +60,7 @@ last output.  They are saved as PNG files under the chunk's \code{fig.path}
 at its \code{dpi}; \code{fig.show = "hide"} leaves them out of the document.
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 if (requireNamespace("knitr", quietly = TRUE)) {
   rmd <- tempfile(fileext = ".Rmd")
@@ -71,4 +72,5 @@ if (requireNamespace("knitr", quietly = TRUE)) {
   writeLines(readLines(md))
 }
 }
+\dontshow{\}) # examplesIf}
 }

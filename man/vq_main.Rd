@@ -46,11 +46,13 @@ as \code{\link[=vq_eval]{vq_eval()}} converts values, and \code{vq_main$x <- val
 that does not exist is an error.
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 vq_main$greeting <- "hello"
 vq_eval("greeting.upper()")
 vq_run("answer = 6 * 7")
 vq_main$answer
 }
+\dontshow{\}) # examplesIf}
 }
 \keyword{datasets}

@@ -18,6 +18,11 @@ Says whether \verb{import name} would find the module, without importing it
 above it are imported to search in them; an error while doing so counts
 as not available.
 }
+\details{
+Connects first when needed; when no Python can be connected to (none is
+installed, or the one found cannot run or be embedded) every module
+counts as not available.
+}
 \examples{
 \donttest{
 vq_module_available("json")

@@ -33,6 +33,7 @@ real one, or \code{NA} for a dtype without a missing value (integers, \code{"boo
 strings).  Values are never wrapped round or truncated.
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 if (vq_module_available("numpy")) {
   a <- vq_np_array(matrix(1:6, 2), dtype = "float32")
@@ -45,6 +46,7 @@ if (vq_module_available("numpy")) {
            vantorq_conversion_error = function(e) conditionMessage(e))
 }
 }
+\dontshow{\}) # examplesIf}
 }
 \seealso{
 \code{\link[=vq_array_reshape]{vq_array_reshape()}}

@@ -44,9 +44,11 @@ returns them all; setting options returns the old values invisibly, as
 old <- vq_options(vector_to_list = TRUE)
 vq_options(old)
 \donttest{
-old <- vq_options(numpy_default = TRUE)
-vq_set("m", matrix(1:6, 2))
-vq_eval("type(m).__name__")  # "ndarray" when numpy is installed
-vq_options(old)
+if (vq_module_available("numpy")) {
+  old <- vq_options(numpy_default = TRUE)
+  vq_set("m", matrix(1:6, 2))
+  vq_eval("type(m).__name__")  # "ndarray"
+  vq_options(old)
+}
 }
 }

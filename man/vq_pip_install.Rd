@@ -37,6 +37,7 @@ Local installs work offline: give the path of a wheel file as a package,
 or pip's options \verb{"--no-index", "--find-links", folder} in \code{...}.
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 if (vq_module_available("venv")) {
   env <- file.path(tempdir(), "example-pip-env")
@@ -48,6 +49,7 @@ if (vq_module_available("venv")) {
   # vq_pip_install("mypkg", python = env, "--no-index", "--find-links", "/path/to/wheels")
 }
 }
+\dontshow{\}) # examplesIf}
 }
 \seealso{
 \code{\link[=vq_venv_create]{vq_venv_create()}}

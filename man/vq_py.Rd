@@ -36,6 +36,7 @@ package's own conversion of that class.  The low-level entry points apply
 none.  Called by you, \code{vq_py()} always returns a Python object.
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 p <- vq_py(list(a = 1, b = 2))
 p
@@ -47,6 +48,7 @@ vq_py.polar <- function(x, ...) vq_call("complex", x$r * cos(x$t), x$r * sin(x$t
 z <- structure(list(r = 2, t = 0), class = "polar")
 vq_call("abs", list(z, z))
 }
+\dontshow{\}) # examplesIf}
 }
 \seealso{
 \code{\link[=vq_to_r]{vq_to_r()}} for the other direction.

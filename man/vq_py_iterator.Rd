@@ -24,6 +24,7 @@ without calling \code{f} again.  Python code walks it as any iterator: in
 \code{for} loops, \code{list()}, \code{sum()}, ...
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 i <- 0L
 it <- vq_py_iterator(function() {
@@ -32,4 +33,5 @@ it <- vq_py_iterator(function() {
 })
 vq_call("list", it)
 }
+\dontshow{\}) # examplesIf}
 }

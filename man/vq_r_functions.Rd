@@ -38,6 +38,7 @@ package is next called.
 }
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 # An R key function.
 vq_call("sorted", list("bb", "a", "ccc"), key = nchar)
@@ -56,4 +57,5 @@ vq_run(c("import vantorq",
          "        return 'R said: ' + str(e)"))
 vq_call("safely", function() stop("no data"))
 }
+\dontshow{\}) # examplesIf}
 }

@@ -35,6 +35,7 @@ empty line.  While knitr runs, \code{vq_repl()} without \code{input} is refused
 (with a message): write a Python chunk instead.
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 vq_repl(c("x = [1, 2, 3]",
           "for v in x:",
@@ -45,4 +46,5 @@ vq_repl(c("x = [1, 2, 3]",
           "exit()"))
 vq_get("x")
 }
+\dontshow{\}) # examplesIf}
 }

@@ -27,9 +27,11 @@ sees \code{KeyboardInterrupt} and R an interrupt, and the session stays
 usable.
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 vq_run("x = 40 + 2\nprint(x)")
 vq_run(c("def greet(name):", "    return 'Hello, ' + name"))
 vq_eval("greet('R')")
 }
+\dontshow{\}) # examplesIf}
 }

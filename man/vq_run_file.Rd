@@ -22,12 +22,14 @@ are put back afterwards.  A Python exception becomes an R error of
 class \link{vantorq_python_error} whose traceback shows the file and line.
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 path <- tempfile(fileext = ".py")
 writeLines(c("import os", "here = os.path.basename(__file__)", "total = 1 + 2"), path)
 vq_run_file(path)
 vq_get("total")
 }
+\dontshow{\}) # examplesIf}
 }
 \seealso{
 \code{\link[=vq_run]{vq_run()}} for code given as text.

@@ -35,6 +35,7 @@ harm runs whatever it wants when it is loaded.  Load only files that you
 made or that come from a source you trust.
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 path <- tempfile(fileext = ".pkl")
 vq_save(vq_dict(keys = list(1L, "b"), values = list("one", 2L)), path)
@@ -42,4 +43,5 @@ vq_load(path, convert = FALSE)
 vq_save(list(a = 1:3, b = "text"), path)
 vq_load(path)
 }
+\dontshow{\}) # examplesIf}
 }

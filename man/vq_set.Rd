@@ -38,6 +38,7 @@ a Python form (an environment, a formula, a call...) is an error.  Type
 hints choose other forms: see \code{\link[=vq_hint]{vq_hint()}} and \code{\link[=vq_options]{vq_options()}}.
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 vq_set("x", list(a = 1, b = "s"))
 vq_eval("x['a'] + 1")
@@ -48,4 +49,5 @@ vq_eval("when.year")
 vq_set("area", function(r) pi * r^2)  # a Python callable
 vq_eval("area(2)")
 }
+\dontshow{\}) # examplesIf}
 }

@@ -27,10 +27,12 @@ seed; called later, it leaves the running interpreter's hash seed as it
 is.
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 vq_set_seed(42)
 a <- vq_eval("__import__('random').random()")
 vq_set_seed(42)
 identical(a, vq_eval("__import__('random').random()"))
 }
+\dontshow{\}) # examplesIf}
 }

@@ -30,6 +30,7 @@ converted to R as \code{\link[=vq_eval]{vq_eval()}} converts them, or held as
 \verb{__main__} too.
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 path <- tempfile(fileext = ".py")
 writeLines(c("import math",
@@ -43,6 +44,7 @@ ls(e)
 e$hypot(3, 4)
 e$sides
 }
+\dontshow{\}) # examplesIf}
 }
 \seealso{
 \code{\link[=vq_run_file]{vq_run_file()}} to run a file without binding anything in R.

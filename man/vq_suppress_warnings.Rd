@@ -19,8 +19,10 @@ R warning either); the filters are put back afterwards, also when \code{expr}
 fails.  R's own warnings are left alone.
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 vq_run("import warnings")
 vq_suppress_warnings(vq_run("warnings.warn('not shown')"))
 }
+\dontshow{\}) # examplesIf}
 }

@@ -41,6 +41,7 @@ str, bytes, list, tuple and dict, which the package converts itself,
 and they come before the package's own conversion of that type.
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 x <- vq_eval("[1, 2, 3]", convert = FALSE)
 x
@@ -50,4 +51,5 @@ vq_to_r.__main__.Temp <- function(x, ..., simplify = TRUE)
   structure(x$c, class = "celsius")
 vq_eval("[Temp(20.5), Temp(30)]")
 }
+\dontshow{\}) # examplesIf}
 }

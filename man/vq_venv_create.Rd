@@ -39,6 +39,7 @@ On Debian and Ubuntu, \code{venv} needs the distribution's package
 \code{python3-venv}; without it, the error says so.
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 if (vq_module_available("venv")) {
   env <- file.path(tempdir(), "example-env")
@@ -46,6 +47,7 @@ if (vq_module_available("venv")) {
   list.files(file.path(env, "bin"), pattern = "^python")
 }
 }
+\dontshow{\}) # examplesIf}
 }
 \seealso{
 \code{\link[=vq_pip_install]{vq_pip_install()}}, \code{\link[=vq_connect]{vq_connect()}}

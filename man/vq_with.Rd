@@ -31,9 +31,11 @@ always goes on).  The R error is then raised again, unless \verb{__exit__()} ret
 suppresses it as in Python; \code{vq_with()} then returns \code{NULL}.
 }
 \examples{
+\dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
 \donttest{
 path <- tempfile()
 vq_with(vq_call("open", path, "w", convert = FALSE), function(fh) fh$write("hello"))
 vq_with(vq_call("open", path, convert = FALSE), function(fh) fh$read())
 }
+\dontshow{\}) # examplesIf}
 }

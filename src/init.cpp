@@ -80,6 +80,17 @@ extern "C" void R_init_Vantorq(DllInfo* dll) {
   vq::set_interrupt_check(vq::take_owed_interrupt);
   // The interpreter's lock: taken on the way into every entry point, given
   // up on the way back to R, so that Python threads run while R does.
-  vq::set_boundary_lock_steps([] { vq::take_python_lock(); }, [] { vq::give_python_lock(); });
+  // In an interpreter shared with the embedder that started it, the
+  // outermost entry point also lends the library's output streams for its
+  // duration.
+  vq::set_boundary_lock_steps(
+      [] {
+        vq::take_python_lock();
+        if (vq::python_lock_depth() == 1) vq::capture::lend_streams();
+      },
+      [] {
+        if (vq::python_lock_depth() == 1) vq::capture::return_streams();
+        vq::give_python_lock();
+      });
   vq::set_r_function_converters(callback_argument_to_r, r_to_py);
 }

@@ -4,7 +4,7 @@ chosen <- Sys.getenv("VANTORQ_PYTHON", "")
 vq_connect()
 info <- vq_info()
 cat(sprintf("Using the Python at %s (%s), %s.\n", info$executable, sub(" .*", "", info$version),
-            if (nzchar(chosen)) "named by VANTORQ_PYTHON" else "the first python3 on the PATH"))
+            if (nzchar(chosen)) "named by VANTORQ_PYTHON" else "the first one vq_discover() marks"))
 cat("To use another: VANTORQ_PYTHON=/path/to/python3 make demo, or in R,",
     "vq_connect(python = \"/path/to/python3\") before any other call.\n\n")
 print(info)

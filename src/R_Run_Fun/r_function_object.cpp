@@ -5,10 +5,6 @@
 #include <string>
 #include <vector>
 
-// R_CStackLimit and R_CStackStart.
-#define CSTACK_DEFNS
-#include <Rinterface.h>
-
 #include "../binding/api_table.h"
 #include "../binding/interrupts.h"
 #include "../binding/lifecycle.h"
@@ -20,6 +16,7 @@
 #include "../core/conditions.h"
 #include "../core/entry.h"
 #include "../core/r_jump.h"
+#include "../core/stack.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
 
@@ -256,12 +253,14 @@ SEXP build_call(SEXP fn, PyObject* args, PyObject* kwargs) {
 // R -> Python -> R level takes a good deal of it (R's evaluator, its
 // condition handling and Python's frames), so nesting stops while half is
 // left: R and Python check their own recursion, but not each other's.
+// (On R's main thread; the stack's bounds are the system's.)
 double stack_used() {
-  if (R_CStackLimit == static_cast<uintptr_t>(-1) || R_CStackLimit == 0) return 0;
+  const vq::stack_bounds& stack = vq::main_stack();
+  if (!stack.base || !stack.size) return 0;
   char here;
   uintptr_t at = reinterpret_cast<uintptr_t>(&here);
-  uintptr_t used = at < R_CStackStart ? R_CStackStart - at : at - R_CStackStart;
-  return static_cast<double>(used) / static_cast<double>(R_CStackLimit);
+  uintptr_t used = at < stack.base ? stack.base - at : at - stack.base;
+  return static_cast<double>(used) / static_cast<double>(stack.size);
 }
 constexpr double k_max_stack_used = 0.5;
 

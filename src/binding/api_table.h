@@ -186,7 +186,9 @@
   X(PyGILState_Check, int, (void))                                               \
   X(PyOS_BeforeFork, void, (void))                                               \
   X(PyOS_AfterFork_Parent, void, (void))                                         \
-  X(PyOS_AfterFork_Child, void, (void))
+  X(PyOS_AfterFork_Child, void, (void))                                          \
+  X(PySys_GetObject, PyObject*, (const char*))                                   \
+  X(PyImport_GetModuleDict, PyObject*, (void))
 // clang-format on
 
 // Where the linker cannot bind the library's references to its own symbols

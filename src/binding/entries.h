@@ -15,6 +15,12 @@ VQ_ENTRY(vq_register_exit, 0)
 VQ_ENTRY(vq_keep_state, 1)
 VQ_ENTRY(py_init_py_values, 0)
 VQ_ENTRY(init_Vantorq_External_References, 3)
+VQ_ENTRY(vq_python_in_process, 0)
+VQ_ENTRY(vq_attach_interpreter, 0)
+VQ_ENTRY(vq_detach_interpreter, 0)
+VQ_ENTRY(vq_other_embedder_joined, 0)
+VQ_ENTRY(vq_interpreter_sharing, 0)
+VQ_ENTRY(vq_interpreter_paths, 0)
 // Test entries: in the checking build only (-DVANTORQ_CHECKS).
 #ifdef VANTORQ_CHECKS
 VQ_ENTRY(Test_api_entries_same, 2)

@@ -2,6 +2,7 @@
 
 #include <R_ext/Print.h>
 #include <dlfcn.h>
+#include <link.h>
 #include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -167,6 +168,57 @@ void default_program_name() {
   else set_home(prefix);
 }
 
+// The file name part of a path.
+std::string base_name(const std::string& path) { return path.substr(path.rfind('/') + 1); }
+
+// The first loaded object whose file is a libpython (loaded into a local
+// scope, where no global lookup sees it), or empty.
+int find_libpython(struct dl_phdr_info* info, size_t, void* data) {
+  if (!info->dlpi_name || !*info->dlpi_name) return 0;
+  std::string name = base_name(info->dlpi_name);
+  if (name.compare(0, 9, "libpython") != 0 || name.find(".so") == std::string::npos) return 0;
+  *static_cast<std::string*>(data) = info->dlpi_name;
+  return 1;
+}
+
+// A libpython already in the process (loaded by another embedder, or by
+// this library before): its resolved path, or empty.  The global scope is
+// asked first (through the main program's handle: a lookup from this
+// library, linked -Bsymbolic, would find its own table entry of that name
+// first), then the loaded objects are searched by file name.
+std::string python_in_process(bool* running) {
+  *running = false;
+  void* found = nullptr;
+  if (void* main = ::dlopen(nullptr, RTLD_NOW)) found = ::dlsym(main, "Py_IsInitialized");
+  Dl_info at, own;
+  bool have_own = ::dladdr(reinterpret_cast<void*>(&get_proc_addresses), &own) != 0;
+  if (found && (!::dladdr(found, &at) || !at.dli_fname ||
+                (have_own && own.dli_fbase == at.dli_fbase)))
+    found = nullptr;
+  std::string path;
+  if (found) {
+    path = at.dli_fname;
+  } else {
+    ::dl_iterate_phdr(find_libpython, &path);
+    if (path.empty()) return path;
+    void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    found = handle ? ::dlsym(handle, "Py_IsInitialized") : nullptr;
+    if (handle) ::dlclose(handle);
+    if (!found) return std::string();
+  }
+  char resolved[PATH_MAX];
+  if (::realpath(path.c_str(), resolved)) path = resolved;
+  // Only a Python library is asked whether it runs.
+  if (base_name(path).compare(0, 9, "libpython") != 0) return std::string();
+  *running = reinterpret_cast<int (*)(void)>(found)() != 0;
+  return path;
+}
+
+std::string resolved_path(const std::string& p) {
+  char resolved[PATH_MAX];
+  return ::realpath(p.c_str(), resolved) ? std::string(resolved) : p;
+}
+
 // --- R's exit ----------------------------------------------------------------
 // At R's exit Python ends as it does by itself, in the order of its own
 // exit: first threading's shutdown (it runs the callbacks registered with
@@ -225,8 +277,16 @@ void shut_down_python(bool at_exit) {
   PyDict_Clear(scope.get());
 }
 
+// Who started the interpreter: this library (py_initialize), or another
+// embedder this library attached to (vq_attach_interpreter).
+bool g_started_here = false;
+bool g_attached = false;
+// Another embedder joined the interpreter this library started.
+bool g_joined = false;
+
 void python_at_exit(SEXP) {
-  if (g_exited || !vq::interpreter_running()) return;
+  // Python's exit steps belong to whoever started the interpreter.
+  if (g_exited || !g_started_here || !vq::interpreter_running()) return;
   g_exited = true;
   // A finalizer run by R, outside every entry point: it takes the
   // interpreter's lock itself.
@@ -248,7 +308,13 @@ SEXP g_kept_state = R_NilValue;
 
 namespace vq {
 
-bool interpreter_running() { return Py_IsInitialized && Py_IsInitialized(); }
+// An interpreter another embedder started counts only once this library
+// attached to it: before that, this thread may hold none of its state.
+bool interpreter_running() {
+  return (g_started_here || g_attached) && Py_IsInitialized && Py_IsInitialized();
+}
+
+bool interpreter_attached() { return g_attached; }
 
 void require_interpreter() {
   if (!interpreter_running())
@@ -400,6 +466,14 @@ SEXP py_connect(SEXP dllName, SEXP dllDir, SEXP alteredSearchPath) {
     vq::loader::set_library_dir(vq::utf8_of(STRING_ELT(dllDir, 0)));
   }
   bool altered = Rf_length(alteredSearchPath) > 0;
+  // One libpython per process: one already running is the only one.
+  bool running = false;
+  std::string present = python_in_process(&running);
+  if (running && path.find('/') != std::string::npos && resolved_path(path) != present)
+    vq::stop(
+        "another Python library is already running in this process ('%s'), started by another "
+        "embedder; a second one ('%s') cannot be loaded beside it",
+        present.c_str(), path.c_str());
   py_hdll = vq::loader::load(path, altered);
   if (!py_hdll) vq::stop("Error couldn't load dll file!\n");
   return R_NilValue;
@@ -434,10 +508,15 @@ SEXP py_initialize(SEXP initsigs) {
   VQ_REQUIRE(Py_InitializeEx);
   VQ_REQUIRE(PyRun_SimpleString);
   VQ_REQUIRE(PyImport_ImportModule);
-  if (vq::interpreter_running()) vq::stop("the Python interpreter is already running");
+  if (Py_IsInitialized && Py_IsInitialized())
+    vq::stop(g_attached || !g_started_here
+                 ? "the Python interpreter is already running, started by another embedder "
+                   "(vq_connect() attaches to it)"
+                 : "the Python interpreter is already running");
   default_program_name();
   Py_InitializeEx(flag);
   ++g_generation;
+  g_started_here = true;
   if (PYTHON_MAJOR_VERSION > 2) {
     VQ_REQUIRE(PySys_SetArgv3K);
     static wchar_t empty_w[1] = {0};
@@ -494,6 +573,8 @@ SEXP py_close(void) {
   VQ_BEGIN
   VQ_REQUIRE(Py_Finalize);
   if (!vq::interpreter_running()) vq::stop("the Python interpreter is not running");
+  if (g_attached)
+    vq::stop("the Python interpreter was started by another embedder: it is not Vantorq's to stop");
   for (vq::close_step step : vq::g_close_steps) step();
   // The last exception goes while the interpreter can still run its
   // finalisers.
@@ -544,6 +625,103 @@ SEXP vq_keep_state(SEXP state) {
   // The caller receives it before the collector can see it unprotected.
   R_ReleaseObject(previous);
   return previous;
+  VQ_END
+}
+
+// The libpython already in the process, if any: c(library = path, running
+// = "TRUE" or "FALSE"); character(0) when there is none.
+SEXP vq_python_in_process(void) {
+  VQ_BEGIN
+  bool running = false;
+  std::string path = python_in_process(&running);
+  if (path.empty()) return vq::safe[Rf_allocVector](STRSXP, 0);
+  vq::protect_scope protect;
+  SEXP out = protect(vq::safe[Rf_allocVector](STRSXP, 2));
+  SET_STRING_ELT(out, 0, vq::safe[Rf_mkCharCE](path.c_str(), CE_NATIVE));
+  SET_STRING_ELT(out, 1, vq::safe[Rf_mkChar](running ? "TRUE" : "FALSE"));
+  SEXP names = protect(vq::safe[Rf_allocVector](STRSXP, 2));
+  SET_STRING_ELT(names, 0, vq::safe[Rf_mkChar]("library"));
+  SET_STRING_ELT(names, 1, vq::safe[Rf_mkChar]("running"));
+  vq::safe[Rf_setAttrib](out, R_NamesSymbol, names);
+  return out;
+  VQ_END
+}
+
+// Takes over, instead of py_initialize, an interpreter that another
+// embedder started: its program name, sys.argv and sys.path stay as they
+// are; the interpreter's lock is taken and given back per entry
+// (python_lock.h).  Needs the filled table.
+SEXP vq_attach_interpreter(void) {
+  VQ_BEGIN
+  VQ_REQUIRE(PyGILState_Ensure);
+  VQ_REQUIRE(PyGILState_Release);
+  VQ_REQUIRE(PyImport_ImportModule);
+  if (!Py_IsInitialized || !Py_IsInitialized())
+    vq::stop("no Python interpreter is running to attach to");
+  if (g_started_here) vq::stop("the Python interpreter was started by Vantorq itself");
+  g_attached = true;
+  vq::share_python_lock();
+  ++g_generation;
+  PYTHON_API_VERSION = py_get_api_version();
+  vq::prepare_python_interrupts();
+  return R_NilValue;
+  VQ_END
+}
+
+// vq_close() of an attached interpreter: the interpreter runs on for the
+// embedder that started it; a later attach starts a new session.
+SEXP vq_detach_interpreter(void) {
+  VQ_BEGIN
+  if (!g_attached) vq::stop("Vantorq is not attached to another embedder's interpreter");
+  vq::forget_last_python_error();
+  ++g_generation;
+  return R_NilValue;
+  VQ_END
+}
+
+// Another embedder came to use the interpreter this library started: R's
+// main thread keeps the interpreter's lock from now on, as such embedders
+// expect.
+SEXP vq_other_embedder_joined(void) {
+  VQ_BEGIN
+  if (g_started_here && !g_attached && vq::interpreter_running()) {
+    g_joined = true;
+    vq::keep_python_lock();
+  }
+  return R_NilValue;
+  VQ_END
+}
+
+// 0: no interpreter, or one Vantorq started alone; 1: Vantorq attached to
+// another embedder's interpreter; 2: another embedder joined Vantorq's.
+SEXP vq_interpreter_sharing(void) {
+  VQ_BEGIN
+  int sharing = !vq::interpreter_running() ? 0 : g_attached ? 1 : g_joined ? 2 : 0;
+  return vq::safe[c_to_r_integer](sharing);
+  VQ_END
+}
+
+// c(executable, prefix) of the running interpreter (sys.executable and
+// sys.prefix).
+SEXP vq_interpreter_paths(void) {
+  VQ_BEGIN
+  vq::require_interpreter();
+  VQ_REQUIRE(PySys_GetObject);
+  VQ_REQUIRE(PyUnicode_AsUTF8AndSize);
+  std::string parts[2];
+  const char* names[2] = {"executable", "prefix"};
+  for (int i = 0; i < 2; ++i) {
+    PyObject* value = PySys_GetObject(names[i]);  // borrowed
+    Py_ssize_t n = 0;
+    const char* text = value ? PyUnicode_AsUTF8AndSize(value, &n) : nullptr;
+    if (text) parts[i].assign(text, static_cast<size_t>(n));
+    vq::discard_python_error();
+  }
+  vq::protect_scope protect;
+  SEXP out = protect(vq::safe[Rf_allocVector](STRSXP, 2));
+  for (int i = 0; i < 2; ++i)
+    SET_STRING_ELT(out, i, vq::safe[Rf_mkCharLenCE](parts[i].data(), (int)parts[i].size(), CE_UTF8));
+  return out;
   VQ_END
 }
 

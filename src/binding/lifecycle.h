@@ -31,11 +31,21 @@ SEXP Test_api_entries_same(SEXP a, SEXP b);
 SEXP Test_api_entry_is_set(SEXP name);
 SEXP vq_register_exit(void);
 SEXP vq_keep_state(SEXP state);
+SEXP vq_python_in_process(void);
+SEXP vq_attach_interpreter(void);
+SEXP vq_detach_interpreter(void);
+SEXP vq_other_embedder_joined(void);
+SEXP vq_interpreter_sharing(void);
+SEXP vq_interpreter_paths(void);
 }
 
 namespace vq {
-// True while an interpreter started by this library is running.
+// True while an interpreter is running (started by this library, or by
+// another embedder this library attached to).
 bool interpreter_running();
+// True once this library attached to an interpreter another embedder
+// started: it owns neither the interpreter nor its standard streams.
+bool interpreter_attached();
 // Raises an orderly R error when no interpreter is running.
 void require_interpreter();
 // Counts interpreter starts: caches of Python objects keyed by it are void

@@ -29,6 +29,17 @@ class python_lock {
 // How deeply the main thread holds the lock now (0: R alone runs).
 int python_lock_depth() noexcept;
 
+// The interpreter is shared with another embedder that started it (this
+// library attached to it): from now on the outermost take and give are
+// PyGILState_Ensure and PyGILState_Release, so control returns to R with
+// the lock as the other embedder left it.  Called inside an entry point
+// (depth > 0): the lock is ensured at once for the current hold.
+void share_python_lock() noexcept;
+// Another embedder uses the interpreter this library started, and expects
+// R's main thread to hold the lock: from now on the main thread keeps it
+// while R runs.
+void keep_python_lock() noexcept;
+
 // Whether the calling thread is R's main thread (the one that loaded the
 // library).  Python threads run while R does: code that Python calls must
 // ask this before it touches R.

@@ -183,6 +183,49 @@ void install_streams(PyObject* module) {
   }
 }
 
+// The module of an interpreter this library attached to, and the streams
+// its calls lent in place of the other embedder's.
+struct lent_streams {
+  PyObject* module = nullptr;  // owned; of interpreter `generation`
+  unsigned generation = 0;
+  PyObject* ours[2] = {nullptr, nullptr};    // owned: the module's two streams
+  PyObject* theirs[2] = {nullptr, nullptr};  // owned while lent
+  bool lent = false;
+};
+lent_streams g_lent;
+const char* const k_stream_names[2] = {"stdout", "stderr"};
+
+// Creates the module, without installing it as a stream, and puts it into
+// sys.modules (an interpreter that is already running reads no table of
+// built-in modules any more).  Returns a borrowed reference, or null.
+PyObject* attached_module() {
+  if (g_lent.module && g_lent.generation == vq::interpreter_generation()) return g_lent.module;
+  // A module of an earlier attachment: the interpreter still runs, so the
+  // references are released.
+  for (PyObject*& o : g_lent.ours)
+    if (o) Py_DecRef(o), o = nullptr;
+  if (g_lent.module) Py_DecRef(g_lent.module);
+  g_lent.module = nullptr;
+  VQ_REQUIRE(PyModule_Create2);
+  VQ_REQUIRE(PyImport_GetModuleDict);
+  PyObject* m = PyModule_Create2(&g_module, PYTHON_API_VERSION);
+  if (!m) return nullptr;
+  add_stream_protocol(m);
+  PyObject* modules = PyImport_GetModuleDict();  // borrowed
+  if (!modules || PyDict_SetItemString(modules, "logCatcher", m) != 0) {
+    vq::discard_python_error();
+    Py_DecRef(m);
+    return nullptr;
+  }
+  for (int i = 0; i < 2; ++i) {
+    g_lent.ours[i] = PyObject_GetAttrString(m, k_stream_names[i]);
+    if (!g_lent.ours[i]) vq::discard_python_error();
+  }
+  g_lent.module = m;
+  g_lent.generation = vq::interpreter_generation();
+  return m;
+}
+
 // Called by the interpreter when the module is first imported.
 PyObject* log_catcher_init(void) noexcept {
   PyObject* m = nullptr;
@@ -262,6 +305,37 @@ namespace vq {
 namespace capture {
 
 void set_main_thread() { g_main_thread = pthread_self(); }
+
+void lend_streams() {
+  if (g_lent.lent || !g_lent.module || !vq::interpreter_attached() ||
+      g_lent.generation != vq::interpreter_generation() || !vq::interpreter_running() ||
+      !PySys_GetObject)
+    return;
+  for (int i = 0; i < 2; ++i) {
+    if (!g_lent.ours[i]) continue;
+    PyObject* current = PySys_GetObject(k_stream_names[i]);  // borrowed, may be null
+    if (current) Py_IncRef(current);
+    g_lent.theirs[i] = current;
+    if (PySys_SetObject(k_stream_names[i], g_lent.ours[i]) != 0) vq::discard_python_error();
+  }
+  g_lent.lent = true;
+}
+
+void return_streams() {
+  if (!g_lent.lent) return;
+  g_lent.lent = false;
+  bool running = vq::interpreter_running();
+  for (int i = 0; i < 2; ++i) {
+    PyObject* theirs = g_lent.theirs[i];
+    g_lent.theirs[i] = nullptr;
+    if (!running) continue;  // the references went with the interpreter
+    // Python code that chose a stream of its own keeps it.
+    if (g_lent.ours[i] && PySys_GetObject(k_stream_names[i]) == g_lent.ours[i] && theirs &&
+        PySys_SetObject(k_stream_names[i], theirs) != 0)
+      vq::discard_python_error();
+    if (theirs) Py_DecRef(theirs);
+  }
+}
 
 bool flush_thread_output() {
   if ((g_pending.empty() && !g_to_report.load(std::memory_order_acquire)) || !on_main_thread())
@@ -365,6 +439,10 @@ SEXP py_init_redirect_stderrout(void) {
     add_stream_protocol(m);
     install_streams(m);
     PyRun_SimpleString("import logCatcher\nimport sys");
+  } else if (PYTHON_MAJOR_VERSION > 2 && vq::interpreter_attached()) {
+    // Another embedder's interpreter: its streams stay sys.stdout and
+    // sys.stderr; the module's are lent while the library runs.
+    if (!attached_module()) vq::discard_python_error();
   } else if (PYTHON_MAJOR_VERSION > 2) {
     vq::py_ref m(PyImport_ImportModule("logCatcher"));
     if (!m) vq::discard_python_error();  // the interpreter's own streams stay

@@ -29,5 +29,12 @@ namespace capture {
 bool flush_thread_output();
 // Records the calling thread as R's main thread.
 void set_main_thread();
+// In an interpreter shared with the embedder that started it, the module's
+// streams are sys.stdout and sys.stderr only while the library runs: lent
+// on the way into the outermost entry point, and the other embedder's
+// streams put back on the way out (unless Python code meanwhile chose
+// other streams of its own).  Nothing happens otherwise.
+void lend_streams();
+void return_streams();
 }  // namespace capture
 }  // namespace vq

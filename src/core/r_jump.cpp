@@ -1,12 +1,11 @@
 #include "r_jump.h"
 
-#define CSTACK_DEFNS 1
-#include <Rinterface.h>
-
 #include <csetjmp>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
+
+#include "stack.h"
 
 namespace vq {
 
@@ -71,8 +70,7 @@ bool aims_beyond(SEXP token, uintptr_t entry_frame, uintptr_t here) {
   if (TYPEOF(raw) != RAWSXP || static_cast<size_t>(XLENGTH(raw)) != sizeof(continuation_layout))
     return true;
   uintptr_t target = address_of(reinterpret_cast<continuation_layout*>(RAW(raw))->jumptarget);
-  uintptr_t base =
-      R_CStackStart != static_cast<uintptr_t>(-1) ? R_CStackStart : here + (uintptr_t(1) << 26);
+  uintptr_t base = main_stack().base ? main_stack().base : here + (uintptr_t(1) << 26);
   bool on_stack = target >= here && target <= base;
   // R's top level lives in static storage, outside the stack.
   if (!on_stack) return true;

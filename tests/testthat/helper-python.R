@@ -1,10 +1,38 @@
 # The real Python the suite runs against, and what the tests expect of the
 # API table.
 
-test_python <- function() Sys.getenv("VANTORQ_PYTHON", "/usr/bin/python3")
+# The Python the tests run against: VANTORQ_PYTHON when set (make test sets
+# /usr/bin/python3), else the first Python vq_discover() finds that can be
+# embedded and has numpy, else "" (the tests that need Python skip).  Asked
+# once per process.
+test_python <- local({
+  chosen <- NULL
+  function() {
+    if (is.null(chosen)) {
+      env <- Sys.getenv("VANTORQ_PYTHON", "")
+      chosen <<- if (nzchar(env)) env else {
+        found <- tryCatch(vq_discover(), error = function(e) NULL)
+        ok <- found$executable[found$shared_library %in% TRUE & found$numpy %in% TRUE]
+        if (length(ok)) ok[[1]] else ""
+      }
+    }
+    chosen
+  }
+})
+
+# Why the tests that need Python cannot run, or NULL when they can.
+no_python_reason <- function() {
+  py <- test_python()
+  if (!nzchar(py))
+    return(paste("no Python that can be embedded and has numpy was found",
+                 "(set VANTORQ_PYTHON to choose one)"))
+  if (!file.exists(py)) return(paste("no Python at", py))
+  NULL
+}
 
 skip_if_no_python <- function() {
-  skip_if_not(file.exists(test_python()), paste("no Python at", test_python()))
+  reason <- no_python_reason()
+  if (!is.null(reason)) skip(reason)
 }
 
 # The probe's description of the test Python (major, version, library, ...).
@@ -22,7 +50,7 @@ python_library <- function() python_probe()$library
 # Connects the test process, once; it is never closed.
 connect_python <- function() {
   skip_if_no_python()
-  vq_connect()
+  vq_connect(python = test_python())
   invisible(TRUE)
 }
 
@@ -113,6 +141,7 @@ versioned_warnings <- list(
 python_has_module <- local({
   known <- list()
   function(name) {
+    if (!is.null(no_python_reason())) return(FALSE)
     if (is.null(known[[name]]))
       known[[name]] <<- isTRUE(vq_eval(sprintf(
         "__import__('importlib').util.find_spec('%s') is not None", name)))
@@ -123,8 +152,10 @@ python_has_module <- local({
 # The libraries whose objects convert when the test Python has them.
 python_optional_modules <- c("numpy", "pandas", "scipy", "cvxopt", "nltk")
 
-# Skips the test, naming the first of `modules` the test Python lacks.
+# Skips the test, naming the first of `modules` the test Python lacks (or
+# why there is no test Python).
 skip_without_python_modules <- function(modules) {
+  skip_if_no_python()
   for (m in modules)
     if (!python_has_module(m)) skip(sprintf("the test Python has no %s module", m))
 }
@@ -158,4 +189,12 @@ local_helper_shapes <- function(env = parent.frame()) {
   old <- vq_options(numpy_default = FALSE)
   withr::defer(vq_options(old), envir = env)
   invisible(old)
+}
+
+# Skips unless the peer is installed.  It is looked for without loading its
+# namespace: once that is loaded, Vantorq keeps the interpreter's lock on R's
+# main thread for the rest of the process (Python threads then wait while R
+# runs), so tests use the peer in child processes only.
+skip_without_peer <- function() {
+  skip_if(!nzchar(system.file(package = "reticulate")), "the peer is not installed")
 }

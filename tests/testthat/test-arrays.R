@@ -106,7 +106,7 @@ test_that("vq_array_reshape of R arrays gives numpy's reshape, in either order",
 
 test_that("vq_array_reshape gives the peer's array_reshape results", {
   skip_if_no_python()
-  skip_if_not_installed("reticulate")
+  skip_without_peer()
   skip_without_python_modules("numpy")
   # The peer embeds a Python of its own: it runs in a child process.
   child <- run_child({

@@ -144,6 +144,7 @@ test_that("the last error keeps none of the failed call's values alive", {
 })
 
 test_that("closing the interpreter drops the last error; asking for it afterwards is safe", {
+  skip_if_no_python()
   res <- run_child({
     vq_connect(python = python)
     try(vq_eval("1/0"), silent = TRUE)

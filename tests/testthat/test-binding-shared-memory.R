@@ -3,6 +3,9 @@
 # only when nothing in Python can reach it any more.  The cases that used to
 # read freed memory run in child processes.
 
+# Every test here needs the test Python.
+skip_if_no_python()
+
 test_that("R vectors shared with numpy stay as they were, whatever R does with its copies", {
   skip_without_python_modules("numpy")
   # Each function asks R's wrapper vectors for a writable pointer, which

@@ -3,6 +3,9 @@
 # order, and the next call says so in one line.  Runs in a child process,
 # whose standard output is a file.
 
+# Every test here needs the test Python.
+skip_if_no_python()
+
 test_that("thread output past its bound goes straight to the descriptors, in order, and is reported once", {
   skip_without_test_entries()
   child <- run_child({

@@ -22,7 +22,9 @@ test_that("vq_connect() connects to the Python that VANTORQ_PYTHON names and des
   expect_true(vq_is_connected())
   info <- vq_info()
   expect_s3_class(info, "vq_info")
-  expect_named(info, c("version", "platform", "compiler", "build", "library", "executable"))
+  expect_named(info, c("version", "platform", "compiler", "build", "library", "executable",
+                      "interpreter"))
+  expect_identical(info$interpreter, "started by Vantorq")
   expect_identical(normalizePath(info$executable), normalizePath(test_python()))
   expect_identical(info$library, probe$library)
   expect_true(file.exists(info$library))
@@ -57,6 +59,7 @@ test_that("vq_connect() once connected keeps the interpreter it has", {
 })
 
 test_that("vq_connect() refuses a Python it cannot embed, with a clear error", {
+  skip_if_no_python()
   cases <- list(
     list(name = "no shared library", python = fake_python(probe_lines(library = "")),
          error = "built without a shared library"),
@@ -98,6 +101,7 @@ test_that("the probe runs without R's library directories before the Python's ow
 })
 
 test_that("vq_close() stops the interpreter for good and says so", {
+  skip_if_no_python()
   child <- run_child({
     vq_connect()
     first <- vq_close()

@@ -2,6 +2,9 @@
 # the interpreter's lock only while the library runs, taking it at every
 # entry point (finalizers included) and giving it up on the way back.
 
+# Every test here needs the test Python.
+skip_if_no_python()
+
 # Starts a Python thread that counts, writing its count to a file, which R
 # reads without entering the library.  Returns a function that reads the
 # count (0 before the first write).

@@ -2,6 +2,9 @@
 # fails is an R error of class "vantorq_conversion_error", and the errors
 # the library catches in R print nothing when the caller handles them.
 
+# Every test here needs the test Python.
+skip_if_no_python()
+
 conversion_class <- c("vantorq_conversion_error", "vantorq_error", "error", "condition")
 
 # The condition `f()` raises, with what went to the console meanwhile.

@@ -2,6 +2,9 @@
 # for the user, and calls by name, which take the same path as calls of
 # held callables without registering anything.
 
+# Every test here needs the test Python.
+skip_if_no_python()
+
 test_that("a signal handler runs at the end of a call that runs no Python code", {
   skip_on_os("windows")
   child <- run_child({

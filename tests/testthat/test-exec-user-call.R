@@ -3,6 +3,9 @@
 # many handles the call makes; once the library holds its own reference to
 # the registry, not at all.
 
+# Every test here needs the test Python.
+skip_if_no_python()
+
 test_that("no call looks the handle registry up per handle it makes", {
   skip_if_not_installed("callr")
   res <- callr::r(function() {

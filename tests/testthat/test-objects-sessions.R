@@ -3,6 +3,9 @@
 # after vq_close(), they are refused with an error (never another object,
 # never a crash).
 
+# Every test here needs the test Python.
+skip_if_no_python()
+
 # Every way the R interface uses a held object, as child code over `x` (an
 # object) and `f` (a callable); each gives the message of its error.
 uses <- quote(list(

@@ -2,6 +2,9 @@
 # memory when no Python code can write to it afterwards, and copies
 # otherwise.  Every shared result must be identical to the copy.
 
+# Every test here needs the test Python.
+skip_if_no_python()
+
 shared_state <- function(x) call_entry("vq_shared_state", x)
 shared_alive <- function() call_entry("vq_shared_arrays_alive")
 set_zero_copy <- function(on) call_entry("vq_set_zero_copy", on)

@@ -1,6 +1,9 @@
 # The Python-to-R fast paths (numpy arrays, pandas data frames, lists and
 # tuples of numbers) give exactly what the element-by-element path gives.
 
+# Every test here needs the test Python.
+skip_if_no_python()
+
 test_that("numpy arrays become the same R values either way", {
   use_py_fixture("numpy")
   vq_run(paste(

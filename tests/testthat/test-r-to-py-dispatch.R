@@ -1,3 +1,6 @@
+# Every test here needs the test Python.
+skip_if_no_python()
+
 stm <- structure(list(i = c(1L, 2L), j = c(1L, 3L), v = c(1.5, 2), nrow = 2L, ncol = 3L, dimnames = NULL),
                  class = "simple_triplet_matrix")
 tree <- structure(list(value = "S", children = list("a", structure(list(value = "NP", children = list("b")),

@@ -1,4 +1,8 @@
 # A latin1 string, and a string marked UTF-8 that is not valid UTF-8.
+
+# Every test here needs the test Python.
+skip_if_no_python()
+
 latin1 <- `Encoding<-`("caf\xe9", "latin1")
 bad_utf8 <- `Encoding<-`(rawToChar(as.raw(c(0x61, 0xff))), "UTF-8")
 

@@ -2,6 +2,9 @@
 # pandas, one-pass string conversion, sparse matrices to scipy) give exactly
 # what the element-by-element path gives.
 
+# Every test here needs the test Python.
+skip_if_no_python()
+
 test_that("R vectors, matrices and arrays become the same numpy arrays either way", {
   use_py_fixture("numpy")
   withr::local_seed(1)

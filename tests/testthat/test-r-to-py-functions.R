@@ -2,6 +2,9 @@
 # arguments converted to R, results back to Python, R errors as Python
 # exceptions, calls nesting both ways, R only ever run on R's main thread.
 
+# Every test here needs the test Python.
+skip_if_no_python()
+
 test_that("an R function reaches Python as a callable, wherever it is sent", {
   connect_python()
   add <- function(x, y = 0) x * 10 + y

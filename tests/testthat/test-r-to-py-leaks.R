@@ -1,4 +1,8 @@
 # Python container objects alive after a full collection.
+
+# Every test here needs the test Python.
+skip_if_no_python()
+
 live_objects <- function() {
   vq_run("import gc\ngc.collect()")
   as.integer(py_text("len(gc.get_objects())"))

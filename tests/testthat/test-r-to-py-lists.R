@@ -1,3 +1,6 @@
+# Every test here needs the test Python.
+skip_if_no_python()
+
 tuple_of <- function(x, name = "r") invisible(call_entry("Test_r_to_py_tuple", x, name, PACKAGE = "Vantorq"))
 dict_of <- function(keys, values, name = "r") {
   invisible(call_entry("Test_r_to_py_dict", keys, values, name, PACKAGE = "Vantorq"))

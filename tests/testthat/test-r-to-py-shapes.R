@@ -1,3 +1,6 @@
+# Every test here needs the test Python.
+skip_if_no_python()
+
 hinted <- function(x, ...) structure(x, comment = c(...))
 rows_of <- function(x, name = "r") invisible(call_entry("Test_r_matrix_to_py_list", x, name, PACKAGE = "Vantorq"))
 # (helper name, values, dim, dimnames) of the one matrix helper call `code` makes.

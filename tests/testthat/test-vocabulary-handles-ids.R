@@ -1,6 +1,9 @@
 # Handle ids after the counter's limit: never NA, never the id of a live
 # entry; each new one is the lowest id not in the registry.
 
+# Every test here needs the test Python.
+skip_if_no_python()
+
 test_that("after the largest id, new ids are the lowest free ones, with live objects held", {
   skip_without_test_entries()
   skip_if_not(is.loaded("Test_set_object_counter", PACKAGE = "Vantorq"),

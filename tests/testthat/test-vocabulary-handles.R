@@ -1,6 +1,9 @@
 # Python object handles and the registry; locations of "Vantorq_Object"
 # objects.
 
+# Every test here needs the test Python.
+skip_if_no_python()
+
 located <- function(x) voc_call("test_r_get_py_object_location", x)
 vq_object <- function(hash = TRUE) structure(new.env(hash = hash), class = "Vantorq_Object")
 

@@ -1,6 +1,9 @@
 # The helper namespace __R__ offers every name, shape class and method the
 # native library relies on, with and without the optional libraries.
 
+# Every test here needs the test Python.
+skip_if_no_python()
+
 # The library's table of helpers as a Python list.
 helper_names_py <- function(names) sprintf("[%s]", paste0("'", names, "'", collapse = ", "))
 

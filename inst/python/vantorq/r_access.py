@@ -55,12 +55,36 @@ R.__name__ = R.__qualname__ = "Vantorq.R"
 r = R()
 
 
+def _other_embedders_r(value):
+    """Whether a global `r` is the R object another embedder of Python
+    bound in __main__ (an instance of a class R defined there), rather than
+    a value of the user's."""
+    kind = type(value)
+    return (kind.__name__ == "R" and getattr(kind, "__module__", None) == "__main__"
+            and value is not r)
+
+
+_unset = object()
+
+
 class bound(object):
     """While the context is open, the name `r` is a builtin standing for R,
     unless builtins already has an `r`.  A global `r` of the user's own
-    shadows it, as globals shadow builtins, and is never touched."""
+    shadows it, as globals shadow builtins, and is never touched.  A global
+    `r` that another embedder of Python bound is set aside meanwhile and
+    put back afterwards (unless the chunk bound `r` itself)."""
+
+    def __init__(self, scope=None):
+        self._scope = scope
 
     def __enter__(self):
+        if self._scope is None:
+            import __main__
+            self._scope = vars(__main__)
+        self._aside = _unset
+        theirs = self._scope.get("r", _unset)
+        if theirs is not _unset and _other_embedders_r(theirs):
+            self._aside = self._scope.pop("r")
         self._ours = not hasattr(_builtins, "r")
         if self._ours:
             _builtins.r = r
@@ -69,4 +93,7 @@ class bound(object):
     def __exit__(self, *exc):
         if self._ours and getattr(_builtins, "r", None) is r:
             del _builtins.r
+        if self._aside is not _unset and "r" not in self._scope:
+            self._scope["r"] = self._aside
+        self._aside = _unset
         return False
