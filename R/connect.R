@@ -205,8 +205,11 @@ vq_prepare <- function(py, numpy = TRUE, scipy = TRUE, nltk = TRUE) {
   .vq$unit_modules <- list()
   .vq$unit_functions <- list()
   # Date-times in R's local zone come back with R's local tzone "".
-  vq_helper_call("set_local_zone", vq_local_zone())
-  vq_call("__import__('vantorq.python_warnings').python_warnings.install", vq_note_python_warning)
+  # (Called by name: nothing is registered, and a bad option leaves it be.)
+  tryCatch(vq_call("__import__('vantorq.dates').dates.set_local_zone", vq_local_zone()),
+           error = function(e) NULL)
+  tryCatch(vq_call("__import__('vantorq.python_warnings').python_warnings.install",
+                   vq_note_python_warning), error = function(e) NULL)
   invisible(NULL)
 }
 

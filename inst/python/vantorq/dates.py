@@ -116,7 +116,9 @@ _LOCAL_ZONE = {"name": None}
 
 def set_local_zone(name):
     """Sets R's local time zone name ("" or None: unknown)."""
-    _LOCAL_ZONE["name"] = name or None
+    if isinstance(name, (list, tuple)):  # a vector sent as a list
+        name = name[0] if name else None
+    _LOCAL_ZONE["name"] = name if isinstance(name, str) and name else None
 
 
 def local_zone():

@@ -12,7 +12,7 @@ from . import knitr_figures, knitr_values, r_access
 from .complex_numbers import complex_from_parts  # noqa: F401
 from .console import new_console  # noqa: F401
 from .dates import (dates_from_days, datetimes_from_seconds, days_from_date,  # noqa: F401
-                    seconds_from_datetime, set_local_zone)
+                    seconds_from_datetime)
 from .numpy_dtypes import dtype_problem, np_array, reshape  # noqa: F401
 from .pandas_frames import (categorical_from_codes, datetime64_from_days,  # noqa: F401
                             datetime64_from_seconds)
