@@ -7,9 +7,11 @@
 // the library's counted path) and calls PyOS_BeforeFork; after it, the
 // parent calls PyOS_AfterFork_Parent and the child PyOS_AfterFork_Child
 // (in the child the parent's other threads are gone, and exit does not wait
-// for them), and each gives the lock back.  A fork made by a thread that
-// holds the lock is Python's own (os.fork() runs those steps itself;
-// subprocess's child execs at once): the handlers leave it alone.
+// for them), and each gives the lock back.  An R function that Python
+// called forks with the lock held already: the steps run without taking
+// it.  Any other fork by a thread that holds the lock is Python's own
+// (os.fork() runs those steps itself; subprocess's child execs at once):
+// the handlers leave it alone.
 #pragma once
 
 namespace vq {

@@ -178,9 +178,18 @@ void settle_sigint() {
 
 bool take_interrupt() { return detail::g_sigint_seen.exchange(false); }
 
-r_code_scope::r_code_scope() : saved_(g_depth.exchange(0)) {}
+namespace {
+int g_r_code_depth = 0;  // r_code_scopes alive (main thread only)
+}  // namespace
 
-r_code_scope::~r_code_scope() { g_depth.store(saved_); }
+r_code_scope::r_code_scope() : saved_(g_depth.exchange(0)) { ++g_r_code_depth; }
+
+r_code_scope::~r_code_scope() {
+  --g_r_code_depth;
+  g_depth.store(saved_);
+}
+
+bool running_r_code_for_python() { return g_r_code_depth > 0 && g_depth.load() == 0; }
 
 void owe_interrupt() { g_owed = true; }
 

@@ -53,6 +53,10 @@ class r_code_scope {
   int saved_;
 };
 
+// Whether R code that Python called runs now on the main thread (inside
+// an r_code_scope, and no call into Python inside it).  Main thread only.
+bool running_r_code_for_python();
+
 // True once (then reset) when an interrupt_scope ended owing R an
 // interrupt.
 bool take_owed_interrupt();

@@ -56,3 +56,28 @@ test_that("a forked child that ends with quit() runs its exit handlers and does 
   }, python = test_python(), fixture = fork_fixture, mark = mark, timeout = 60)
   expect_identical(expect_child_ok(child), list(mark = "exit", subprocess = 0L, fork = 7L))
 })
+
+test_that("an R function that Python calls can fork, and its children end with quit()", {
+  skip_on_os("windows")
+  mark <- tempfile("fork-mark-")
+  on.exit(unlink(mark))
+  child <- run_child({
+    vq_connect(python)
+    vq_run(fixture)
+    vq_set("fork_mark", mark)
+    vq_run("fork_parent = os.getpid()")
+    vq_run("atexit.register(lambda: os.getpid() != fork_parent and open(fork_mark, 'w').write('exit'))")
+    vq_set("r_forks", function() {
+      p <- parallel::mcparallel({
+        vq_eval("1")
+        quit(save = "no", status = 0)
+      })
+      parallel::mccollect(p, wait = TRUE)
+      unlist(parallel::mclapply(1:4, function(i) vq_eval(sprintf("%d * 3", i)), mc.cores = 2))
+    })
+    got <- vq_eval("r_forks()")
+    vq_run("fork_stop = True\nfork_thread.join()")
+    list(got = got, mark = if (file.exists(mark)) readLines(mark, warn = FALSE))
+  }, python = test_python(), fixture = fork_fixture, mark = mark, timeout = 60)
+  expect_identical(expect_child_ok(child), list(got = c(3L, 6L, 9L, 12L), mark = "exit"))
+})
