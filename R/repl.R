@@ -115,6 +115,9 @@ vq_repl_reader <- function(input, con) {
     cat(prompt)
     line <- readLines(con, n = 1L, warn = FALSE)
     if (!length(line)) {
+      # A Ctrl-C cuts the read short as the end of input does; its
+      # interrupt is signalled at R's next check, made here.
+      Sys.sleep(0.05)
       cat("\n")
       return(NULL)
     }

@@ -70,3 +70,41 @@ test_that("vq_repl refuses input that is not lines", {
   expect_error(vq_repl(1), "character vector")
   expect_error(vq_repl(NA_character_), "character vector")
 })
+
+test_that("Ctrl-C at an empty prompt returns to R, at a '... ' prompt it drops the statement", {
+  skip_if_no_python()
+  skip_if_not_installed("callr")
+  p <- callr::r_bg(function(python) {
+    Sys.setenv(VANTORQ_PYTHON = python)
+    library(Vantorq)
+    vq_repl()
+    cat("back in R\n")
+    "done"
+  }, args = list(python = test_python()), stdin = "|", stdout = "|", stderr = "2>&1")
+  on.exit(p$kill())
+  out <- ""
+  # Reads the child's output until `pattern` shows up in what came after `from`.
+  wait_for <- function(pattern, from = nchar(out)) {
+    force(from)
+    deadline <- Sys.time() + 30
+    while (Sys.time() < deadline) {
+      p$poll_io(200)
+      out <<- paste0(out, p$read_output())
+      if (grepl(pattern, substring(out, from + 1L))) return(TRUE)
+    }
+    FALSE
+  }
+  expect_true(wait_for(">>> $"))
+  p$write_input("if True:\n")
+  expect_true(wait_for("\\.\\.\\. $"))
+  mark <- nchar(out)
+  p$interrupt()
+  expect_true(wait_for("KeyboardInterrupt\n>>> $", mark))
+  p$write_input("print('still reading')\n")
+  expect_true(wait_for("still reading\n>>> $"))
+  mark <- nchar(out)
+  p$interrupt()
+  expect_true(wait_for("back in R", mark))
+  p$wait(10000)
+  expect_identical(p$get_result(), "done")
+})
