@@ -25,7 +25,7 @@ LAYERS = (
     ("shapes", ("shapes",)),
     ("records", ("records",)),
     ("builders", ("builders",)),
-    ("classed values", ("r_values",)),
+    ("classed values", ("r_values", "dates", "complex_numbers")),
     ("converters", ("numpy_arrays", "cvxopt_matrices", "nltk_trees")),
     ("converters on numpy", ("pandas_frames", "sparse_matrices")),
     ("classification", ("classification",)),

@@ -2,10 +2,12 @@
 without the optional libraries, and its codes are the native library's."""
 
 import glob
+import importlib.util
 import os
 import re
 import subprocess
 import sys
+import textwrap
 import unittest
 
 HERE = os.path.dirname(os.path.abspath(__file__))
@@ -103,6 +105,40 @@ class TestRExceptions(unittest.TestCase):
             with self.subTest(cls=cls.__name__):
                 self.assertEqual(cls.__module__ + "." + cls.__name__, "vantorq." + cls.__name__)
                 self.assertEqual(str(cls("R said so")), "R said so")
+
+
+class TestConversionTable(unittest.TestCase):
+    LIBRARIES = ("numpy", "pandas", "scipy", "cvxopt", "nltk")
+
+    def test_shape_methods_find_their_library_whatever_module_came_first(self):
+        # Only the modules below the converters are imported here: the
+        # package imports the converter modules, which register the
+        # conversions the shape classes' methods use.
+        missing = [name for name in self.LIBRARIES
+                   if importlib.util.find_spec(name) is None]
+        if missing:
+            self.skipTest("needs %s" % ", ".join(missing))
+        code = textwrap.dedent("""
+            import sys
+            sys.path.insert(0, %r)
+            import numpy as np
+            from vantorq.builders import new_data_frame, simple_triplet_matrix_from_dict
+            from vantorq.records import Tree
+            from vantorq.shapes import TList
+            stm = simple_triplet_matrix_from_dict(
+                {"i": [1, 2], "j": [2, 1], "v": [1.5, 2.5], "nrow": 2, "ncol": 2})
+            tree = Tree(value="S", children=["x"])
+            print(np.asarray(TList([1, 2], 12)).tolist())
+            print(new_data_frame({"a": [1, 2]}).to_pandas().shape)
+            print(stm.to_csr().toarray().tolist())
+            print(list(stm.to_cvxopt_sparse_matrix().V))
+            print(tree.to_nltk_tree())
+        """ % FOLDER)
+        run = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True)
+        self.assertEqual(run.returncode, 0, run.stderr)
+        self.assertEqual(run.stdout.splitlines(),
+                         ["[1, 2]", "(2, 1)", "[[0.0, 1.5], [2.5, 0.0]]",
+                          "[2.5, 1.5]", "(S x)"])
 
 
 if __name__ == "__main__":

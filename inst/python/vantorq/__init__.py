@@ -26,8 +26,9 @@ it).  From the bottom:
   sourcing (vq_source());
 - shapes, then records: the shape classes;
 - builders (shape objects from R values), then r_values (values whose R
-  form is a classed vector: dates, times, factors; complex and wide
-  numbers);
+  form is a classed vector: wide integers, factors, unique row names),
+  dates (dates, date-times and time differences, both ways) and
+  complex_numbers (both ways);
 - one converter module per library: numpy_arrays, cvxopt_matrices,
   nltk_trees, then those built on numpy: pandas_frames, sparse_matrices.
   Each registers the conversions of shape objects into its library;

@@ -24,7 +24,5 @@ def convert(library, obj, *args):
     try:
         found = _TABLE[library]
     except KeyError:
-        raise LookupError("no conversion into %s is registered: import the "
-                          "vantorq package, which registers them all"
-                          % library) from None
+        raise LookupError("no conversion into %s is registered" % library) from None
     return found(obj, *args)

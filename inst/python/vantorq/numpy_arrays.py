@@ -4,7 +4,7 @@ numpy is imported inside each function, so importing this module does not
 import it.
 """
 
-from . import conversions, r_values
+from . import complex_numbers, conversions, dates, r_values
 from .builders import unique_keys
 from .codes import (ELEMENT_CODES, INT, LIST, LOGICAL, LONG, NONE, NUMERIC,
                     STRING)
@@ -97,13 +97,13 @@ def numpy_vector_to_tlist(obj, code=None):
             arr = arr.astype(np.float64)
         return TList(arr.tolist(), NUMERIC)
     if kind == "c":
-        return r_values.complex_values(np, arr)
+        return complex_numbers.complex_values(np, arr)
     if kind in "US":
         return TList(arr.tolist(), STRING)
     if kind == "M":
-        return r_values.posixct(np, arr)
+        return dates.posixct(np, arr)
     if kind == "m":
-        return r_values.difftime(np, arr)
+        return dates.difftime(np, arr)
     if kind == "O":
         items = arr.tolist()
         if not items and code in ELEMENT_CODES:
@@ -121,8 +121,8 @@ def object_values(items):
     try:
         inferred, values = infer(items)
     except TypeError:
-        if r_values.is_date_list(items):
-            return r_values.dates(items)
+        if dates.is_date_list(items):
+            return dates.dates(items)
         return list(items)
     return TList(values, inferred)
 

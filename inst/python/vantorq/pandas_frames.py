@@ -1,4 +1,5 @@
-"""pandas DataFrames from R data frames, and back.
+"""pandas DataFrames from R data frames, and back; pandas columns
+(categoricals, date-times) from R's factor, Date and POSIXct columns.
 
 numpy and pandas are imported inside each function that needs them;
 frame_to_pandas and pandas_frame_from_columns give None without pandas.
@@ -6,11 +7,11 @@ frame_to_pandas and pandas_frame_from_columns give None without pandas.
 
 import sys
 
-from . import conversions, r_values
+from . import conversions, dates, r_values
 from .builders import frame_column, is_column_array, unique_keys
 from .codes import (COMPLEX, LIST, LOGICAL, INT, LONG, NONE, NUMERIC, STRING,
                     UNICODE)
-from .inference import kind_of, str_list
+from .inference import as_list, kind_of, str_list
 from .numpy_arrays import numpy_vector_to_tlist, object_values
 from .records import Classed, DataFrame
 from .shapes import TList
@@ -113,8 +114,8 @@ def _series_r_form(np, pd, series):
                                list(cat.categories), bool(cat.ordered))
     if isinstance(dtype, pd.DatetimeTZDtype):
         utc = series.dt.tz_convert("UTC").dt.tz_localize(None)
-        return r_values.posixct(np, utc.to_numpy(dtype="datetime64[ns]"),
-                                r_values.zone_name(dtype.tz))
+        return dates.posixct(np, utc.to_numpy(dtype="datetime64[ns]"),
+                             dates.zone_name(dtype.tz))
     if isinstance(dtype, np.dtype) and kind in "biufcMm":
         # NaN in a float column stays NaN, NaT in a time column is NA.
         return numpy_vector_to_tlist(series.to_numpy())
@@ -270,6 +271,48 @@ def pandas_vector_to_r(obj):
         return Classed(value, {"names": names})
     value["attributes"] = dict([("names", names)] + list(value["attributes"].items()))
     return value
+
+
+# --- columns from R ----------------------------------------------------------
+
+def categorical_from_codes(codes, levels, ordered):
+    """A pandas Categorical from an R factor's 1-based codes (NA: None),
+    its levels in order, and whether it is ordered."""
+    import pandas as pd
+    levels = list(as_list(levels))
+    zero = [-1 if c is None else int(c) - 1 for c in as_list(codes)]
+    if None in levels:
+        # An NA level (factor(exclude = NULL)): pandas has no missing
+        # category, so its values are missing.
+        na = levels.index(None)
+        levels = levels[:na] + levels[na + 1:]
+        zero = [-1 if c == na else c - 1 if c > na else c for c in zero]
+    return pd.Categorical.from_codes(zero, categories=levels, ordered=bool(ordered))
+
+
+def datetime64_from_days(days):
+    """A numpy datetime64[ns] array from R's days since 1970-01-01 (NA: NaT)."""
+    import numpy as np
+    import pandas as pd
+    d = np.asarray(as_list(days), dtype=np.float64)
+    with np.errstate(invalid="ignore"):  # R's NA is a NaN
+        ns = d * 86400e9
+    return pd.to_datetime(ns, unit="ns").to_numpy()
+
+
+def datetime64_from_seconds(seconds, tz):
+    """Date-times of a pandas column from R's seconds since the epoch: time
+    zone aware in the zone tz, naive local times for "" (R's local time)."""
+    import numpy as np
+    import pandas as pd
+    s = np.asarray(as_list(seconds), dtype=np.float64)
+    with np.errstate(invalid="ignore"):  # R's NA is a NaN
+        ns = s * 1e9
+    times = pd.to_datetime(ns, unit="ns", utc=True)
+    if tz:
+        return times.tz_convert(tz).array
+    from dateutil.tz import tzlocal
+    return times.tz_convert(tzlocal()).tz_localize(None).to_numpy()
 
 
 conversions.register("pandas", frame_to_pandas)

@@ -1,4 +1,5 @@
-"""scipy sparse matrices from simple triplet matrices, and back.
+"""scipy sparse matrices from simple triplet matrices and from the parts of
+Matrix's sparse matrices, and simple triplet matrices from scipy's.
 
 numpy and scipy are imported inside each function that needs them.
 """
@@ -6,6 +7,7 @@ numpy and scipy are imported inside each function that needs them.
 from . import conversions
 from .builders import dims_of, normalise_dimnames
 from .codes import INT, LIST, LOGICAL, LONG, STRING, UNICODE, label
+from .inference import as_list
 from .numpy_arrays import numpy_vector_to_tlist
 from .shapes import TList
 
@@ -61,6 +63,23 @@ def scipy_sparse_matrix_to_dict(m):
             "j": TList((coo.col.astype("int64") + 1).tolist(), INT),
             "v": numpy_vector_to_tlist(coo.data),
             "nrow": int(nrow), "ncol": int(ncol), "dimnames": None}
+
+
+def sparse_from_parts(fmt, values, first, second, dim, dtype):
+    """A scipy sparse matrix from the slots of a general Matrix sparse
+    matrix: "csc" (values, row indices i, column pointers p), "csr" (values,
+    column indices j, row pointers p) or "coo" (values, i, j), all 0-based,
+    with values of the numpy dtype named."""
+    import numpy as np
+    from scipy import sparse
+    shape = tuple(int(d) for d in as_list(dim))
+    data = np.asarray(as_list(values), dtype=dtype)
+    a = np.asarray(as_list(first), dtype=np.int32)
+    b = np.asarray(as_list(second), dtype=np.int32)
+    if fmt == "coo":
+        return sparse.coo_matrix((data, (a, b)), shape=shape)
+    make = sparse.csc_matrix if fmt == "csc" else sparse.csr_matrix
+    return make((data, a, b), shape=shape)
 
 
 conversions.register("scipy.sparse", triplets_to_scipy)
