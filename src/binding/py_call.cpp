@@ -134,6 +134,25 @@ void throw_error_object(PyObject* o) {
 
 }  // namespace vq
 
+namespace {
+// A new instance of the helper namespace's error class: the held one, or,
+// before the helper table can be bound (the package's Python code has not
+// defined __R__ yet), the one "__R__.Vantorq_Error()" evaluates to in
+// __main__ ("'__R__.Vantorq_Error()' could not be found!" without it).
+vq::py_ref new_error_object() {
+  PyObject* cls = nullptr;
+  try {
+    cls = vq::helper_object(vq::helper::Vantorq_Error);
+  } catch (const vq::r_error&) {
+    return vq::py_ref(py_get_py_obj("__R__.Vantorq_Error()"));
+  }
+  vq::py_ref no_args(PyTuple_New(0));
+  vq::py_ref err(no_args ? PyObject_Call(cls, no_args.get(), nullptr) : nullptr);
+  if (!err) vq::throw_python_error(vq::take_python_error(), "__R__.Vantorq_Error failed");
+  return err;
+}
+}  // namespace
+
 extern "C" {
 
 PyObject* py_get_py_obj(const char* name) {
@@ -144,10 +163,7 @@ PyObject* py_get_py_obj(const char* name) {
 }
 
 PyObject* Python_error(const char* message, const char* domain, const char* error_type) {
-  PyObject* cls = vq::helper_object(vq::helper::Vantorq_Error);
-  vq::py_ref no_args(PyTuple_New(0));
-  vq::py_ref err(no_args ? PyObject_Call(cls, no_args.get(), nullptr) : nullptr);
-  if (!err) vq::throw_python_error(vq::take_python_error(), "__R__.Vantorq_Error failed");
+  vq::py_ref err = new_error_object();
   const char* names[3] = {"message", "domain", "error_type"};
   const char* values[3] = {message, domain, error_type};
   for (int i = 0; i < 3; ++i) {
