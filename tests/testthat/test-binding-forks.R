@@ -13,7 +13,11 @@ fork_fixture <- c(
   "    while not fork_stop:",
   "        sum(range(1000))",
   "fork_thread = threading.Thread(target=fork_spin)",
-  "fork_thread.start()")
+  "fork_thread.start()",
+  # A forked child that runs its exit handlers writes to fork_mark (when set).
+  "fork_parent = os.getpid()",
+  "atexit.register(lambda: os.getpid() != fork_parent and 'fork_mark' in globals()",
+  "                and open(fork_mark, 'w').write('exit'))")
 
 test_that("mclapply children use Python and numpy while a Python thread runs", {
   skip_on_os("windows")
@@ -30,54 +34,57 @@ test_that("mclapply children use Python and numpy while a Python thread runs", {
   expect_identical(expect_child_ok(child), vapply(1:6, function(i) sum(0:(i * 10 - 1)) + 0, 1))
 })
 
-test_that("a forked child that ends with quit() runs its exit handlers and does not wait for the parent's threads", {
-  skip_on_os("windows")
+# Runs `code` in a child with the fixture running and fork_mark naming a
+# file of this process (a child's quit() empties the session's temporary
+# folder); returns the child and what a forked child wrote to the mark.
+run_fork_child <- function(code) {
+  code <- eval(call("bquote", substitute(code)))  # splices .(fork_and_quit)
   mark <- tempfile("fork-mark-")
   on.exit(unlink(mark))
-  child <- run_child({
+  child <- eval(bquote(run_child({
     vq_connect(python)
     vq_run(fixture)
-    # (The child's quit() empties the session's temporary folder.)
     vq_set("fork_mark", mark)
-    vq_run("atexit.register(lambda: os.getpid() != fork_parent and open(fork_mark, 'w').write('exit'))")
-    vq_run("fork_parent = os.getpid()")
-    p <- parallel::mcparallel({
-      vq_eval("1")
-      quit(save = "no", status = 0)
-    })
-    parallel::mccollect(p, wait = TRUE)
+    .(code)
+  }, python = test_python(), fixture = fork_fixture, mark = mark, timeout = 60)))
+  list(child = child, mark = if (file.exists(mark)) readLines(mark, warn = FALSE))
+}
+
+# In the child: an R fork that calls Python and ends with quit().
+fork_and_quit <- quote({
+  p <- parallel::mcparallel({
+    vq_eval("1")
+    quit(save = "no", status = 0)
+  })
+  parallel::mccollect(p, wait = TRUE)
+})
+
+test_that("a forked child that ends with quit() runs its exit handlers and does not wait for the parent's threads", {
+  skip_on_os("windows")
+  res <- run_fork_child({
+    .(fork_and_quit)
     vq_run("fork_stop = True\nfork_thread.join()")
     # Python's own forks are left to Python.
     own <- vq_eval("__import__('subprocess').run(['true']).returncode")
     vq_run(c("pid = os.fork()", "if pid == 0:", "    os._exit(7)",
              "fork_status = os.waitstatus_to_exitcode(os.waitpid(pid, 0)[1])"))
-    list(mark = if (file.exists(mark)) readLines(mark, warn = FALSE), subprocess = own,
-         fork = vq_eval("fork_status"))
-  }, python = test_python(), fixture = fork_fixture, mark = mark, timeout = 60)
-  expect_identical(expect_child_ok(child), list(mark = "exit", subprocess = 0L, fork = 7L))
+    list(subprocess = own, fork = vq_eval("fork_status"))
+  })
+  expect_identical(expect_child_ok(res$child), list(subprocess = 0L, fork = 7L))
+  expect_identical(res$mark, "exit")
 })
 
 test_that("an R function that Python calls can fork, and its children end with quit()", {
   skip_on_os("windows")
-  mark <- tempfile("fork-mark-")
-  on.exit(unlink(mark))
-  child <- run_child({
-    vq_connect(python)
-    vq_run(fixture)
-    vq_set("fork_mark", mark)
-    vq_run("fork_parent = os.getpid()")
-    vq_run("atexit.register(lambda: os.getpid() != fork_parent and open(fork_mark, 'w').write('exit'))")
+  res <- run_fork_child({
     vq_set("r_forks", function() {
-      p <- parallel::mcparallel({
-        vq_eval("1")
-        quit(save = "no", status = 0)
-      })
-      parallel::mccollect(p, wait = TRUE)
+      .(fork_and_quit)
       unlist(parallel::mclapply(1:4, function(i) vq_eval(sprintf("%d * 3", i)), mc.cores = 2))
     })
     got <- vq_eval("r_forks()")
     vq_run("fork_stop = True\nfork_thread.join()")
-    list(got = got, mark = if (file.exists(mark)) readLines(mark, warn = FALSE))
-  }, python = test_python(), fixture = fork_fixture, mark = mark, timeout = 60)
-  expect_identical(expect_child_ok(child), list(got = c(3L, 6L, 9L, 12L), mark = "exit"))
+    got
+  })
+  expect_identical(expect_child_ok(res$child), c(3L, 6L, 9L, 12L))
+  expect_identical(res$mark, "exit")
 })

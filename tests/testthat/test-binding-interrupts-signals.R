@@ -66,17 +66,23 @@ test_that("Ctrl-C works in R and in Python after an interrupt R handled", {
   expect_false(any(grepl("KeyboardInterrupt", c(res$output, res$errors))))
 })
 
+# In the child: busy_py, Python statements that loop for 30 s and then note
+# that they reached their end in vq_reached; busy_r, an R loop of 30 s.
+busy_loops <- quote({
+  vq_run("import time\nvq_reached = []")
+  busy_py <- c("t0 = time.time()", "while time.time() - t0 < 30:", "    pass",
+               "vq_reached.append(1)")
+  busy_r <- quote({
+    t0 <- Sys.time()
+    while (difftime(Sys.time(), t0, units = "secs") < 30) NULL
+  })
+})
+
 test_that("Ctrl-C reaches a busy Python loop after each interrupt an R loop handled", {
   # R's SIGINT handler re-installs itself when it runs; the Python loops
   # must still see every Ctrl-C (none of them reaches its last statement).
-  res <- interrupted_child(child_fun(quote({
-    vq_run("import time\nvq_reached = []")
-    busy_py <- c("t0 = time.time()", "while time.time() - t0 < 30:", "    pass",
-                 "vq_reached.append(1)")
-    busy_r <- quote({
-      t0 <- Sys.time()
-      while (difftime(Sys.time(), t0, units = "secs") < 30) NULL
-    })
+  res <- interrupted_child(child_fun(bquote({
+    .(busy_loops)
     out <- character(0)
     for (round in 1:3) out <- c(out, outcome(eval(busy_r)), outcome(vq_run(busy_py)))
     c(out, length(vq_eval("vq_reached")))
@@ -89,13 +95,7 @@ test_that("Ctrl-C reaches R and Python behind another package's handler that cal
   res <- interrupted_child(child_fun(bquote({
     dyn.load(.(so))
     invisible(.C("chained_install"))
-    vq_run("import time\nvq_reached = []")
-    busy_py <- c("t0 = time.time()", "while time.time() - t0 < 30:", "    pass",
-                 "vq_reached.append(1)")
-    busy_r <- quote({
-      t0 <- Sys.time()
-      while (difftime(Sys.time(), t0, units = "secs") < 30) NULL
-    })
+    .(busy_loops)
     out <- character(0)
     for (round in 1:2) out <- c(out, outcome(eval(busy_r)), outcome(vq_run(busy_py)))
     # The other package's handler stays in front and saw every signal.
