@@ -171,6 +171,7 @@ py_to_r_datetime <- function(obj) {
 # (vq_wrap_handle()); every call passes its converted value through here.
 vq_result <- function(value, simplify = TRUE) {
   force(value)
+  vq_forget_methods()
   if (length(.vq$python_warnings)) vq_flush_warnings()
   if (!.vq$made_times) return(value)
   .vq$made_times <- FALSE

@@ -14,9 +14,18 @@
 # Builds the R object for a handle (class "PythonObject") made by the library.
 # Python objects of a type in py_to_r_types (dates, date-times) are converted
 # instead, unless the caller asked for objects (convert = FALSE).
-vq_wrap_handle <- function(handle, convert = TRUE) {
+vq_wrap_handle <- function(handle, convert = TRUE, classes = NULL) {
   id <- handle$id
   if (isTRUE(convert)) {
+    # A user's vq_to_r() method for the type comes first (R/methods.R),
+    # except for the object that vq_to_r()'s default conversion converts.
+    if (!is.null(classes)) {
+      if (isTRUE(.vq$to_r_default)) {
+        .vq$to_r_default <- FALSE
+      } else if (!is.null(vq_to_r_method(classes))) {
+        return(vq_to_r(vq_wrap_handle(handle, FALSE, classes)))
+      }
+    }
     conv <- py_to_r_types[[handle$type]]
     if (!is.null(conv)) {
       value <- tryCatch(conv(vq_entry_ref(id)), error = function(e) NULL)
@@ -38,10 +47,13 @@ vq_wrap_handle <- function(handle, convert = TRUE) {
     attr(f, "name") <- env$.name
     attr(f, "vq_id") <- id
     attr(f, "session") <- env$.session
-    class(f) <- c("Vantorq_Object", "vq_callable", "function")
+    class(f) <- c("Vantorq_Object", classes, "vq_callable", "function")
     return(f)
   }
-  class(env) <- c("Vantorq_Object", "vq_object")
+  # "Vantorq_Object" first: the package's methods apply before any other
+  # package's methods for classes named as Python types are (another bridge
+  # in the same session names its objects' classes so too).
+  class(env) <- c("Vantorq_Object", classes, "vq_object")
   env
 }
 

@@ -126,3 +126,7 @@ vq_register_unit("Matrix", python = "vantorq.r_interface", to_py = list(Matrix =
 # Complex vectors, for the R interface only (the native library asks for
 # this entry only within the R interface's conversion scope).
 vq_register_unit("complex", python = "vantorq.r_interface", to_py = list(complex = hook_complex))
+# Users' vq_py() methods (R/methods.R): the native conversion asks this
+# entry for every classed value of an R-interface call before the entries
+# of its classes, so a user's method comes before the package's own.
+vq_register_unit("user_methods", to_py = list(.vq_py = vq_py_user))

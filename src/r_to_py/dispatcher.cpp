@@ -58,6 +58,10 @@ PyObject* dispatch(SEXP x, const hook_chain* chain);
 
 const std::string k_interface_chain = "complex";
 
+// The entry of the R-to-Python table through which users' vq_py() methods
+// are consulted (R/methods.R).
+const char k_user_methods[] = ".vq_py";
+
 // The package an S4 object's class comes from ("" when it does not say).
 std::string s4_package(SEXP x) {
   if (!IS_S4_OBJECT(x)) return std::string();
@@ -76,6 +80,15 @@ std::string s4_package(SEXP x) {
 PyObject* preprocessed(SEXP x, const hook_chain* chain) {
   // Plain vectors, lists and the package's own objects are never looked up.
   if (!OBJECT(x) || isVantorq_PyObject(x)) return nullptr;
+  // At the R interface, users' vq_py() methods come first: the table's
+  // entry ".vq_py" answers NULL, or the Python object a method made.
+  if (vq::for_interface()) {
+    vq::protect_scope protect;
+    if (vq::find_hook("r_to_py_preprocessing", k_user_methods) != R_NilValue) {
+      SEXP made = protect(r_to_py_preprocessing_class(x, k_user_methods));
+      if (made != R_NilValue) return dispatch(made, chain);
+    }
+  }
   std::string cls = first_class(x);
   if (cls.empty() || (chain && chain->has(cls))) return nullptr;
   SEXP hook = vq::find_hook("r_to_py_preprocessing", cls.c_str());

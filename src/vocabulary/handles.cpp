@@ -30,16 +30,74 @@ const char k_prefix[] = "Vantorq_Object";
 
 SEXP g_handle_wrapper = R_NilValue;  // preserved R function
 
-// wrapper(handle, convert), evaluated with errors trapped: within the R
-// interface's conversion scope, handles become its objects; the low-level
-// entry points keep the plain "PythonObject" handles.
-SEXP wrap(SEXP handle) {
+// The R classes of the objects of a type: the qualified names
+// ("<module>.<qualname>") of its MRO.  Made once per type and interpreter
+// (the type is kept alive with its entry) and preserved.
+struct type_classes {
+  PyObject* type;
+  SEXP classes;
+};
+std::vector<type_classes> g_type_classes;
+unsigned g_type_classes_generation = 0;
+
+std::string text_attr(PyObject* o, const char* name) {
+  vq::py_ref v(PyObject_GetAttrString(o, name));
+  Py_ssize_t n = 0;
+  const char* c = v && vq::is_exact_unicode(v.get()) && PyUnicode_AsUTF8AndSize
+                      ? PyUnicode_AsUTF8AndSize(v.get(), &n)
+                      : nullptr;
+  std::string out = c ? std::string(c, static_cast<size_t>(n)) : std::string();
+  vq::discard_python_error();
+  return out;
+}
+
+SEXP mro_classes(PyObject* obj) {
+  PyObject* type = reinterpret_cast<PyObject*>(Py_TYPE(obj));
+  if (g_type_classes_generation != vq::interpreter_generation()) {
+    // The entries of a finalised interpreter went with it.
+    for (type_classes& e : g_type_classes) R_ReleaseObject(e.classes);
+    g_type_classes.clear();
+    g_type_classes_generation = vq::interpreter_generation();
+  }
+  for (const type_classes& e : g_type_classes)
+    if (e.type == type) return e.classes;
+  std::vector<std::string> names;
+  vq::py_ref mro(PyObject_GetAttrString(type, "__mro__"));
+  Py_ssize_t n = mro && vq::is_tuple(mro.get()) ? PyTuple_Size(mro.get()) : 0;
+  for (Py_ssize_t i = 0; i < n; ++i) {
+    PyObject* c = PyTuple_GetItem(mro.get(), i);
+    std::string name = text_attr(c, "__qualname__");
+    if (name.empty()) name = text_attr(c, "__name__");
+    std::string module = text_attr(c, "__module__");
+    if (!name.empty()) names.push_back(module.empty() ? name : module + "." + name);
+  }
+  vq::discard_python_error();
+  SEXP classes = vq::unwind_protect([&] {
+    SEXP out = Rf_protect(Rf_allocVector(STRSXP, static_cast<R_xlen_t>(names.size())));
+    for (size_t i = 0; i < names.size(); ++i)
+      SET_STRING_ELT(out, static_cast<R_xlen_t>(i),
+                     Rf_mkCharLenCE(names[i].data(), static_cast<int>(names[i].size()), CE_UTF8));
+    R_PreserveObject(out);
+    Rf_unprotect(1);
+    return out;
+  });
+  Py_IncRef(type);
+  g_type_classes.push_back({type, classes});
+  return classes;
+}
+
+// wrapper(handle, convert, classes), evaluated with errors trapped: within
+// the R interface's conversion scope, handles become its objects (their
+// classes the MRO of obj's type); the low-level entry points keep the
+// plain "PythonObject" handles.
+SEXP wrap(SEXP handle, PyObject* obj) {
   const vq::conversion_scope* scope = vq::conversion_scope::current();
   if (!scope || g_handle_wrapper == R_NilValue) return handle;
   vq::protect_scope protect;
   protect(handle);
   SEXP flag = protect(vq::safe[Rf_ScalarLogical](scope->convert()));
-  SEXP out = vq::call_r(g_handle_wrapper, {{handle}, {flag}}, nullptr, true);
+  SEXP classes = mro_classes(obj);
+  SEXP out = vq::call_r(g_handle_wrapper, {{handle}, {flag}, {classes}}, nullptr, true);
   if (!out) vq::stop("could not make the R object for a Python object");
   return out;
 }
@@ -316,7 +374,7 @@ SEXP py_class(PyObject* obj) {
   vq::safe[Rf_setAttrib](handle, R_NamesSymbol, names);
   vq::safe[Rf_setAttrib](handle, R_ClassSymbol, vq::safe[Rf_mkString]("PythonObject"));
   advance_past(id);
-  return wrap(handle);
+  return wrap(handle, obj);
 }
 
 int isVantorq_PyObject(SEXP x) {
