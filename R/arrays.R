@@ -115,8 +115,7 @@ vq_array_reshape <- function(x, dim, order = c("C", "F")) {
     values <- aperm(array(values, old), rev(seq_along(old)))
     attributes(values) <- NULL
   }
-  if (length(dim) == 1L) return(array(values, dim))
-  aperm(array(values, rev(dim)), rev(seq_along(dim)))
+  hook_array(list(values = values, dim = dim))
 }
 
 vq_reshape_error <- function(n, dim) {

@@ -4,6 +4,10 @@
 # or an environment's folder), else the connected Python, else the one
 # vq_connect() would take.
 vq_tool_python <- function(python) {
+  if (is.character(python) && length(python) == 1L && startsWith(python, "-"))
+    stop(sprintf(paste0("'python' is '%s', an option of pip: pip's options follow ",
+                        "'python', as in vq_pip_install(packages, python = NULL, \"%s\")"),
+                 python, python), call. = FALSE)
   if (!is.null(python)) return(vq_find_python(python))
   if (isTRUE(.vq$connected) && !is.null(.vq$python$executable)) return(.vq$python$executable)
   vq_find_python(NULL)

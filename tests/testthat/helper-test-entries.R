@@ -21,3 +21,18 @@ call_entry <- function(name, ..., PACKAGE = "Vantorq") {
 # The library holds the helpers of __R__ it resolved at connect: a test that
 # replaces one resolves the table afresh.
 rebind_helpers <- function() invisible(call_entry("Test_bind_helpers"))
+
+# Collects R's garbage until the registry of held Python objects and the
+# count of R functions that Python holds stop changing: an R function that
+# Python holds is released only once its Python object dies, which may free
+# R objects that held other Python objects, and so on, one collection each.
+settle_garbage <- function() {
+  counts <- function() c(call_entry("vq_registry_size", PACKAGE = "Vantorq"),
+                         call_entry("Test_r_functions_alive"))
+  for (i in 1:20) {
+    before <- counts()
+    invisible(gc())
+    if (identical(counts(), before)) break
+  }
+  invisible(NULL)
+}

@@ -6,14 +6,7 @@ test_that("collecting the R object removes its registry entry, for objects and c
   connect_python()
   # The package's own helpers, loaded on the first date, stay registered.
   invisible(vq_eval("__import__('datetime').date(2001, 2, 3)"))
-  # Garbage of earlier tests may take several collections to go: an R
-  # function that Python holds is released only once its Python object
-  # dies, which may free the R objects it kept, and so on.
-  repeat {
-    n <- registry_size()
-    invisible(gc())
-    if (registry_size() == n) break
-  }
+  settle_garbage()  # earlier tests' garbage may take several collections
   before <- registry_size()
   local({
     x <- vq_eval("[1]", convert = FALSE)

@@ -16,7 +16,7 @@ test_that("vq_save and vq_load carry R values and held objects through a pickle 
   expect_identical(format(back), "{1: 'one', (2, 3): 'pair'}")
   # The highest protocol.
   expect_identical(vq_eval(sprintf(
-    "open(%s, 'rb').read()[1] == __import__('pickle').HIGHEST_PROTOCOL",
+    "__import__('pathlib').Path(%s).read_bytes()[1] == __import__('pickle').HIGHEST_PROTOCOL",
     encodeString(enc2utf8(path), quote = "'"))), TRUE)
 })
 

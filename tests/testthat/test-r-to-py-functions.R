@@ -252,6 +252,7 @@ test_that("an R function called from another Python thread raises RuntimeError a
 test_that("an R function dropped on another thread is released on R's thread", {
   connect_python()
   skip_without_test_entries()
+  settle_garbage()  # earlier tests' garbage may take several collections
   base <- call_entry("Test_r_functions_alive")
   vq_set("fn_held", function() 1)
   expect_identical(call_entry("Test_r_functions_alive"), base + 1L)

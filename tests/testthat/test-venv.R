@@ -94,3 +94,25 @@ test_that("the arguments of the package tools are checked", {
   expect_error(vq_venv_create(c("a", "b")), "single string")
   expect_error(vq_venv_create(tempfile(), packages = 1), "character vector")
 })
+
+test_that("pip installs into the connected Python, whose imports find the package at once", {
+  venv_usable()
+  dir <- withr::local_tempdir("venv-test-")
+  wheel <- write_wheel(dir, "vqthird", "2.0")
+  env <- file.path(dir, "env")
+  expect_identical(system2(test_python(), c("-m", "venv", shQuote(env)), stdout = FALSE), 0L)
+  child <- run_child({
+    vq_connect(python = env)
+    before <- vq_module_available("vqthird")
+    misplaced <- error_of(vq_pip_install(wheel, "--no-index"))
+    out <- utils::capture.output(vq_pip_install(wheel, NULL, "--no-index"))
+    list(before = before, out = out, misplaced = misplaced, greet = vq_import("vqthird")$greet(),
+         prefix = vq_eval("__import__('sys').prefix"))
+  }, env = env, wheel = wheel)
+  got <- expect_child_ok(child)
+  expect_false(got$before)
+  expect_match(got$misplaced, "an option of pip")
+  expect_true(any(grepl("Successfully installed vqthird-2.0", got$out)))
+  expect_identical(got$greet, "hello from vqthird")
+  expect_identical(normalizePath(got$prefix), normalizePath(env))
+})
