@@ -13,6 +13,8 @@ test_that("vq_np_array makes arrays of the asked dtype whose elements sit where 
     list(x = a3, dtype = "int16", name = "int16"),
     list(x = c(TRUE, FALSE), dtype = "bool", name = "bool"),
     list(x = c(1, NA), dtype = "float32", name = "float32"),
+    list(x = c(TRUE, NA), dtype = "float64", name = "float64"),
+    list(x = matrix(c(TRUE, NA, FALSE, TRUE), 2), dtype = "complex128", name = "complex128"),
     list(x = c(-2^63, 2^62), dtype = "int64", name = "int64"),
     list(x = c("a", "bc"), dtype = "U", name = "str64"),
     list(x = c(1+2i, 3), dtype = "complex64", name = "complex64")
@@ -29,10 +31,11 @@ test_that("vq_np_array makes arrays of the asked dtype whose elements sit where 
     }
     # (int64 values past 2^53 come back as doubles, with a warning.)
     back <- suppressWarnings(vq_to_r(a))
-    if (is.complex(back) && !is.complex(case$x)) back <- Re(back)
-    if (is.numeric(case$x) || is.complex(case$x))
-      expect_equal(as.vector(back), as.vector(case$x), ignore_attr = TRUE)
-    else expect_identical(as.vector(back), as.vector(case$x))
+    got <- as.vector(back)
+    want <- as.vector(case$x)
+    expect_identical(is.na(got), is.na(want))
+    if (is.character(want)) expect_identical(got, want)
+    else expect_equal(as.complex(got[!is.na(got)]), as.complex(want[!is.na(want)]))
     expect_identical(dim(back), dim(case$x))
   }
   # Element [i, j] in Python (from 0) is R's [i + 1, j + 1], for either order.

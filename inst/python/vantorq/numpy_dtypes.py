@@ -43,11 +43,11 @@ def dtype_problem(x, dtype):
     reason = None
     if src.dtype.kind == "O":
         missing = np.array([v is None for v in flat], dtype=bool)
-        if kind != "O" and missing.any():
+        if kind not in "OfcV" and missing.any():
             bad, reason = missing, "NA, which the dtype cannot hold"
         elif kind in "biufc":
             try:
-                flat = flat.astype(np.complex128 if kind == "c" else np.float64)
+                flat = _numbers(flat, kind)
             except (TypeError, ValueError):
                 return None  # numpy says what does not convert
         else:
@@ -108,6 +108,15 @@ def dtype_problem(x, dtype):
         dtype, reason)
 
 
+def _numbers(values, kind):
+    # An object array of numbers (R's NA as None) as float64, or complex128
+    # for a complex kind: None is NaN.
+    import numpy as np
+    values = np.array([np.nan if v is None else v for v in values.ravel()],
+                      dtype=object).reshape(values.shape)
+    return values.astype(np.complex128 if kind == "c" else np.float64)
+
+
 def np_array(x, dtype, order):
     """A new numpy array of the elements of x (element [i, j, ...] of the
     result is element [i, j, ...] of x), of the dtype named (None: x's own)
@@ -116,7 +125,7 @@ def np_array(x, dtype, order):
     src = np.asarray(x)
     target = None if dtype is None else np.dtype(dtype)
     if target is not None and src.dtype.kind == "O" and target.kind in "biufc":
-        src = src.astype(np.complex128 if target.kind == "c" else np.float64)
+        src = _numbers(src, target.kind)
     with np.errstate(invalid="ignore", over="ignore"):
         return np.array(src, dtype=target, order=order, copy=True)
 
