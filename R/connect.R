@@ -201,7 +201,15 @@ vq_prepare <- function(py, numpy = TRUE, scipy = TRUE, nltk = TRUE) {
   .Call(C_init_Vantorq_External_References, as.integer(isTRUE(numpy)),
         as.integer(isTRUE(scipy)), as.integer(isTRUE(nltk)))
   vq_apply_library_defaults()
-  vq_call("__import__('vantorq.python_warnings').python_warnings.install", vq_note_python_warning)
+  # Python functions held for the session: those of an earlier session are gone.
+  .vq$unit_modules <- list()
+  .vq$unit_functions <- list()
+  # Date-times in R's local zone come back with R's local tzone "".
+  # (Called by name: nothing is registered, and a bad option leaves it be.)
+  tryCatch(vq_call("__import__('vantorq.dates').dates.set_local_zone", vq_local_zone()),
+           error = function(e) NULL)
+  tryCatch(vq_call("__import__('vantorq.python_warnings').python_warnings.install",
+                   vq_note_python_warning), error = function(e) NULL)
   invisible(NULL)
 }
 

@@ -148,6 +148,9 @@ pandas_column <- function(col) {
   if (inherits(col, "POSIXct")) {
     tz <- attr(col, "tzone", exact = TRUE)
     tz <- if (is.character(tz) && length(tz) && !is.na(tz[[1L]])) tz[[1L]] else ""
+    # R's local time ("") is aware in R's local zone, so that it comes back
+    # as the same instants (with tzone "" again).
+    if (!nzchar(tz)) tz <- vq_local_zone()
     return(vq_helper_call("datetime64_from_seconds", as.vector(unclass(col), "double"), tz,
                           convert = FALSE))
   }
@@ -257,4 +260,22 @@ as_dgCMatrix <- function(x) {
   }
   vq_conversion_stop(paste0("as_dgCMatrix() needs a sparse matrix (simple_triplet_matrix, ",
                             "Python or Matrix) or a numeric matrix"), domain = "as_dgCMatrix")
+}
+
+# R's local time zone: the TZ environment variable, else the system's zone
+# as Sys.timezone() finds it from /etc/timezone or the /etc/localtime link
+# (read here without running timedatectl, which prints on machines without
+# systemd); "" when neither says.
+vq_local_zone <- function() {
+  tz <- Sys.getenv("TZ")
+  if (nzchar(tz)) return(sub("^:", "", tz))
+  if (file.exists("/etc/timezone")) {
+    zone <- tryCatch(trimws(readLines("/etc/timezone", n = 1L, warn = FALSE)),
+                     error = function(e) character(0))
+    if (length(zone) && nzchar(zone)) return(zone)
+  }
+  link <- Sys.readlink("/etc/localtime")
+  if (!is.na(link) && grepl("zoneinfo/", link, fixed = TRUE))
+    return(sub(".*zoneinfo/", "", link))
+  ""
 }

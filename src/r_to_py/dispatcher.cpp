@@ -102,6 +102,13 @@ PyObject* preprocessed(SEXP x, const hook_chain* chain) {
     cls = pkg;
   }
   vq::protect_scope protect;
+  // A data frame that goes to pandas by the R interface's default is the
+  // one the hint "pandas" sends: its hook makes pandas' column types.
+  if (vq::for_interface() && Rf_isFrame(x) && !has_typehint(x, "pandas") &&
+      r_GetR_Container(x) == CONTAINER_PANDAS_DATA_FRAME) {
+    x = protect(vq::safe[Rf_shallow_duplicate](x));
+    add_typehint(x, "pandas");
+  }
   SEXP value = protect(r_to_py_preprocessing_class(x, cls.c_str()));
   hook_chain here{cls, chain};
   return dispatch(value, &here);

@@ -71,3 +71,36 @@ test_that("connecting imports neither numpy nor pandas; the first conversion tha
   expect_identical(res$result$after_vector, c(FALSE, FALSE))
   if (python_has_module("numpy")) expect_identical(res$result$m, "numpy.ndarray")
 })
+
+test_that("a data frame keeps its column classes through pandas, in every time zone", {
+  skip_if_no_python()
+  skip_without_python_modules(c("numpy", "pandas"))
+  res <- run_child({
+    Sys.setenv(TZ = "Europe/Paris")
+    vq_connect(python = python)
+    df <- data.frame(i = c(1L, NA, 3L), i2 = 1:3, l = c(TRUE, NA, FALSE), l2 = c(TRUE, FALSE, TRUE),
+                     d = c(1.5, NA, 3), s = c("a", NA, "c"),
+                     f = factor(c("x", "y", NA), levels = c("y", "x")),
+                     o = factor(c("lo", "hi", "lo"), levels = c("lo", "hi"), ordered = TRUE))
+    df$lst <- list(1:2, "a", NULL)
+    lapply(c("", "America/New_York", "UTC"), function(tz) {
+      df$t <- as.POSIXct(c("2024-01-01 12:00:00.25", NA, "2024-06-01 08:30:00"), tz = tz)
+      vq_set("dflt_df", df)
+      back <- vq_get("dflt_df")
+      list(sent = df, back = back, type = vq_eval("type(dflt_df).__name__"),
+           zone = vq_eval("str(dflt_df['t'].dt.tz)"))
+    })
+  }, python = test_python())
+  expect_identical(res$status, 0L)
+  zones <- c("", "America/New_York", "UTC")
+  for (k in seq_along(zones)) {
+    r <- res$result[[k]]
+    expect_identical(r$type, "DataFrame")
+    # The local time zone goes to pandas as that zone, and comes back as "".
+    expect_identical(r$zone, if (zones[[k]] == "") "Europe/Paris" else zones[[k]])
+    for (n in setdiff(names(r$sent), "t"))
+      expect_identical(r$back[[n]], r$sent[[n]], info = paste(zones[[k]], n))
+    expect_equal(as.numeric(r$back$t), as.numeric(r$sent$t), tolerance = 1e-6 / 1.7e9)
+    expect_identical(attr(r$back$t, "tzone"), zones[[k]])
+  }
+})

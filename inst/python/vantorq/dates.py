@@ -108,6 +108,29 @@ def dates(items):
     return Classed(TList(days, NUMERIC), {"class": "Date"})
 
 
+# R's local time zone (Sys.timezone()), set by the R side at start-up;
+# None when R does not know it.
+_LOCAL_ZONE = {"name": None}
+
+
+def set_local_zone(name):
+    """Sets R's local time zone name ("" or None: unknown)."""
+    if isinstance(name, (list, tuple)):  # a vector sent as a list
+        name = name[0] if name else None
+    _LOCAL_ZONE["name"] = name if isinstance(name, str) and name else None
+
+
+def local_zone():
+    """R's local time zone name, or None."""
+    return _LOCAL_ZONE["name"]
+
+
+def r_zone(name):
+    """The tzone R gives date-times of the zone `name`: "" (local time) for
+    R's own local zone, else the name."""
+    return "" if name and name == _LOCAL_ZONE["name"] else name
+
+
 def zone_name(tz):
     """R's name for a Python tzinfo (pytz, zoneinfo, dateutil, fixed
     offsets)."""

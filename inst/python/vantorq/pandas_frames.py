@@ -115,7 +115,7 @@ def _series_r_form(np, pd, series):
     if isinstance(dtype, pd.DatetimeTZDtype):
         utc = series.dt.tz_convert("UTC").dt.tz_localize(None)
         return dates.posixct(np, utc.to_numpy(dtype="datetime64[ns]"),
-                             dates.zone_name(dtype.tz))
+                             dates.r_zone(dates.zone_name(dtype.tz)))
     if isinstance(dtype, np.dtype) and kind in "biufcMm":
         # NaN in a float column stays NaN, NaT in a time column is NA.
         return numpy_vector_to_tlist(series.to_numpy())
@@ -302,17 +302,22 @@ def datetime64_from_days(days):
 
 def datetime64_from_seconds(seconds, tz):
     """Date-times of a pandas column from R's seconds since the epoch: time
-    zone aware in the zone tz, naive local times for "" (R's local time)."""
+    zone aware in the zone tz; for "" (R's local time) in R's local zone
+    (dates.set_local_zone()), UTC when Python does not know that zone."""
     import numpy as np
     import pandas as pd
     s = np.asarray(as_list(seconds), dtype=np.float64)
     with np.errstate(invalid="ignore"):  # R's NA is a NaN
         ns = s * 1e9
     times = pd.to_datetime(ns, unit="ns", utc=True)
-    if tz:
+    if not tz:
+        tz = dates.local_zone() or "UTC"
+    try:
         return times.tz_convert(tz).array
-    from dateutil.tz import tzlocal
-    return times.tz_convert(tzlocal()).tz_localize(None).to_numpy()
+    except Exception:
+        if tz == dates.local_zone():
+            return times.array  # a local zone Python does not know: UTC
+        raise
 
 
 conversions.register("pandas", frame_to_pandas)
