@@ -15,13 +15,27 @@
 #' that a new R session is needed.
 #'
 #' The Python is found as follows: `python` when given, else the
-#' environment variable `VANTORQ_PYTHON`, else `python3` on the `PATH`,
-#' else `/usr/bin/python3`.  Vantorq asks that executable for its shared
-#' library (`libpython3.x.so`); a Python built without one cannot be
-#' embedded, and the error says what to do.  A virtual environment's
-#' executable gives that environment's packages; so does the folder of a
-#' virtual environment (made by `python3 -m venv`) or of a conda
-#' environment, whose `bin/python3` (or `bin/python`) is used.
+#' environment variable `VANTORQ_PYTHON`; when neither names one, the
+#' first of these that can be embedded: the active virtual environment's
+#' `$VIRTUAL_ENV/bin/python3`, the active conda environment's
+#' `$CONDA_PREFIX/bin/python3`, `python3` on the `PATH`, `/usr/bin/python3`
+#' ([vq_discover()] lists them and marks the one taken).  Vantorq asks that
+#' executable for its shared library (`libpython3.x.so`) in one short
+#' process; a Python built without one cannot be embedded, and the error
+#' says what to do.  When the Python taken (not one you chose) has no
+#' numpy and another candidate has it, the first connection says so.  A
+#' virtual environment's executable gives that environment's packages; so
+#' does the folder of a virtual environment (made by `python3 -m venv`) or
+#' of a conda environment, whose `bin/python3` (or `bin/python`) is used.
+#' Once connected, `VANTORQ_PYTHON` names the Python in use, so that worker
+#' processes started from the session (callr, parallel, future) use it too.
+#'
+#' When another package has already started Python in the R session,
+#' `vq_connect()` shares that interpreter rather than loading a second one:
+#' without `python` and `VANTORQ_PYTHON` it takes whatever runs; with them,
+#' the running interpreter must be that Python (same executable and
+#' prefix), else the error names both.  [vq_info()] then says "shared with
+#' another embedder", and [vq_close()] only lets go of it.
 #'
 #' @param python Path of a Python executable or of an environment's folder,
 #'   or `NULL` for the default.
@@ -29,7 +43,7 @@
 #'   for conversion (ignored when the library is not installed).  They take
 #'   effect when the interpreter starts.
 #' @return The interpreter's description (see [vq_info()]), invisibly.
-#' @seealso [vq_info()], [vq_close()]
+#' @seealso [vq_info()], [vq_close()], [vq_discover()]
 #' @examplesIf vq_module_available("sys")
 #' \donttest{
 #' vq_connect()

@@ -226,8 +226,9 @@ NULL
 #' @export
 `[[.Vantorq_Object` <- function(x, i, ...) {
   if (vq_holds(x)) {
-    get <- if (is.character(i)) C_vq_obj_getname else C_vq_obj_getattr
-    return(vq_held(.Call(get, vq_id(x), i, TRUE, FALSE)))
+    held <- if (is.character(i)) .Call(C_vq_obj_getname, vq_id(x), i, TRUE, FALSE)
+            else .Call(C_vq_obj_getattr, vq_id(x), i, TRUE, FALSE)
+    return(vq_held(held))
   }
   value <- if (is.character(i)) .Call(C_vq_obj_getname, vq_id(x), i, TRUE, TRUE)
            else .Call(C_vq_obj_getattr, vq_id(x), i, TRUE, TRUE)

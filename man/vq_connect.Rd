@@ -34,13 +34,27 @@ cannot be loaded into a second interpreter): \code{vq_connect()} then says
 that a new R session is needed.
 
 The Python is found as follows: \code{python} when given, else the
-environment variable \code{VANTORQ_PYTHON}, else \code{python3} on the \code{PATH},
-else \verb{/usr/bin/python3}.  Vantorq asks that executable for its shared
-library (\code{libpython3.x.so}); a Python built without one cannot be
-embedded, and the error says what to do.  A virtual environment's
-executable gives that environment's packages; so does the folder of a
-virtual environment (made by \verb{python3 -m venv}) or of a conda
-environment, whose \code{bin/python3} (or \code{bin/python}) is used.
+environment variable \code{VANTORQ_PYTHON}; when neither names one, the
+first of these that can be embedded: the active virtual environment's
+\verb{$VIRTUAL_ENV/bin/python3}, the active conda environment's
+\verb{$CONDA_PREFIX/bin/python3}, \code{python3} on the \code{PATH}, \verb{/usr/bin/python3}
+(\code{\link[=vq_discover]{vq_discover()}} lists them and marks the one taken).  Vantorq asks that
+executable for its shared library (\code{libpython3.x.so}) in one short
+process; a Python built without one cannot be embedded, and the error
+says what to do.  When the Python taken (not one you chose) has no
+numpy and another candidate has it, the first connection says so.  A
+virtual environment's executable gives that environment's packages; so
+does the folder of a virtual environment (made by \verb{python3 -m venv}) or
+of a conda environment, whose \code{bin/python3} (or \code{bin/python}) is used.
+Once connected, \code{VANTORQ_PYTHON} names the Python in use, so that worker
+processes started from the session (callr, parallel, future) use it too.
+
+When another package has already started Python in the R session,
+\code{vq_connect()} shares that interpreter rather than loading a second one:
+without \code{python} and \code{VANTORQ_PYTHON} it takes whatever runs; with them,
+the running interpreter must be that Python (same executable and
+prefix), else the error names both.  \code{\link[=vq_info]{vq_info()}} then says "shared with
+another embedder", and \code{\link[=vq_close]{vq_close()}} only lets go of it.
 }
 \examples{
 \dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}
@@ -53,5 +67,5 @@ vq_is_connected()
 \dontshow{\}) # examplesIf}
 }
 \seealso{
-\code{\link[=vq_info]{vq_info()}}, \code{\link[=vq_close]{vq_close()}}
+\code{\link[=vq_info]{vq_info()}}, \code{\link[=vq_close]{vq_close()}}, \code{\link[=vq_discover]{vq_discover()}}
 }

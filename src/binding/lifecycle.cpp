@@ -277,6 +277,27 @@ void shut_down_python(bool at_exit) {
   PyDict_Clear(scope.get());
 }
 
+// Whether a Python thread other than the caller's is still alive (a daemon
+// thread, or a non-daemon one whose join a Ctrl-C ended).  The caller holds
+// the lock.
+bool other_python_threads() {
+  vq::py_ref scope(PyDict_New());
+  vq::py_ref builtins(PyImport_ImportModule("builtins"));
+  vq::py_ref found;
+  if (scope && builtins &&
+      PyDict_SetItemString(scope.get(), "__builtins__", builtins.get()) == 0)
+    found.reset(PyRun_StringFlags(
+        "any(k != __import__('_thread').get_ident() "
+        "for k in __import__('sys')._current_frames())",
+        258, scope.get(), scope.get(), nullptr));
+  int yes = found ? PyObject_IsTrue(found.get()) : -1;
+  if (yes < 0) {
+    PyErr_Clear();
+    return true;  // unknown: assume one is
+  }
+  return yes == 1;
+}
+
 // Who started the interpreter: this library (py_initialize), or another
 // embedder this library attached to (vq_attach_interpreter).
 bool g_started_here = false;
@@ -582,8 +603,26 @@ SEXP py_close(void) {
   // Python's threads are joined first, where Ctrl-C can end the wait.
   shut_down_python(false);
   vq::take_owed_interrupt();
-  Py_Finalize();
-  vq::loader::unload(py_hdll);
+  if (other_python_threads()) {
+    // A thread still alive (a daemon thread, or one whose join a Ctrl-C
+    // ended) would wake after Py_Finalize into freed interpreter state, or
+    // into an unmapped library, and crash the process.  So the interpreter
+    // is left as it is, with its lock kept by R's main thread for good:
+    // those threads never run again, and the library stays loaded.  The
+    // exit handlers run once and the streams are flushed, as Py_Finalize
+    // would have done.
+    PyRun_SimpleString(
+        "import atexit, sys\n"
+        "atexit._run_exitfuncs()\n"
+        "for _vq_s in (sys.stdout, sys.stderr):\n"
+        "    try:\n"
+        "        _vq_s.flush()\n"
+        "    except BaseException:\n"
+        "        pass\n");
+  } else {
+    Py_Finalize();
+    vq::loader::unload(py_hdll);
+  }
   py_hdll = nullptr;
   clear_proc_addresses();
   return R_NilValue;

@@ -66,9 +66,9 @@ void write_descriptor(stream to, const char* p, size_t n) {
 void keep_thread_output(stream to, const char* text, size_t n) {
   std::lock_guard<std::mutex> lock(g_bound_mutex);
   if (!g_direct && g_kept_bytes + n > k_thread_output_bound) {
-    // What R's own streams hold goes first, then what was kept.
-    std::fflush(stdout);
-    std::fflush(stderr);
+    // What R's own streams hold goes first, then what was kept (every
+    // stream of the C library is flushed).
+    std::fflush(nullptr);
     for (const auto& p : g_pending.take()) {
       write_descriptor(p.first, p.second.data(), p.second.size());
       g_direct_bytes += p.second.size();

@@ -23,6 +23,27 @@ test_that("vq_connect() after vq_close() says a new R session is needed", {
   expect_identical(res$entry, 0L)
 })
 
+# A Python thread still running when the interpreter closes (a daemon
+# thread, or one whose join a Ctrl-C ended) runs the library's code after
+# Py_Finalize: the library must stay mapped under it.
+test_that("vq_close() with a daemon thread running leaves R running", {
+  skip_if_no_python()
+  res <- run_script(c(
+    "library(Vantorq)",
+    "vq_connect()",
+    "vq_run(c('import threading, time',",
+    "         'def spin():',",
+    "         '    while True:',",
+    "         '        time.sleep(0.005)',",
+    "         'threading.Thread(target=spin, daemon=True).start()'))",
+    "vq_close()",
+    "Sys.sleep(0.5)",
+    "cat('still here\\n')",
+    "quit(save = 'no', status = 5)"))
+  expect_identical(res$status, 5L, info = paste(res$out, collapse = "\n"))
+  expect_true("still here" %in% res$out, info = paste(res$out, collapse = "\n"))
+})
+
 # A virtual environment made from the test Python (without pip: nothing
 # is downloaded).
 make_venv <- function() {

@@ -1,6 +1,16 @@
 # Python warnings shown on R's thread become R warnings of class
 # "vantorq_python_warning" when the call from R ends.
 
+# Python's warning filters set to `action` until the calling frame ends,
+# then put back as they were (resetwarnings() would also drop Python's
+# default filters, which ignore DeprecationWarning outside __main__).
+local_python_warning_filters <- function(action, envir = parent.frame()) {
+  vq_run(sprintf("import warnings\n_vq_test_filters = warnings.filters[:]\nwarnings.simplefilter('%s')",
+                 action))
+  withr::defer(vq_run("warnings.filters[:] = _vq_test_filters\nwarnings._filters_mutated()"),
+               envir = envir)
+}
+
 test_that("a shown Python warning is an R warning at the end of the call, in every function", {
   connect_python()
   vq_run(paste("import warnings",
@@ -15,8 +25,7 @@ test_that("a shown Python warning is an R warning at the end of the call, in eve
                "warn_holder = WarnHolder()", sep = "\n"))
   holder <- vq_get("warn_holder", convert = FALSE)
   with_warnings_always <- function(code) {
-    vq_run("warnings.simplefilter('always')")
-    on.exit(vq_run("warnings.resetwarnings()"))
+    local_python_warning_filters("always")
     code
   }
   cases <- list(
@@ -55,8 +64,7 @@ test_that("suppressWarnings(), warn = 2 and Python's filters decide as usual", {
   # Python's default filter: once per code location.
   expect_warning(expect_identical(vq_call("warn_once"), 2L), "UserWarning: only once", fixed = TRUE)
   expect_no_warning(vq_call("warn_once"))
-  vq_run("warnings.simplefilter('always')")
-  on.exit(vq_run("warnings.resetwarnings()"))
+  local_python_warning_filters("always")
   expect_no_warning(expect_identical(suppressWarnings(vq_call("warn_once")), 2L))
   old <- options(warn = 2)
   e <- tryCatch(vq_call("warn_once"), error = identity)
@@ -76,9 +84,9 @@ test_that("warnings of other Python threads go to the message stream", {
   connect_python()
   vq_run("import warnings, threading")
   msgs <- capture.output(type = "message", expect_no_warning({
-    vq_run(paste("warnings.simplefilter('always')",
-                 "t = threading.Thread(target=lambda: warnings.warn('from a thread'))",
-                 "t.start(); t.join()", "warnings.resetwarnings()", sep = "\n"))
+    local_python_warning_filters("always")
+    vq_run(paste("t = threading.Thread(target=lambda: warnings.warn('from a thread'))",
+                 "t.start(); t.join()", sep = "\n"))
     vq_eval("1")
   }))
   expect_true(any(grepl("UserWarning: from a thread", msgs, fixed = TRUE)))
