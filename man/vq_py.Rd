@@ -46,7 +46,7 @@ vq_to_r(p)
 vq_py.polar <- function(x, ...) vq_call("complex", x$r * cos(x$t), x$r * sin(x$t),
                                          convert = FALSE)
 z <- structure(list(r = 2, t = 0), class = "polar")
-vq_call("abs", list(z, z))
+vq_call("abs", z)                 # 2: the polar number arrives as a complex
 }
 \dontshow{\}) # examplesIf}
 }

@@ -40,7 +40,8 @@ test_that("Python chunks read R variables through r and assign them", {
   text <- doc$text
   expect_match(text, "## 4.0", fixed = TRUE)
   expect_match(text, "## odd", fixed = TRUE)
-  expect_match(text, "## DataFrame", fixed = TRUE)  # as vq_set() converts
+  # As vq_set() converts: a pandas DataFrame where pandas imports.
+  if (vq_module_available("pandas")) expect_match(text, "## DataFrame", fixed = TRUE)
   expect_match(text, "AttributeError: R has no variable 'bridge_missing'", fixed = TRUE)
   expect_match(text, "RuntimeError: active binding failed", fixed = TRUE)
   expect_match(text, "## List of 1\n##  $ k: int [1:2] 1 2", fixed = TRUE)
