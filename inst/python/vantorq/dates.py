@@ -22,8 +22,7 @@ _CALENDAR_UNITS = ("Y", "M", "W", "D")
 # Whole seconds per unit of the timedelta64 units of a second or more.
 _SECONDS_PER_UNIT = {"W": 604800, "D": 86400, "h": 3600, "m": 60, "s": 1}
 INT64_MAX = 2 ** 63 - 1
-_EPOCH = _dt.date(1970, 1, 1)
-_EPOCH_ORDINAL = _EPOCH.toordinal()
+_EPOCH_ORDINAL = _dt.date(1970, 1, 1).toordinal()
 _EPOCH_UTC = _dt.datetime(1970, 1, 1, tzinfo=_dt.timezone.utc)
 
 
@@ -105,7 +104,7 @@ def is_date_list(items):
 
 def dates(items):
     """A Date of datetime.date values (None for NA)."""
-    days = [None if x is None else float((x - _EPOCH).days) for x in items]
+    days = [None if x is None else days_from_date(x) for x in items]
     return Classed(TList(days, NUMERIC), {"class": "Date"})
 
 
