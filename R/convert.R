@@ -143,8 +143,12 @@ pandas_column <- function(col) {
     return(vq_helper_call("categorical_from_codes", as_numpy(as.vector(unclass(col), "integer")),
                           levels(col), is.ordered(col), convert = FALSE))
   }
-  if (inherits(col, "Date"))
-    return(vq_helper_call("datetime64_from_days", as.vector(unclass(col), "double"), convert = FALSE))
+  if (inherits(col, "Date")) {
+    # The days go as a numpy array; the frame notes that the column was a
+    # Date, so that it comes back as one.
+    return(vq_helper_call("datetime64_from_days", as_numpy(as.vector(unclass(col), "double")),
+                          convert = FALSE))
+  }
   if (inherits(col, "POSIXlt")) col <- as.POSIXct(col)
   if (inherits(col, "POSIXct")) {
     tz <- attr(col, "tzone", exact = TRUE)

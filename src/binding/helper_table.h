@@ -62,6 +62,7 @@
   X(pandas_data_frame_to_arrays)      \
   X(pandas_frame_from_columns)        \
   X(pandas_frame_of_own_arrays)       \
+  X(pandas_nullable_column)           \
   X(pandas_vector_to_r)               \
   X(nltk_tree_to_dict)
 // clang-format on

@@ -32,7 +32,7 @@ _FUNCTIONS = (
     (pandas_frames, ("pandas_data_frame_to_list",
                      "pandas_data_frame_to_arrays",
                      "pandas_frame_from_columns", "pandas_frame_of_own_arrays",
-                     "pandas_vector_to_r")),
+                     "pandas_nullable_column", "pandas_vector_to_r")),
     (nltk_trees, ("new_tree", "nltk_tree_to_dict")),
 )
 
