@@ -16,6 +16,7 @@
 #include "../core/r_util.h"
 #include "../vocabulary/codes.h"
 #include "../vocabulary/fast_paths.h"
+#include "../vocabulary/hints.h"
 #include "../vocabulary/options.h"
 #include "elements.h"
 #include "helpers.h"
@@ -146,8 +147,16 @@ py_ref fast_column(const vq::numpy_calls* np, SEXP x, vq::r2p::string_memo& memo
   if (plain_factor(x)) return factor_column(np, x, memo);
   if (ATTRIB(x) != R_NilValue) return py_ref();
   switch (TYPEOF(x)) {
-    case STRSXP:
+    case STRSXP: {
+      // A column of NA only takes the general route, which notes that it
+      // is a character column (pandas holds it as an object column of
+      // None).
+      const R_xlen_t n = XLENGTH(x);
+      R_xlen_t i = 0;
+      while (i < n && STRING_ELT(x, i) == NA_STRING) ++i;
+      if (i == n) return py_ref();
       return string_column(np, x, memo);
+    }
     case INTSXP:
     case LGLSXP:
       return int32_column(np, x);
@@ -162,6 +171,30 @@ py_ref fast_column(const vq::numpy_calls* np, SEXP x, vq::r2p::string_memo& memo
     default:
       return py_ref();
   }
+}
+
+// x, or for a frame of one row a copy whose atomic columns without type
+// hints have the hint "tlist": the helper frame holds the value of such a
+// column by itself, and pandas could not tell its type (an integer NA
+// would be an object column's None).
+SEXP typed_one_row(SEXP x) {
+  if (TYPEOF(x) != VECSXP) return x;
+  const R_xlen_t ncol = XLENGTH(x);
+  SEXP out = x;
+  SEXP comment = vq::safe[Rf_install]("comment");
+  vq::protect_scope protect;
+  for (R_xlen_t k = 0; k < ncol; ++k) {
+    SEXP col = VECTOR_ELT(x, k);
+    const int t = TYPEOF(col);
+    if ((t != LGLSXP && t != INTSXP && t != REALSXP && t != STRSXP && t != CPLXSXP) ||
+        XLENGTH(col) != 1 || Rf_getAttrib(col, comment) != R_NilValue)
+      continue;
+    if (out == x) out = protect(vq::safe[Rf_shallow_duplicate](x));
+    SEXP typed = protect(vq::safe[Rf_shallow_duplicate](col));
+    add_typehint(typed, "tlist");
+    SET_VECTOR_ELT(out, k, typed);
+  }
+  return out;
 }
 
 }  // namespace
@@ -261,7 +294,9 @@ extern "C" {
 
 PyObject* r_to_py_pandas_data_frame(SEXP x) {
   if (PyObject* fast = vq::r_to_pandas_frame_fast(x)) return fast;
-  py_ref frame = vq::r2p::call_method(py_ref(r_to_py_data_frame(x)), "to_pandas");
+  vq::protect_scope protect;
+  py_ref frame = vq::r2p::call_method(py_ref(r_to_py_data_frame(protect(typed_one_row(x)))),
+                                      "to_pandas");
   if (frame.get() == R_PyNone)
     vq::stop("counldn't find 'pandas' please make sure 'pandas' is installed!");
   return frame.release();

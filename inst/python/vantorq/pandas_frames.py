@@ -61,21 +61,29 @@ _INT32_MAX = 2 ** 31 - 1
 
 # The entry of DataFrame.attrs that names the columns of a frame made from
 # R whose R class pandas has no dtype for: column name -> "Date" (a naive
-# datetime64 column that was an R Date) or "list" (an object column that
-# was an R list column).  Read back in r_kind_of_columns().
+# datetime64 column that was an R Date), "list" (an object column that was
+# an R list column) or "character" (an object column of None only that was
+# a character column of NA).  Read back in r_kinds_of().
 R_COLUMNS = "vantorq.r_columns"
 
 
-def r_kind(column):
+def r_kind(column, kept=None):
     """ "Date" or "list" for a column of a data frame made from R that
-    pandas keeps without its R class (a Date made by datetime64_from_days,
-    a plain list, which is a list column); None for any other."""
+    pandas keeps without its R class (a Date made by datetime64_from_days;
+    a list column: a plain list, an R list by r_list(), or one the frame's
+    r_columns names, `kept`); None for any other."""
     if isinstance(column, Classed):
+        if column.get("list") is True:
+            return "list"
         if column["attributes"].get("class") == "Date":
             return "Date"
         return None
-    if type(column) is list:
+    if type(column) is list or (isinstance(kept, dict) and "class" in kept
+                                and kept["class"] is None):
         return "list"
+    if (isinstance(column, TList) and column.code in (STRING, UNICODE)
+            and column and all(x is None for x in column)):
+        return "character"
     return None
 
 
@@ -94,8 +102,13 @@ def frame_to_pandas(frame):
         import numpy as np
     except ImportError:
         return None
-    data = {key: pandas_column(np, pd, column)
-            for key, column in frame.items()}
+    kept = getattr(frame, "r_columns", None) or {}
+    kinds = [r_kind(column, kept.get(key)) for key, column in frame.items()]
+    # A list column is an object column whatever its values are.
+    data = {key: (np.fromiter(column, dtype=object, count=len(column))
+                  if kind == "list" and isinstance(column, list)
+                  else pandas_column(np, pd, column))
+            for (key, column), kind in zip(frame.items(), kinds)}
     nrow = frame.dim[0]
     if frame.rownames is None:
         index = pd.RangeIndex(nrow)
@@ -103,7 +116,7 @@ def frame_to_pandas(frame):
         index = pd.Index(list(frame.rownames))
     result = pd.DataFrame(data, index=index, columns=list(frame.keys()))
     result.columns = list(frame.colnames)
-    return mark_r_columns(result, zip(frame.colnames, map(r_kind, frame.values())))
+    return mark_r_columns(result, zip(frame.colnames, kinds))
 
 
 def _empty_code(pd, series):
@@ -144,7 +157,8 @@ def r_kinds_of(df, colnames):
 def _r_kind_form(np, pd, series, kind):
     """The R form of a column the frame's R_COLUMNS names: a Date for a
     naive datetime64 column of whole days, a list column for an object
-    column; None when the column no longer fits (Python changed it), so
+    column, a character vector for an object column of texts and missing
+    values; None when the column no longer fits (Python changed it), so
     that it converts as any other."""
     dtype = series.dtype
     if kind == "Date":
@@ -155,10 +169,16 @@ def _r_kind_form(np, pd, series, kind):
         if not ((days == times) | np.isnat(times)).all():
             return None  # times of day: a POSIXct, as any datetime64
         return dates.date_vector(np, days)
+    if not (isinstance(dtype, np.dtype) and dtype.kind == "O"):
+        return None
     if kind == "list":
-        if not (isinstance(dtype, np.dtype) and dtype.kind == "O"):
-            return None
         return r_list(series.to_numpy(dtype=object).tolist())
+    if kind == "character":
+        values = series.to_numpy(dtype=object)
+        values[pd.isna(values)] = None
+        items = values.tolist()
+        if set(map(type, items)) <= _TEXTS_AND_NONE:
+            return TList(items, STRING)
     return None
 
 

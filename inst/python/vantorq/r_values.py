@@ -102,8 +102,8 @@ def with_r_classes(data, kept):
 
 def _in_r_class(column, entry):
     cls = entry.get("class")
-    if cls is None:  # a list column
-        return r_list(column) if type(column) is list else None
+    if cls is None:  # a list column (a tlist when its values share a type)
+        return r_list(column) if isinstance(column, list) else None
     cls = [str(c) for c in as_list(cls)]
     # A frame of one row holds each value by itself.
     items = column if isinstance(column, list) else [column]
