@@ -46,6 +46,7 @@
   X(matrix_list)                      \
   X(new_array)                        \
   X(new_data_frame)                   \
+  X(data_frame_to_r_with_classes)     \
   X(new_tree)                         \
   X(simple_triplet_matrix_from_dict)  \
   X(numpy_array)                      \

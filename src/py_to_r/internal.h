@@ -78,9 +78,6 @@ SEXP dict_key_names(PyObject* keys);
 // R error naming the helper otherwise):
 py_ref helper_dict(helper h, PyObject* obj);
 py_ref to_r_dict(PyObject* obj);
-// The same from a helper data frame's to_r_with_classes() (the R
-// interface's form, its columns' R classes put back).
-py_ref to_r_with_classes_dict(PyObject* obj);
 // A dict converted as an R list.
 SEXP dict_to_r_list(const py_ref& dict, int simplify);
 // x with the class attribute `cls`.

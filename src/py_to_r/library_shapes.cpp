@@ -27,7 +27,6 @@
 namespace {
 
 vq::p2r::attr_name g_to_r("to_r");
-vq::p2r::attr_name g_to_r_with_classes("to_r_with_classes");
 
 std::string to_r_name(PyObject* obj) { return std::string(vq::type_name(obj)) + ".to_r()"; }
 
@@ -51,11 +50,6 @@ vq::py_ref helper_dict(vq::helper h, PyObject* obj) {
 
 vq::py_ref to_r_dict(PyObject* obj) {
   return require_dict(vq::p2r::call_method0(obj, g_to_r), to_r_name(obj));
-}
-
-vq::py_ref to_r_with_classes_dict(PyObject* obj) {
-  return require_dict(vq::p2r::call_method0(obj, g_to_r_with_classes),
-                      std::string(vq::type_name(obj)) + ".to_r_with_classes()");
 }
 
 // The element of a named R list called `name`, or R_NilValue.
@@ -176,7 +170,9 @@ SEXP py_data_frame_to_r_data_frame(PyObject* obj) {
   if (null_object(obj, "py_data_frame_to_r_data_frame is NULL!\n")) return R_NilValue;
   // For the R interface a frame it made from an R data frame gets back
   // the R classes of its columns (factors, dates, date-times, lists).
-  vq::py_ref dict = vq::for_interface() ? to_r_with_classes_dict(obj) : to_r_dict(obj);
+  vq::py_ref dict = vq::for_interface()
+                        ? helper_dict(vq::helper::data_frame_to_r_with_classes, obj)
+                        : to_r_dict(obj);
   return data_frame_from_list(dict_to_r_list(dict, 1));
 }
 

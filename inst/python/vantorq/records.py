@@ -55,8 +55,12 @@ class DataFrame(dict):
     column names as R shows them, `rownames` None for automatic row
     names, `dim` (nrow, ncol).  `r_columns`, set by the R interface for a
     frame it made from an R data frame, keeps the R classes of the columns
-    the frame holds without them (r_values.r_column_classes)."""
+    the frame holds without them (frame_classes); None otherwise."""
     __slots__ = ("rownames", "colnames", "dim", "r_columns")
+
+    def __init__(self, *args, **kwargs):
+        dict.__init__(self, *args, **kwargs)
+        self.r_columns = None
 
     __reduce__ = _reduce_dict
     __setstate__ = _set_slot_state
@@ -70,16 +74,6 @@ class DataFrame(dict):
             rownames = TList(str_list(self.rownames), UNICODE)
         return {"data": dict(self), "rownames": rownames,
                 "colnames": TList(str_list(self.colnames), UNICODE)}
-
-    def to_r_with_classes(self):
-        """to_r(), with the columns `r_columns` names in their R classes
-        again (for the R interface)."""
-        parts = self.to_r()
-        kept = getattr(self, "r_columns", None)
-        if kept:
-            from .r_values import with_r_classes
-            parts["data"] = with_r_classes(parts["data"], kept)
-        return parts
 
     def __repr__(self):
         return "Vantorq.data_frame(%d x %d, colnames=%r)" % (
