@@ -3,9 +3,11 @@
 # classes of a Python object in R are its type's MRO).  Both are reached
 # through the converter units' tables (R/units.R): the R-to-Python table's
 # entry ".vq_py" is how the native conversion consults vq_py() for every
-# classed value it meets, and the handle wrapper (vq_wrap_handle()) consults
-# vq_to_r() before the Python-to-R table.  The package's own conversions of
-# a class are the default methods: a user's method comes first.
+# classed value it meets, and the Python-to-R table's entry ".vq_to_r" how
+# it calls a user's vq_to_r() method for an object it meets (the native
+# library looks up, once per type and call, whether the type has one:
+# src/py_to_r/user_methods.cpp).  The package's own conversions of a class
+# are the default methods: a user's method comes first.
 
 #' The Python object for an R value, and user conversions to Python
 #'
@@ -118,7 +120,17 @@ vq_py_user <- function(x) {
 #' gets the default conversion through `NextMethod()`.  Methods are
 #' consulted only for objects of types other than None, bool, int, float,
 #' str, bytes, list, tuple and dict, which the package converts itself,
-#' and they come before the package's own conversion of that type.
+#' and they come before the package's own conversion of that type (numpy
+#' arrays, pandas frames and the like included).  What a conversion makes
+#' on its way (the columns of a pandas frame, the elements of a numpy
+#' array, dict keys) is not looked up.
+#'
+#' Such a method is found where it is defined in the global environment
+#' or registered (`S3method(vq_to_r, <class>)` in a package's NAMESPACE,
+#' or [registerS3method()]); whether a type has one is looked up once per
+#' type in each call, so a method defined between two calls applies to
+#' the second.  Calls whose values hold only the built-in types above look
+#' up nothing.
 #'
 #' @param x A [Vantorq_Object]; any other value is returned unchanged.
 #' @param ... Passed on to methods.
@@ -141,30 +153,17 @@ vq_to_r <- function(x, ..., simplify = TRUE) UseMethod("vq_to_r")
 #' @export
 vq_to_r.default <- function(x, ..., simplify = TRUE) {
   if (!inherits(x, "Vantorq_Object")) return(x)
-  # The object itself is not dispatched on again while it converts.
-  .vq$to_r_default <- TRUE
-  on.exit(.vq$to_r_default <- FALSE)
+  # The library converts x without consulting its class's method again
+  # (this is the conversion NextMethod() reaches); what x holds is
+  # consulted as usual.
   value <- .Call(C_vq_obj_to_r, vq_id(x), simplify)
   vq_result(value, simplify)
 }
 
-# The user's vq_to_r() method for a Python object of the classes (its MRO's
-# qualified names), or NULL.  Looked up once per type in a call.
-vq_to_r_method <- function(classes) {
-  key <- paste(classes, collapse = "\r")
-  found <- .vq$to_r_methods[[key]]
-  if (is.null(found)) {
-    found <- FALSE
-    for (c in classes) {
-      if (vq_has_s3_method("vq_to_r", c)) {
-        found <- TRUE
-        break
-      }
-    }
-    .vq$to_r_methods[[key]] <- found
-  }
-  if (isFALSE(found)) NULL else found
-}
+# The entry ".vq_to_r" of the Python-to-R table: the native conversion
+# calls it with the object standing for a Python object whose type has a
+# user's vq_to_r() method.
+vq_to_r_user <- function(x, simplify = TRUE) vq_to_r(x, simplify = simplify)
 
 # Whether an S3 method generic.class is defined where UseMethod() finds
 # it: registered (S3method() of a package, registerS3method()) or a
@@ -185,5 +184,4 @@ vq_has_s3_method <- function(generic, class) {
 # Forgets the method look-ups of the call that ended.
 vq_forget_methods <- function() {
   if (length(.vq$py_methods)) .vq$py_methods <- list()
-  if (length(.vq$to_r_methods)) .vq$to_r_methods <- list()
 }

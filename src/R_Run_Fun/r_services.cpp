@@ -166,6 +166,15 @@ SEXP package_function(const char* name) {
   return f;
 }
 
+SEXP package_s3_methods() {
+  static SEXP name = nullptr;
+  if (!name) name = safe[Rf_install](".__S3MethodsTable__.");
+  SEXP ns = package_namespace();
+  SEXP table = Rf_findVarInFrame3(ns, name, TRUE);
+  if (TYPEOF(table) == PROMSXP) table = safe[Rf_eval](table, ns);
+  return TYPEOF(table) == ENVSXP ? table : R_NilValue;
+}
+
 bool is_error_record(SEXP x) { return TYPEOF(x) == VECSXP && Rf_inherits(x, "ERROR_MESSAGE"); }
 
 }  // namespace vq

@@ -6,6 +6,8 @@ namespace {
 interface_settings g_defaults;
 const conversion_scope* g_current = nullptr;
 bool g_helper_shape_sent = false;
+unsigned long g_call_number = 0;
+int g_scopes_alive = 0;
 }  // namespace
 
 void note_helper_shape_sent() { g_helper_shape_sent = true; }
@@ -16,10 +18,16 @@ interface_settings& interface_defaults() { return g_defaults; }
 conversion_scope::conversion_scope(bool convert)
     : settings_(g_defaults), convert_(convert), outer_(g_current) {
   if (!outer_) g_helper_shape_sent = false;
+  if (g_scopes_alive++ == 0) ++g_call_number;
   g_current = this;
 }
 
-conversion_scope::~conversion_scope() { g_current = outer_; }
+conversion_scope::~conversion_scope() {
+  --g_scopes_alive;
+  g_current = outer_;
+}
+
+unsigned long conversion_scope::call_number() { return g_call_number; }
 
 const conversion_scope* conversion_scope::current() { return g_current; }
 
