@@ -44,8 +44,11 @@ unsigned g_types_generation = 0;
 PyObject* g_last_type = nullptr;
 type_methods* g_last = nullptr;  // element references survive insertions
 
-// The entry ".vq_to_r" for the call numbered g_hook_call (preserved).
+// The entry ".vq_to_r" for the call numbered g_hook_call, an element of
+// the table g_hook_table (preserved, so that a new table is never taken
+// for it).
 SEXP g_hook = R_NilValue;
+SEXP g_hook_table = R_NilValue;
 unsigned long g_hook_call = 0;
 
 // The object whose default conversion runs (vq::default_conversion).
@@ -112,15 +115,17 @@ bool has_method(type_methods& t, unsigned long call) {
 }
 
 SEXP hook_for(unsigned long call) {
-  if (g_hook_call != call) {
-    SEXP hook = vq::find_hook("py_to_r_types", k_hook);
-    if (hook != g_hook) {
-      if (hook != R_NilValue) vq::safe[R_PreserveObject](hook);
-      if (g_hook != R_NilValue) R_ReleaseObject(g_hook);
-      g_hook = hook;
-    }
-    g_hook_call = call;
+  if (g_hook_call == call) return g_hook;
+  static SEXP name = vq::safe[Rf_install]("py_to_r_types");
+  SEXP table = vq::package_value(name);
+  if (table != g_hook_table) {
+    // vq_register_unit() binds a new table.
+    vq::safe[R_PreserveObject](table);
+    if (g_hook_table != R_NilValue) R_ReleaseObject(g_hook_table);
+    g_hook_table = table;
+    g_hook = vq::find_hook("py_to_r_types", k_hook);
   }
+  g_hook_call = call;
   return g_hook;
 }
 
