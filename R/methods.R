@@ -69,11 +69,18 @@ vq_py_default <- function(x) {
 # the first of its classes with an S4 method, else the first of its S3
 # classes with an S3 method; NULL when there is none, for the package's own
 # objects, and for the classes whose method is running (whose R result is
-# being converted).  Looked up once per class vector in a call.
+# being converted).  Looked up once per class vector in a call of the R
+# interface (the look-ups are kept with the library's number of the call),
+# so a method defined between two calls applies to the second.
 vq_py_method_class <- function(x) {
   if (!is.object(x) || inherits(x, "Vantorq_Object")) return(NULL)
+  call <- .Call(C_vq_call_number)
+  if (!identical(call, .vq$py_methods_call)) {
+    .vq$py_methods <- list()
+    .vq$py_methods_call <- call
+  }
   key <- paste(class(x), collapse = "\r")
-  found <- .vq$py_methods[[key]]
+  found <- if (call > 0) .vq$py_methods[[key]]
   if (is.null(found)) {
     found <- ""
     if (isS4(x)) {
@@ -88,7 +95,7 @@ vq_py_method_class <- function(x) {
         break
       }
     }
-    .vq$py_methods[[key]] <- found
+    if (call > 0) .vq$py_methods[[key]] <- found
   }
   if (!nzchar(found) || found %in% .vq$py_dispatching) NULL else found
 }
@@ -181,7 +188,3 @@ vq_has_s3_method <- function(generic, class) {
     exists(name, envir = globalenv(), mode = "function")
 }
 
-# Forgets the method look-ups of the call that ended.
-vq_forget_methods <- function() {
-  if (length(.vq$py_methods)) .vq$py_methods <- list()
-}

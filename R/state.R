@@ -20,9 +20,10 @@
 .vq$python_warnings <- list()
 
 # Users' vq_py() methods (R/methods.R): the look-ups of the running call
-# and the classes whose method runs.  (The native library looks up the
-# vq_to_r() methods.)
+# (and its number), and the classes whose method runs.  (The native library
+# looks up the vq_to_r() methods.)
 .vq$py_methods <- list()
+.vq$py_methods_call <- 0
 .vq$py_dispatching <- character(0)
 
 # Conversion options of the R side (R/options.R).

@@ -175,3 +175,22 @@ test_that("what a conversion makes on its way consults no vq_to_r() method", {
   expect_identical(names(got), names(expected$keys))
   expect_s3_class(got[[1]], "meth_seen")
 })
+
+test_that("a method defined between two calls applies to the second, both ways", {
+  connect_python()
+  vq_run("class MethLater:\n    pass\nmeth_later = MethLater()")
+  type_of <- vq_eval("lambda v: type(v).__name__")
+  x <- structure(list(a = 1), class = "meth_later")
+  expect_identical(type_of(x), "dict")
+  expect_s3_class(vq_eval("meth_later"), "__main__.MethLater")
+  assign("vq_py.meth_later", function(x, ...) vq_eval("meth_later", convert = FALSE),
+         envir = globalenv())
+  assign("vq_to_r.__main__.MethLater", function(x, ..., simplify = TRUE) "later",
+         envir = globalenv())
+  on.exit(rm(list = c("vq_py.meth_later", "vq_to_r.__main__.MethLater"), envir = globalenv()))
+  # Held calls, which end without the R interface's last step, included.
+  expect_identical(type_of(x), "MethLater")
+  expect_identical(vq_eval("meth_later"), "later")
+  expect_identical(type_of(list(x)), "list")
+  expect_identical(vq_call(type_of, x), "MethLater")
+})
