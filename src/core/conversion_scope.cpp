@@ -44,8 +44,10 @@ conversion_scope_hidden::~conversion_scope_hidden() { g_current = saved_; }
 // The number of the outermost R-interface call running, 0 when none runs:
 // what the R side caches for one call (users' vq_py() look-ups) it keeps
 // with that number.
-extern "C" SEXP vq_call_number(void) {
+extern "C" {
+SEXP vq_call_number(void) {
   VQ_BEGIN
   return vq::safe[Rf_ScalarReal](vq::g_scopes_alive ? static_cast<double>(vq::g_call_number) : 0);
   VQ_END
+}
 }

@@ -184,9 +184,11 @@ SEXP user_method_value(PyObject* obj, int simplify) {
 
 #ifdef VANTORQ_CHECKS
 // The number of per-type look-ups of users' vq_to_r() methods made so far.
-extern "C" SEXP vq_user_method_lookups(void) {
+extern "C" {
+SEXP vq_user_method_lookups(void) {
   VQ_BEGIN
   return vq::safe[Rf_ScalarReal](static_cast<double>(g_lookups));
   VQ_END
+}
 }
 #endif
