@@ -180,7 +180,6 @@ py_to_r_datetime <- function(obj) {
 # The value is made first: a caller may hand over the call itself.
 vq_result <- function(value, simplify = TRUE) {
   force(value)
-  vq_forget_methods()
   if (length(.vq$python_warnings)) vq_flush_warnings()
   if (!.vq$made_times) return(value)
   .vq$made_times <- FALSE
