@@ -154,10 +154,12 @@ pandas_column <- function(col) {
     tz <- attr(col, "tzone", exact = TRUE)
     tz <- if (is.character(tz) && length(tz) && !is.na(tz[[1L]])) tz[[1L]] else ""
     # R's local time ("") is aware in R's local zone, so that it comes back
-    # as the same instants (with tzone "" again).
-    if (!nzchar(tz)) tz <- vq_local_zone()
-    return(vq_helper_call("datetime64_from_seconds", as.vector(unclass(col), "double"), tz,
-                          convert = FALSE))
+    # as the same instants (with tzone "" again); Python learns the zone
+    # R has now (TZ may have changed since the connection).
+    local <- !nzchar(tz)
+    if (local) tz <- vq_local_zone()
+    return(vq_helper_call("datetime64_from_seconds", as_numpy(as.vector(unclass(col), "double")),
+                          tz, local, convert = FALSE))
   }
   col
 }

@@ -179,7 +179,16 @@ test_that("R's local time zone ('') comes back as it went, whatever that zone is
           Q = unclass(back$Q), Q_tz = attr(back$Q, "tzone", exact = TRUE),
           zone = if (numpy) vq_eval("str(tz_df['P'].dt.tz)"))
       }
-      list(local = Sys.timezone(), runs = out)
+      # R's zone changed after the connection: through pandas, "" still
+      # comes back "".
+      later <- NULL
+      if (has_pandas) {
+        vq_options(numpy_default = TRUE)
+        Sys.setenv(TZ = "Asia/Tokyo")
+        vq_set("tz_df", df)
+        later <- list(zone = vq_eval("str(tz_df['P'].dt.tz)"), P_tz = attr(vq_get("tz_df")$P, "tzone"))
+      }
+      list(local = Sys.timezone(), runs = out, later = later)
     }, zone = zone, python = test_python())
     res <- expect_child_ok(child)
     if (is.null(res)) next
@@ -193,5 +202,6 @@ test_that("R's local time zone ('') comes back as it went, whatever that zone is
       expect_identical(run$Q_tz, if (run$numpy) "" else NULL, info = info)
       if (run$numpy && nzchar(zone)) expect_identical(run$zone, zone, info = info)
     }
+    if (!is.null(res$later)) expect_identical(res$later, list(zone = "Asia/Tokyo", P_tz = ""))
   }
 })

@@ -451,13 +451,20 @@ def datetime64_from_days(days):
     return Classed(d, {"class": "Date"}, origin=pd.to_datetime(ns, unit="ns").to_numpy())
 
 
-def datetime64_from_seconds(seconds, tz):
-    """Date-times of a pandas column from R's seconds since the epoch: time
-    zone aware in the zone tz; for "" (R's local time) in R's local zone
-    (dates.set_local_zone()), UTC when Python does not know that zone."""
+def datetime64_from_seconds(seconds, tz, local=False):
+    """Date-times of a pandas column from R's seconds since the epoch (a
+    numpy array or a sequence): time zone aware in the zone tz; for ""
+    (R's local time) in R's local zone (dates.set_local_zone()), UTC when
+    Python does not know that zone.  With `local` true tz is R's local
+    zone now, which becomes the one dates.set_local_zone() keeps."""
     import numpy as np
     import pandas as pd
-    s = np.asarray(as_list(seconds), dtype=np.float64)
+    if local:
+        dates.set_local_zone(tz)
+    if isinstance(seconds, np.ndarray):
+        s = seconds.reshape(-1).astype(np.float64)
+    else:
+        s = np.asarray(as_list(seconds), dtype=np.float64)
     with np.errstate(invalid="ignore"):  # R's NA is a NaN
         ns = s * 1e9
     times = pd.to_datetime(ns, unit="ns", utc=True)
