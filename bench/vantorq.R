@@ -118,24 +118,25 @@ SIZE_FLOORS <- list(
   int_vec_to_py = quote(.Call("floor_int_vec_to_list", z_ix, PACKAGE = "floor")),
   chr_vec_to_py = quote(.Call("floor_chr_vec_to_list", z_chr, PACKAGE = "floor")),
   vec_to_numpy = quote(.Call("floor_dbl_vec_to_numpy", z_x, PACKAGE = "floor")),
+  named_list_to_py = quote(.Call("floor_named_list_to_dict", z_nl, PACKAGE = "floor")),
   records_to_py = quote(.Call("floor_nested_to_py", z_rec, PACKAGE = "floor")),
   dbl_list_to_r = quote(.Call("floor_dbl_list", PACKAGE = "floor")),
   int_list_to_r = quote(.Call("floor_int_list", PACKAGE = "floor")),
   str_list_to_r = quote(.Call("floor_str_list", PACKAGE = "floor")),
   numpy_to_r = quote(.Call("floor_numpy_vec_copy", 0L, PACKAGE = "floor")),
+  dict_to_r = quote(.Call("floor_dict_to_r", PACKAGE = "floor")),
   dict_list_to_r = quote(.Call("floor_dicts_to_r", PACKAGE = "floor"))
 )
 size_floor_bind <- function(n) {
   for (b in list(c("l", "z_l"), c("il", "z_il"), c("sl", "z_sl"), c("v", "z_v")))
     .Call("floor_rebind", b[[1]], b[[2]], PACKAGE = "floor")
-  if (n <= 1e6) .Call("floor_rebind", "dl", "z_dl", PACKAGE = "floor")
+  if (n <= 1e6) for (b in list(c("dl", "z_dl"), c("d", "z_d")))
+    .Call("floor_rebind", b[[1]], b[[2]], PACKAGE = "floor")
   invisible(TRUE)
 }
 run_size_floor <- function(name) {
   e <- SIZE_FLOORS[[name]]
-  if (is.null(e)) return(NULL)
-  tryCatch(measure(e, min_time = size_min_time(), memory = FALSE),
-           error = function(err) list(error = conditionMessage(err)))
+  if (is.null(e)) NULL else measure_size(e)
 }
 
 # Start-up in a fresh R process: the script each measurement runs.
