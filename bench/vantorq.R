@@ -125,12 +125,13 @@ SIZE_FLOORS <- list(
   str_list_to_r = quote(.Call("floor_str_list", PACKAGE = "floor")),
   numpy_to_r = quote(.Call("floor_numpy_vec_copy", 0L, PACKAGE = "floor")),
   dict_to_r = quote(.Call("floor_dict_to_r", PACKAGE = "floor")),
-  dict_list_to_r = quote(.Call("floor_dicts_to_r", PACKAGE = "floor"))
+  dict_list_to_r = quote(.Call("floor_dicts_to_r", PACKAGE = "floor")),
+  pandas_to_df = quote(.Call("floor_pandas_to_df", PACKAGE = "floor"))
 )
 size_floor_bind <- function(n) {
   for (b in list(c("l", "z_l"), c("il", "z_il"), c("sl", "z_sl"), c("v", "z_v")))
     .Call("floor_rebind", b[[1]], b[[2]], PACKAGE = "floor")
-  if (n <= 1e6) for (b in list(c("dl", "z_dl"), c("d", "z_d")))
+  if (n <= 1e6) for (b in list(c("dl", "z_dl"), c("d", "z_d"), c("pdf", "z_pdf")))
     .Call("floor_rebind", b[[1]], b[[2]], PACKAGE = "floor")
   invisible(TRUE)
 }
