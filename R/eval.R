@@ -41,7 +41,7 @@
 vq_eval <- function(expr, simplify = TRUE, convert = TRUE) {
   # The library connects first when needed and passes the value through
   # vq_result() when that has work.
-  .Call(C_vq_exec, expr, 258L, 1L, FALSE, FALSE, simplify, convert)
+  .Call(C_vq_eval_text, expr, simplify, convert)
 }
 
 #' Run a block of Python statements and get the variables it assigned
@@ -100,7 +100,7 @@ vq_exec <- function(code, merge = TRUE, override = TRUE, simplify = TRUE, conver
 vq_get <- function(name, simplify = TRUE, convert = TRUE) {
   # The library connects first when needed and passes the value through
   # vq_result() when that has work.
-  .Call(C_vq_exec, name, 258L, 1L, FALSE, FALSE, simplify, convert)
+  .Call(C_vq_eval_text, name, simplify, convert)
 }
 
 #' Assign an R value in Python

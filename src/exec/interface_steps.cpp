@@ -33,12 +33,16 @@ void ensure_interface_connected() {
   Rf_unprotect(1);
 }
 
-SEXP finish_call(SEXP value, int simplify) {
-  if (g_result == R_NilValue) return value;
+bool result_step_pending() {
+  if (g_result == R_NilValue) return false;
   static SEXP made_times = Rf_install("made_times"), warnings = Rf_install("python_warnings");
   SEXP pending = Rf_findVarInFrame(g_state, warnings);
-  bool warned = TYPEOF(pending) == VECSXP && XLENGTH(pending) > 0;
-  if (!warned && !is_true(Rf_findVarInFrame(g_state, made_times))) return value;
+  return (TYPEOF(pending) == VECSXP && XLENGTH(pending) > 0) ||
+         is_true(Rf_findVarInFrame(g_state, made_times));
+}
+
+SEXP finish_call(SEXP value, int simplify) {
+  if (!result_step_pending()) return value;
   protect_scope protect;
   SEXP call =
       protect(safe[Rf_lang3](g_result, value, protect(safe[Rf_ScalarLogical](simplify))));

@@ -19,6 +19,8 @@ void ensure_interface_connected();
 // The value, through the R interface's last step when its flags ask for it
 // (a conversion made dates, or Python warned).  Under the boundary.
 SEXP finish_call(SEXP value, int simplify);
+// Whether finish_call has work now.
+bool result_step_pending();
 
 // The value marked as keeping what is read from it in Python.  Under the
 // boundary.

@@ -247,12 +247,37 @@ PyObject* call_through_trampoline(PyObject* callee, PyObject* args, PyObject* kw
 }
 
 // callee(...) for one R list of arguments: unnamed elements are
-// positional, named ones keywords, in their order.  The result converted.
-SEXP call_with_list(PyObject* callee, SEXP args, int f_simplify, int f_convert) {
+// positional, named ones keywords, in their order.  The result converted;
+// with `number`, a plain number is left there for the caller to make
+// (plain_number) and NULL returned.
+SEXP call_with_list(PyObject* callee, SEXP args, int f_simplify, int f_convert,
+                    vq::plain_number* number = nullptr) {
   vq::call_arguments a = vq::split_arguments(args, true);
   vq::py_ref result = checked(call_through_trampoline(callee, a.args.get(), a.kwargs.get()));
+  if (number && f_convert) {
+    *number = vq::plain_number_of(result.get());
+    if (number->kind != vq::plain_number::none) return R_NilValue;
+  }
   vq::sole_result fresh(result.get());
   return py_to_r(result.get(), f_simplify, f_convert);
+}
+
+// The value of a call for the R interface: `value`, or the plain number
+// left in `number`, through the interface's last step when that has work
+// (the number is then made here, under unwind protection).
+SEXP finish_value(SEXP value, vq::plain_number& number, int f_simplify) {
+  if (number.kind == vq::plain_number::none) return vq::finish_call(value, f_simplify);
+  if (!vq::result_step_pending()) return R_NilValue;  // the number is made by the caller
+  vq::protect_scope protect;
+  value = protect(vq::unwind_protect([&] { return number.make(); }));
+  number.kind = vq::plain_number::none;
+  return vq::finish_call(value, f_simplify);
+}
+
+// The entry point's value: the plain number left by the boundary's body,
+// else `value`.  Outside the boundary: R's allocator needs no protection.
+SEXP made_value(SEXP value, const vq::plain_number& number) {
+  return number.kind == vq::plain_number::none ? value : number.make();
 }
 
 }  // namespace
@@ -278,7 +303,9 @@ namespace {
 // Registry entry `id` of the interpreter `session` called with `args`; the
 // value through the R interface's last step, and marked as held when the
 // call keeps its result in Python (`held`).
-SEXP call_registered(SEXP id, SEXP session, SEXP args, int f_simplify, int f_convert, bool held) {
+// A plain number result is left in `number` (see finish_value).
+SEXP call_registered(SEXP id, SEXP session, SEXP args, int f_simplify, int f_convert, bool held,
+                     vq::plain_number& number) {
   vq::check_session_token(session);
   if (args != R_NilValue && TYPEOF(args) != VECSXP) vq::stop("the arguments must be a list");
   vq::protect_scope protect;
@@ -286,28 +313,29 @@ SEXP call_registered(SEXP id, SEXP session, SEXP args, int f_simplify, int f_con
   {
     auto scope = vq::user_call::wrapping_handles(f_convert);
     vq::py_ref obj = registered(id);
-    value = protect(call_with_list(obj.get(), args, f_simplify, f_convert));
+    value = protect(call_with_list(obj.get(), args, f_simplify, f_convert, &number));
   }
-  value = protect(vq::finish_call(value, f_simplify));
+  value = protect(finish_value(value, number, f_simplify));
   return held ? vq::mark_held(value) : value;
 }
 
 // The held callable whose fields `env` holds (.id, .session and the mark
 // .convert = FALSE of an object that keeps its results in Python) called
 // with `args`.
-SEXP call_held_fields(SEXP id, SEXP session, SEXP keep, SEXP args) {
+SEXP call_held_fields(SEXP id, SEXP session, SEXP keep, SEXP args, vq::plain_number& number) {
   VQ_BEGIN
   bool held = TYPEOF(keep) == LGLSXP && XLENGTH(keep) == 1 && LOGICAL(keep)[0] == FALSE;
-  return call_registered(id, session, args, 1, !held, held);
+  return call_registered(id, session, args, 1, !held, held, number);
   VQ_END
 }
 
 // The held callable `id` of the interpreter `session` called with `args`,
 // with the caller's flags.
-SEXP call_held_flags(SEXP id, SEXP session, SEXP args, SEXP simplify, SEXP convert) {
+SEXP call_held_flags(SEXP id, SEXP session, SEXP args, SEXP simplify, SEXP convert,
+                     vq::plain_number& number) {
   VQ_BEGIN
   int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
-  return call_registered(id, session, args, f_simplify, f_convert, false);
+  return call_registered(id, session, args, f_simplify, f_convert, false, number);
   VQ_END
 }
 
@@ -323,7 +351,9 @@ SEXP vq_obj_call_fun(SEXP fun, SEXP args, SEXP simplify, SEXP convert) {
   static SEXP s_id = Rf_install("vq_id"), s_session = Rf_install("session");
   SEXP id = Rf_getAttrib(fun, s_id);
   if (id == R_NilValue) Rf_errorcall(R_NilValue, "'fun' must name a Python callable");
-  return call_held_flags(id, Rf_getAttrib(fun, s_session), args, simplify, convert);
+  vq::plain_number number;
+  SEXP value = call_held_flags(id, Rf_getAttrib(fun, s_session), args, simplify, convert, number);
+  return made_value(value, number);
 }
 
 // The entry point behind the R functions that stand for Python callables
@@ -334,9 +364,11 @@ SEXP vq_obj_call_env(SEXP env, SEXP args) {
   static SEXP s_id = Rf_install(".id"), s_session = Rf_install(".session"),
               s_convert = Rf_install(".convert");
   if (TYPEOF(env) != ENVSXP) Rf_error("a held callable must carry its object's environment");
-  return call_held_fields(Rf_findVarInFrame3(env, s_id, TRUE),
-                          Rf_findVarInFrame3(env, s_session, TRUE),
-                          Rf_findVarInFrame3(env, s_convert, TRUE), args);
+  vq::plain_number number;
+  SEXP value = call_held_fields(Rf_findVarInFrame3(env, s_id, TRUE),
+                                Rf_findVarInFrame3(env, s_session, TRUE),
+                                Rf_findVarInFrame3(env, s_convert, TRUE), args, number);
+  return made_value(value, number);
 }
 
 }  // extern "C"
@@ -544,40 +576,28 @@ SEXP vq_py_register(SEXP x) {
 
 namespace {
 
-// vq_exec once connected.
-SEXP exec_text(SEXP code, SEXP start, SEXP return_mode, SEXP merge, SEXP override_,
-               SEXP simplify, SEXP convert) {
+// vq_eval_text once connected.
+SEXP eval_text(SEXP code, SEXP simplify, SEXP convert, vq::plain_number& number) {
   VQ_BEGIN
   std::string text = vq::code_text(code, "Python code must be given as a character vector");
-  int start_symbol = vq::int_arg(start, "start");
-  int mode = vq::int_arg(return_mode, "return_mode");
-  int f_merge = vq::flag_arg(merge, "merge"), f_override = vq::flag_arg(override_, "override");
   int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
-  if (start_symbol != Py_single_input && start_symbol != Py_file_input &&
-      start_symbol != Py_eval_input)
-    vq::stop("the start symbol must be 256, 257 or 258, not %d", start_symbol);
   vq::require_reference_objects();
   vq::protect_scope protect;
-  SEXP value = R_NilValue;
+  SEXP value;
   {
     vq::source_scope source(text);
     auto scope = vq::user_call::wrapping_handles(f_convert);
     PyObject* globals = vq::main_dict();
-    vq::py_ref locals;
-    if (mode > 1) locals.reset(PyDict_New());
-    PyObject* loc = locals ? locals.get() : globals;
-    vq::py_ref result(vq::run_code(text.c_str(), start_symbol, globals, loc));
+    vq::py_ref result(vq::run_code(text.c_str(), Py_eval_input, globals, globals));
     if (!result) vq::throw_python_error();
-    if (mode > 1) {
-      if (f_merge && PyDict_Merge(globals, locals.get(), f_override) != 0) vq::throw_python_error();
-      if (PyDict_Size(locals.get()) > 0) value = protect(py_to_r(locals.get(), f_simplify, f_convert));
-    } else if (mode != 0) {
+    if (f_convert) number = vq::plain_number_of(result.get());
+    if (number.kind == vq::plain_number::none) {
       vq::sole_result fresh(result.get());
       value = protect(py_to_r(result.get(), f_simplify, f_convert));
     }
   }
   // The R interface's last step (vq_eval(), vq_get() return this value).
-  return vq::finish_call(value, f_simplify);
+  return finish_value(value, number, f_simplify);
   VQ_END
 }
 
@@ -585,14 +605,14 @@ SEXP exec_text(SEXP code, SEXP start, SEXP return_mode, SEXP merge, SEXP overrid
 
 extern "C" {
 
-// Evaluates a Python expression (start 258), statements (257) or one
-// statement (256) for the R user; a Python exception becomes a condition.
-// return_mode: 0 nothing, 1 the value, 2 the variables assigned.  Connects
-// first when the R interface is not connected yet.
-SEXP vq_exec(SEXP code, SEXP start, SEXP return_mode, SEXP merge, SEXP override_, SEXP simplify,
-             SEXP convert) {
+// Evaluates a Python expression in __main__ for the R user and converts its
+// value; a Python exception becomes a condition.  Connects first when the
+// R interface is not connected yet.
+SEXP vq_eval_text(SEXP code, SEXP simplify, SEXP convert) {
   vq::ensure_interface_connected();  // before the boundary: it runs R code
-  return exec_text(code, start, return_mode, merge, override_, simplify, convert);
+  vq::plain_number number;
+  SEXP value = eval_text(code, simplify, convert, number);
+  return made_value(value, number);
 }
 
 // The registered scipy matrix as a dgCMatrix built from its arrays (a copy
