@@ -52,8 +52,9 @@ bool refs_live() {
 // Whether the helper is bound, binding it on first use (the package binds
 // __R__ after the interpreter started).
 bool refs_bound() {
+  if (g_helper.helper && refs_live()) return true;
   if (!vq::interpreter_running()) return false;
-  if (!g_helper.helper || !refs_live()) vq::restore_helper(vq::main_dict());
+  vq::restore_helper(vq::main_dict());
   return g_helper.helper && refs_live();
 }
 
