@@ -143,17 +143,23 @@ pandas_column <- function(col) {
     return(vq_helper_call("categorical_from_codes", as_numpy(as.vector(unclass(col), "integer")),
                           levels(col), is.ordered(col), convert = FALSE))
   }
-  if (inherits(col, "Date"))
-    return(vq_helper_call("datetime64_from_days", as.vector(unclass(col), "double"), convert = FALSE))
+  if (inherits(col, "Date")) {
+    # The days go as a numpy array; the frame notes that the column was a
+    # Date, so that it comes back as one.
+    return(vq_helper_call("datetime64_from_days", as_numpy(as.vector(unclass(col), "double")),
+                          convert = FALSE))
+  }
   if (inherits(col, "POSIXlt")) col <- as.POSIXct(col)
   if (inherits(col, "POSIXct")) {
     tz <- attr(col, "tzone", exact = TRUE)
     tz <- if (is.character(tz) && length(tz) && !is.na(tz[[1L]])) tz[[1L]] else ""
     # R's local time ("") is aware in R's local zone, so that it comes back
-    # as the same instants (with tzone "" again).
-    if (!nzchar(tz)) tz <- vq_local_zone()
-    return(vq_helper_call("datetime64_from_seconds", as.vector(unclass(col), "double"), tz,
-                          convert = FALSE))
+    # as the same instants (with tzone "" again); Python learns the zone
+    # R has now (TZ may have changed since the connection).
+    local <- !nzchar(tz)
+    if (local) tz <- vq_local_zone()
+    return(vq_helper_call("datetime64_from_seconds", as_numpy(as.vector(unclass(col), "double")),
+                          tz, local, convert = FALSE))
   }
   col
 }
@@ -176,7 +182,6 @@ py_to_r_datetime <- function(obj) {
 # The value is made first: a caller may hand over the call itself.
 vq_result <- function(value, simplify = TRUE) {
   force(value)
-  vq_forget_methods()
   if (length(.vq$python_warnings)) vq_flush_warnings()
   if (!.vq$made_times) return(value)
   .vq$made_times <- FALSE

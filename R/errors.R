@@ -107,7 +107,6 @@ vq_note_python_warning <- function(category, name, message, filename, lineno) {
 # `value`, once the Python warnings of the call that made it are given.
 vq_done <- function(value) {
   force(value)  # the call itself: its warnings are noted while it runs
-  vq_forget_methods()
   if (length(.vq$python_warnings)) vq_flush_warnings()
   value
 }

@@ -3,9 +3,11 @@
 # classes of a Python object in R are its type's MRO).  Both are reached
 # through the converter units' tables (R/units.R): the R-to-Python table's
 # entry ".vq_py" is how the native conversion consults vq_py() for every
-# classed value it meets, and the handle wrapper (vq_wrap_handle()) consults
-# vq_to_r() before the Python-to-R table.  The package's own conversions of
-# a class are the default methods: a user's method comes first.
+# classed value it meets, and the Python-to-R table's entry ".vq_to_r" how
+# it calls a user's vq_to_r() method for an object it meets (the native
+# library looks up, once per type and call, whether the type has one:
+# src/py_to_r/user_methods.cpp).  The package's own conversions of a class
+# are the default methods: a user's method comes first.
 
 #' The Python object for an R value, and user conversions to Python
 #'
@@ -67,11 +69,18 @@ vq_py_default <- function(x) {
 # the first of its classes with an S4 method, else the first of its S3
 # classes with an S3 method; NULL when there is none, for the package's own
 # objects, and for the classes whose method is running (whose R result is
-# being converted).  Looked up once per class vector in a call.
+# being converted).  Looked up once per class vector in a call of the R
+# interface (the look-ups are kept with the library's number of the call),
+# so a method defined between two calls applies to the second.
 vq_py_method_class <- function(x) {
   if (!is.object(x) || inherits(x, "Vantorq_Object")) return(NULL)
+  call <- .Call(C_vq_call_number)
+  if (!identical(call, .vq$py_methods_call)) {
+    .vq$py_methods <- list()
+    .vq$py_methods_call <- call
+  }
   key <- paste(class(x), collapse = "\r")
-  found <- .vq$py_methods[[key]]
+  found <- if (call > 0) .vq$py_methods[[key]]
   if (is.null(found)) {
     found <- ""
     if (isS4(x)) {
@@ -86,7 +95,7 @@ vq_py_method_class <- function(x) {
         break
       }
     }
-    .vq$py_methods[[key]] <- found
+    if (call > 0) .vq$py_methods[[key]] <- found
   }
   if (!nzchar(found) || found %in% .vq$py_dispatching) NULL else found
 }
@@ -118,7 +127,17 @@ vq_py_user <- function(x) {
 #' gets the default conversion through `NextMethod()`.  Methods are
 #' consulted only for objects of types other than None, bool, int, float,
 #' str, bytes, list, tuple and dict, which the package converts itself,
-#' and they come before the package's own conversion of that type.
+#' and they come before the package's own conversion of that type (numpy
+#' arrays, pandas frames and the like included).  What a conversion makes
+#' on its way (the columns of a pandas frame, the elements of a numpy
+#' array, dict keys) is not looked up.
+#'
+#' Such a method is found where it is defined in the global environment
+#' or registered (`S3method(vq_to_r, <class>)` in a package's NAMESPACE,
+#' or [registerS3method()]); whether a type has one is looked up once per
+#' type in each call, so a method defined between two calls applies to
+#' the second.  Calls whose values hold only the built-in types above look
+#' up nothing.
 #'
 #' @param x A [Vantorq_Object]; any other value is returned unchanged.
 #' @param ... Passed on to methods.
@@ -141,30 +160,17 @@ vq_to_r <- function(x, ..., simplify = TRUE) UseMethod("vq_to_r")
 #' @export
 vq_to_r.default <- function(x, ..., simplify = TRUE) {
   if (!inherits(x, "Vantorq_Object")) return(x)
-  # The object itself is not dispatched on again while it converts.
-  .vq$to_r_default <- TRUE
-  on.exit(.vq$to_r_default <- FALSE)
+  # The library converts x without consulting its class's method again
+  # (this is the conversion NextMethod() reaches); what x holds is
+  # consulted as usual.
   value <- .Call(C_vq_obj_to_r, vq_id(x), simplify)
   vq_result(value, simplify)
 }
 
-# The user's vq_to_r() method for a Python object of the classes (its MRO's
-# qualified names), or NULL.  Looked up once per type in a call.
-vq_to_r_method <- function(classes) {
-  key <- paste(classes, collapse = "\r")
-  found <- .vq$to_r_methods[[key]]
-  if (is.null(found)) {
-    found <- FALSE
-    for (c in classes) {
-      if (vq_has_s3_method("vq_to_r", c)) {
-        found <- TRUE
-        break
-      }
-    }
-    .vq$to_r_methods[[key]] <- found
-  }
-  if (isFALSE(found)) NULL else found
-}
+# The entry ".vq_to_r" of the Python-to-R table: the native conversion
+# calls it with the object standing for a Python object whose type has a
+# user's vq_to_r() method.
+vq_to_r_user <- function(x, simplify = TRUE) vq_to_r(x, simplify = simplify)
 
 # Whether an S3 method generic.class is defined where UseMethod() finds
 # it: registered (S3method() of a package, registerS3method()) or a
@@ -182,8 +188,3 @@ vq_has_s3_method <- function(generic, class) {
     exists(name, envir = globalenv(), mode = "function")
 }
 
-# Forgets the method look-ups of the call that ended.
-vq_forget_methods <- function() {
-  if (length(.vq$py_methods)) .vq$py_methods <- list()
-  if (length(.vq$to_r_methods)) .vq$to_r_methods <- list()
-}

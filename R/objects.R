@@ -13,19 +13,11 @@
 
 # Builds the R object for a handle (class "PythonObject") made by the library.
 # Python objects of a type in py_to_r_types (dates, date-times) are converted
-# instead, unless the caller asked for objects (convert = FALSE).
+# instead, unless the caller asked for objects (convert = FALSE).  (A user's
+# vq_to_r() method for the type came first: the library calls it.)
 vq_wrap_handle <- function(handle, convert = TRUE, classes = NULL) {
   id <- handle$id
   if (isTRUE(convert)) {
-    # A user's vq_to_r() method for the type comes first (R/methods.R),
-    # except for the object that vq_to_r()'s default conversion converts.
-    if (!is.null(classes)) {
-      if (isTRUE(.vq$to_r_default)) {
-        .vq$to_r_default <- FALSE
-      } else if (!is.null(vq_to_r_method(classes))) {
-        return(vq_to_r(vq_wrap_handle(handle, FALSE, classes)))
-      }
-    }
     conv <- py_to_r_types[[handle$type]]
     if (!is.null(conv)) {
       value <- tryCatch(conv(vq_entry_ref(id)), error = function(e) NULL)

@@ -19,13 +19,12 @@
 # warnings when it ends (R/errors.R).
 .vq$python_warnings <- list()
 
-# Users' conversion methods (R/methods.R): the look-ups of the running
-# call, the classes whose vq_py() method runs, and whether vq_to_r()'s
-# default conversion runs.
+# Users' vq_py() methods (R/methods.R): the look-ups of the running call
+# (and its number), and the classes whose method runs.  (The native library
+# looks up the vq_to_r() methods.)
 .vq$py_methods <- list()
-.vq$to_r_methods <- list()
+.vq$py_methods_call <- 0
 .vq$py_dispatching <- character(0)
-.vq$to_r_default <- FALSE
 
 # Conversion options of the R side (R/options.R).
 .vq$numpy_default <- TRUE   # matrices, arrays and data frames go to numpy and pandas

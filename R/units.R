@@ -15,7 +15,9 @@
 #                          giving the R value; `ref` stands for the Python
 #                          object (vq_entry_ref()).  Applied for the R
 #                          interface when a Python object would otherwise
-#                          stay one (vq_wrap_handle()).
+#                          stay one (vq_wrap_handle()).  Its entry
+#                          ".vq_to_r" is how the native library calls users'
+#                          vq_to_r() methods (R/methods.R).
 #
 # Units written in C++ (numpy, pandas, scipy.sparse, ... in the native
 # library) have their own table in each conversion direction; a unit here
@@ -126,7 +128,11 @@ vq_register_unit("Matrix", python = "vantorq.r_interface", to_py = list(Matrix =
 # Complex vectors, for the R interface only (the native library asks for
 # this entry only within the R interface's conversion scope).
 vq_register_unit("complex", python = "vantorq.r_interface", to_py = list(complex = hook_complex))
-# Users' vq_py() methods (R/methods.R): the native conversion asks this
+# Users' methods (R/methods.R).  vq_py(): the native conversion asks this
 # entry for every classed value of an R-interface call before the entries
 # of its classes, so a user's method comes before the package's own.
-vq_register_unit("user_methods", to_py = list(.vq_py = vq_py_user))
+# vq_to_r(): the native conversion calls this entry for an object whose
+# type has a user's method, before any conversion of its own; without the
+# entry, no method is looked up.
+vq_register_unit("user_methods", to_py = list(.vq_py = vq_py_user),
+                 to_r = list(.vq_to_r = vq_to_r_user))

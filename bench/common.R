@@ -4,7 +4,9 @@
 # Each bridge file (vantorq.R, peer.R) defines bridge_setup() and a list
 # WORKLOADS: for each workload name, `variants` (named quoted expressions
 # that do the same work; the fastest one is reported) and optionally
-# `extras` (related expressions reported only as notes).
+# `extras` (related expressions reported only as notes; an extra may be
+# list(expr = , setup = ), `setup` a function run before it is measured
+# that returns the function undoing what it did).
 
 WORKLOAD_NAMES <- c(
   "call_overhead", "call_1arg_scalar", "eval_overhead", "run_overhead",
@@ -22,7 +24,9 @@ WORKLOAD_NAMES <- c(
   "df_str_to_pandas_1e5x10", "pandas_str_to_df_1e5x10",
   "df_classes_to_pandas_1e6", "pandas_classes_to_df_1e6",
   "factor_to_categorical_1e6", "categorical_to_factor_1e6",
-  "iterate_generator_1e5", "r_callback_loop_1e5"
+  "iterate_generator_1e5", "r_callback_loop_1e5",
+  # the look-up of users' vq_to_r() methods when there are none
+  "class_lookup_no_methods"
 )
 
 # Largest Vantorq/peer ratio of the median times that meets the target.
@@ -34,7 +38,7 @@ FLOOR_TARGET <- c(call_overhead = 2, call_1arg_scalar = 2, eval_overhead = 2, ru
 PEER_TARGETS <- c(call_overhead = 0.1, call_1arg_scalar = 0.1, eval_overhead = 0.2,
                   chr_vec_to_py_1e5 = 1, chr_utf8_na_to_py_1e5 = 1, chr_vec_to_py_list_hint_1e5 = 1)
 # Rows that are not workloads of their own but show a related path.
-INFORMATIONAL <- c("dbl_vec_to_py_list_1e6", "dbl_vec_numpy_roundtrip_1e6")
+INFORMATIONAL <- c("dbl_vec_to_py_list_1e6", "dbl_vec_numpy_roundtrip_1e6", "class_lookup_no_methods")
 target_ratio <- function(name) {
   if (name %in% INFORMATIONAL) NA_real_
   else if (name %in% names(PEER_TARGETS)) PEER_TARGETS[[name]]
@@ -83,9 +87,15 @@ run_workload <- function(name) {
       if (is.null(best) || r$median < best$median) best <- r
     }
     extras <- lapply(names(w$extras), function(v) {
-      r <- measure(w$extras[[v]])
+      e <- w$extras[[v]]
+      if (is.list(e)) {
+        undo <- e$setup()
+        on.exit(undo())
+        e <- e$expr
+      }
+      r <- measure(e)
       r$variant <- v
-      r$expr <- expr_text(w$extras[[v]])
+      r$expr <- expr_text(e)
       r
     })
     c(best, list(name = name, extras = extras))

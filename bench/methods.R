@@ -8,7 +8,7 @@ vq_connect(python = Sys.getenv("VANTORQ_PYTHON", "/usr/bin/python3"))
 ns <- asNamespace("Vantorq")
 min_time <- as.numeric(Sys.getenv("VQ_BENCH_MIN_TIME", "0.5"))
 
-vq_run("class BenchPlain:\n    pass")
+vq_run("class BenchPlain:\n    pass\nimport numpy as np\nbench_arr = np.arange(10.0)")
 held <- vq_eval("BenchPlain()", convert = FALSE)
 dates <- rep(list(as.Date("2024-01-01")), 100)
 workloads <- list(
@@ -18,6 +18,8 @@ workloads <- list(
   # per type per call.
   object_result = quote(vq_eval("BenchPlain()")),
   object_list_result_100 = quote(vq_eval("[BenchPlain() for _ in range(100)]")),
+  # A result the library converts natively: one look-up too.
+  numpy_result = quote(vq_get("bench_arr")),
   # Classed R arguments: one vq_py() look-up per classed value.
   date_args_100 = quote(vq_call("len", dates)),
   factor_arg = quote(vq_call("len", factor(c("a", "b"))))
@@ -27,16 +29,18 @@ measure <- function(expr) {
   m <- bench::mark(eval(expr), min_time = min_time, check = FALSE, filter_gc = FALSE)
   as.numeric(m$median) * 1e6
 }
-# The look-ups answered at once ("no method", as a cache hit gives).
+# The look-ups answered at once: vq_py()'s as a cache hit answers "no
+# method", vq_to_r()'s left out (the native library looks up nothing
+# without the entry ".vq_to_r" of the units' table py_to_r_types).
 without_lookups <- function(expr) {
-  saved <- list(py = get("vq_py_method_class", ns), r = get("vq_to_r_method", ns))
-  for (n in c("vq_py_method_class", "vq_to_r_method")) unlockBinding(n, ns)
+  saved <- list(py = get("vq_py_method_class", ns), types = get("py_to_r_types", ns))
+  unlockBinding("vq_py_method_class", ns)
   assign("vq_py_method_class", function(x) NULL, envir = ns)
-  assign("vq_to_r_method", function(classes) NULL, envir = ns)
+  ns$vq_set_table("py_to_r_types", saved$types[names(saved$types) != ".vq_to_r"])
   on.exit({
     assign("vq_py_method_class", saved$py, envir = ns)
-    assign("vq_to_r_method", saved$r, envir = ns)
-    for (n in c("vq_py_method_class", "vq_to_r_method")) lockBinding(n, ns)
+    lockBinding("vq_py_method_class", ns)
+    ns$vq_set_table("py_to_r_types", saved$types)
   })
   measure(expr)
 }

@@ -74,7 +74,8 @@ WORKLOADS <- list(
   iterate_generator_1e5 = list(variants = list(
     `iterate(gen, f)` = quote(iterate(py_eval("gen(100000)"), rf)))),
   r_callback_loop_1e5 = list(variants = list(
-    `loop_call(f, 1e5) (f converted by the peer)` = quote(loop_call(rf, 100000L))))
+    `loop_call(f, 1e5) (f converted by the peer)` = quote(loop_call(rf, 100000L)))),
+  class_lookup_no_methods = list(variants = list(`py$small_arr` = quote(py$small_arr)))
 )
 
 # The per-size rows (bench/sizes.R).

@@ -23,6 +23,9 @@ sl = ["s%06d" % v for v in _rng.integers(0, 1_000_000, 100_000)]
 # a C-ordered float64 matrix, as numpy makes them by default
 a = _rng.random((1000, 1000))
 
+# a small float64 vector: a call's fixed costs dominate its conversion
+small_arr = np.arange(10.0)
+
 # a float64 vector held in __main__ (Python may write to it: a bridge must
 # copy it), and one over immutable memory (a bridge may share it)
 v = _rng.random(1_000_000)

@@ -70,7 +70,19 @@ WORKLOADS <- list(
   iterate_generator_1e5 = list(variants = list(
     `vq_iterate(gen, f)` = quote(vq_iterate(vq_eval("gen(100000)", convert = FALSE), rf)))),
   r_callback_loop_1e5 = list(variants = list(
-    `vq_call(loop_call, f, 1e5)` = quote(vq_call(loop_call, rf, 100000L))))
+    `vq_call(loop_call, f, 1e5)` = quote(vq_call(loop_call, rf, 100000L)))),
+  # A result the library converts natively (a numpy array of 10 doubles)
+  # while no vq_to_r() method is defined: the per-type look-up of one, and
+  # the same call without it (the path before users' methods applied to
+  # such results).
+  class_lookup_no_methods = list(
+    variants = list(`vq_get (no vq_to_r() methods)` = quote(vq_get("small_arr"))),
+    extras = list(`vq_get without the look-up (no entry ".vq_to_r" in the units' table)` =
+                    list(expr = quote(vq_get("small_arr")), setup = function() {
+                      types <- Vantorq:::py_to_r_types
+                      Vantorq:::vq_set_table("py_to_r_types", types[names(types) != ".vq_to_r"])
+                      function() Vantorq:::vq_set_table("py_to_r_types", types)
+                    })))
 )
 
 # The per-size rows (bench/sizes.R).

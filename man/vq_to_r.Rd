@@ -38,7 +38,17 @@ values), unless the caller asked for objects (\code{convert = FALSE}); it
 gets the default conversion through \code{NextMethod()}.  Methods are
 consulted only for objects of types other than None, bool, int, float,
 str, bytes, list, tuple and dict, which the package converts itself,
-and they come before the package's own conversion of that type.
+and they come before the package's own conversion of that type (numpy
+arrays, pandas frames and the like included).  What a conversion makes
+on its way (the columns of a pandas frame, the elements of a numpy
+array, dict keys) is not looked up.
+
+Such a method is found where it is defined in the global environment
+or registered (\verb{S3method(vq_to_r, <class>)} in a package's NAMESPACE,
+or \code{\link[=registerS3method]{registerS3method()}}); whether a type has one is looked up once per
+type in each call, so a method defined between two calls applies to
+the second.  Calls whose values hold only the built-in types above look
+up nothing.
 }
 \examples{
 \dontshow{if (vq_module_available("sys")) (if (getRversion() >= "3.4") withAutoprint else force)(\{ # examplesIf}

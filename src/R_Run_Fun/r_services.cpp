@@ -140,13 +140,18 @@ SEXP package_namespace() {
 
 namespace vq {
 
+SEXP package_value(SEXP symbol) {
+  SEXP ns = package_namespace();
+  SEXP value = Rf_findVarInFrame3(ns, symbol, TRUE);
+  if (TYPEOF(value) != PROMSXP) return value;
+  // A forced promise (the lazy-loaded values) holds its value.
+  return PRVALUE(value) != R_UnboundValue ? PRVALUE(value) : safe[Rf_eval](value, ns);
+}
+
 SEXP find_hook(const char* list_name, const char* name) {
   // As with R's [[ ]], an empty name matches no element.
   if (!name || !*name) return R_NilValue;
-  SEXP ns = package_namespace();
-  SEXP list = Rf_findVarInFrame3(ns, safe[Rf_install](list_name), TRUE);
-  if (list == R_UnboundValue) return R_NilValue;
-  if (TYPEOF(list) == PROMSXP) list = safe[Rf_eval](list, ns);
+  SEXP list = package_value(safe[Rf_install](list_name));
   if (TYPEOF(list) != VECSXP) return R_NilValue;
   SEXP names = Rf_getAttrib(list, R_NamesSymbol);
   if (TYPEOF(names) != STRSXP) return R_NilValue;
@@ -164,6 +169,17 @@ SEXP package_function(const char* name) {
   if (TYPEOF(f) == PROMSXP) f = safe[Rf_eval](f, ns);
   if (!Rf_isFunction(f)) stop("the package's R function '%s' could not be found", name);
   return f;
+}
+
+SEXP package_s3_methods() {
+  // The namespace keeps its table for as long as it is loaded.
+  static SEXP table = nullptr;
+  if (!table) {
+    SEXP value = package_value(safe[Rf_install](".__S3MethodsTable__."));
+    if (TYPEOF(value) != ENVSXP) return R_NilValue;
+    table = value;
+  }
+  return table;
 }
 
 bool is_error_record(SEXP x) { return TYPEOF(x) == VECSXP && Rf_inherits(x, "ERROR_MESSAGE"); }

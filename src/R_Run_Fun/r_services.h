@@ -48,6 +48,13 @@ SEXP find_hook(const char* list_name, const char* name);
 // The package's R function `name`, found in its namespace (an R error when
 // it is missing).
 SEXP package_function(const char* name);
+// The value bound to `symbol` in the package's namespace (a promise
+// forced), or R_UnboundValue.
+SEXP package_value(SEXP symbol);
+// The package's table of registered S3 methods of its generics (where
+// S3method() and registerS3method() put a method of vq_to_r(), say); R
+// NULL when it has none.
+SEXP package_s3_methods();
 // Whether `x` is an error record.
 bool is_error_record(SEXP x);
 }  // namespace vq

@@ -46,6 +46,7 @@
   X(matrix_list)                      \
   X(new_array)                        \
   X(new_data_frame)                   \
+  X(data_frame_to_r_with_classes)     \
   X(new_tree)                         \
   X(simple_triplet_matrix_from_dict)  \
   X(numpy_array)                      \
@@ -62,6 +63,7 @@
   X(pandas_data_frame_to_arrays)      \
   X(pandas_frame_from_columns)        \
   X(pandas_frame_of_own_arrays)       \
+  X(pandas_nullable_column)           \
   X(pandas_vector_to_r)               \
   X(nltk_tree_to_dict)
 // clang-format on

@@ -47,6 +47,12 @@ class conversion_scope {
   bool convert() const { return convert_; }
   const interface_settings& settings() const { return settings_; }
 
+  // The number of the outermost R-interface call now running: it grows by
+  // one each time a scope opens while none is alive (hidden ones count as
+  // alive, so the calls that R code run by a conversion makes belong to
+  // the call that converts).  What is cached for one call is kept with it.
+  static unsigned long call_number();
+
  private:
   interface_settings settings_;
   bool convert_;

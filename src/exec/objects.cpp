@@ -415,6 +415,8 @@ SEXP vq_obj_to_r(SEXP id, SEXP simplify) {
   int f_simplify = vq::flag_arg(simplify, "simplify");
   auto scope = vq::user_call::wrapping_handles();
   vq::py_ref obj = registered(id);
+  // vq_to_r()'s default method: the object's own class was dispatched on.
+  vq::default_conversion own(obj.get());
   return py_to_r(obj.get(), f_simplify, 1);
   VQ_END
 }

@@ -4,7 +4,10 @@
 // categoricals as factors).  It is a dict with the entries
 //   "data"        the values (a typed list, or anything convertible),
 //   "attributes"  a dict from attribute name to value, set in its order,
-//   "warning"     optional: a text given to R as a warning.
+//   "warning"     optional: a text given to R as a warning;
+//   "list"        optional: true when "data" is a list that stays an R
+//                 list, each element converted by itself (never simplified
+//                 to an atomic vector: a data frame's list column).
 #include <string>
 
 #include "../binding/py_error.h"
@@ -25,7 +28,10 @@ SEXP classed_to_r(PyObject* obj) {
   PyObject* data = PyDict_GetItemString(obj, "data");
   if (!data) stop("a Vantorq.classed value has no 'data'");
   protect_scope protect;
-  SEXP out = convert_element(data, 1);
+  PyObject* as_list = PyDict_GetItemString(obj, "list");
+  SEXP out = as_list == R_PyTRUE && is_exact_list(data)
+                 ? py_list_to_r_list(data, 1)
+                 : convert_element(data, 1);
   if (out == R_NilValue) return out;
   protect(out);
   if (MAYBE_REFERENCED(out)) out = protect(safe[Rf_shallow_duplicate](out));

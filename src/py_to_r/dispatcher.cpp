@@ -56,7 +56,6 @@ SEXP scalar_to_r(PyObject* obj) {
   if (vq::p2r::bytes_view(obj, &v)) return scalar_text(v, CE_NATIVE);
   vq::py_ref keep;
   if (vq::p2r::unicode_view(obj, &v, &keep)) return scalar_text(v, CE_UTF8);
-  if (vq::p2r::is_exact_complex(obj)) return vq::p2r::complex_scalar(obj);
   return nullptr;
 }
 
@@ -83,11 +82,19 @@ SEXP py_to_r(PyObject* obj, int simplify, int convert) {
 SEXP py_to_r_inner(PyObject* obj, int simplify) {
   require_object(obj, "py_to_r_inner");
   if (SEXP scalar = scalar_to_r(obj)) return scalar;
+  // A user's vq_to_r() method comes before the package's conversions.
+  if (SEXP value = vq::p2r::user_method_value(obj, simplify)) return value;
+  if (vq::p2r::is_exact_complex(obj)) return vq::p2r::complex_scalar(obj);
   if (vq::is_error_object(obj)) return py_error_to_r_error(obj);
   if (vq::p2r::bytes_as_raw() && vq::p2r::is_bytes_like(obj)) return vq::p2r::bytes_to_raw(obj);
+  // What a unit converts on its way (a helper's data, a frame's columns)
+  // is not the user's value: only the elements of lists, tuples and dicts
+  // are.
+  vq::p2r::unit_conversion unit;
   if (vq::p2r::is_classed(obj)) return vq::p2r::classed_to_r(obj);
   simplify = simplify != 0;
   const int code = py_get_container_type(obj);
+  if (code == CONTAINER_LIST || code == CONTAINER_TUPLE || code == CONTAINER_DICT) unit.release();
   switch (code) {
 #define VQ_P2R_CASE(container, unit, converter) \
   case container:                               \
@@ -127,6 +134,7 @@ SEXP py_to_r__(PyObject* obj, int simplify, int convert) {
   if (convert) {
     if (vq::is_bool(obj)) return logical_scalar(obj);
     if (SEXP scalar = scalar_to_r(obj)) return scalar;
+    if (vq::p2r::is_exact_complex(obj)) return vq::p2r::complex_scalar(obj);
     if (vq::is_exact_tuple(obj)) {
       if (!simplify) return py_tuple_to_r_list(obj, 0);
       int t = PyTuple_AllSameType(obj);

@@ -10,4 +10,5 @@ VQ_ENTRY(vq_set_zero_copy, 1)
 VQ_ENTRY(vq_shared_state, 1)
 VQ_ENTRY(vq_shared_arrays_alive, 0)
 VQ_ENTRY(vq_shared_bytes, 0)
+VQ_ENTRY(vq_user_method_lookups, 0)
 #endif

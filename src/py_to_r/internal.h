@@ -11,6 +11,7 @@
 #include "../binding/py_types.h"
 
 namespace vq {
+class conversion_scope;
 namespace p2r {
 
 // An attribute name made once per interpreter and kept (a Python string
@@ -136,6 +137,27 @@ SEXP bytes_to_raw(PyObject* obj);
 // The helper namespace's R values with attributes (classed.cpp).
 bool is_classed(PyObject* obj);
 SEXP classed_to_r(PyObject* obj);
+
+// Users' vq_to_r() methods (user_methods.cpp).  user_method_value gives
+// the R value the user's method for obj's type makes, or null when no
+// method applies (outside the R interface, under convert = FALSE, for the
+// built-in types, within a unit's converter, or when none is defined).
+SEXP user_method_value(PyObject* obj, int simplify);
+// While alive, what converts on the way consults no user method (what a
+// unit's converter converts for its own work, dict keys), until release():
+// the elements of lists, tuples and dicts are the user's values again.
+// Values converted by calls that R code makes meanwhile are not affected.
+class unit_conversion {
+ public:
+  unit_conversion();
+  ~unit_conversion();
+  unit_conversion(const unit_conversion&) = delete;
+  unit_conversion& operator=(const unit_conversion&) = delete;
+  void release();
+
+ private:
+  const conversion_scope* saved_;
+};
 
 // Counts the nesting of container conversions: past a fixed depth, and
 // when R's C stack runs short, the conversion ends in an R error instead of

@@ -168,7 +168,11 @@ SEXP py_matrix_to_r_matrix(PyObject* obj) {
 
 SEXP py_data_frame_to_r_data_frame(PyObject* obj) {
   if (null_object(obj, "py_data_frame_to_r_data_frame is NULL!\n")) return R_NilValue;
-  vq::py_ref dict = to_r_dict(obj);
+  // For the R interface a frame it made from an R data frame gets back
+  // the R classes of its columns (factors, dates, date-times, lists).
+  vq::py_ref dict = vq::for_interface()
+                        ? helper_dict(vq::helper::data_frame_to_r_with_classes, obj)
+                        : to_r_dict(obj);
   return data_frame_from_list(dict_to_r_list(dict, 1));
 }
 

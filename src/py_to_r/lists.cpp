@@ -99,6 +99,8 @@ SEXP dict_key_names(PyObject* keys) {
     });
     return names;
   }
+  // Keys become names: users' methods are for values.
+  unit_conversion names;
   return items_to_r_list(size, 0, [keys](Py_ssize_t i) { return PyList_GetItem(keys, i); });
 }
 

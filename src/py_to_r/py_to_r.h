@@ -90,6 +90,20 @@ class sole_result {
 }  // namespace vq
 
 namespace vq {
+// While alive, the conversion of `obj` itself consults no user vq_to_r()
+// method: it is the default conversion that such a method reaches through
+// NextMethod().  What obj holds is looked up as usual.
+class default_conversion {
+ public:
+  explicit default_conversion(PyObject* obj);
+  ~default_conversion();
+  default_conversion(const default_conversion&) = delete;
+  default_conversion& operator=(const default_conversion&) = delete;
+
+ private:
+  PyObject* saved_;
+};
+
 // The dgCMatrix for the scipy matrix `obj` (a CSC or CSR matrix in
 // canonical form: indices sorted, no duplicates; with real, integer or bool
 // data), built as a copy of `proto` (an empty dgCMatrix) with its slots

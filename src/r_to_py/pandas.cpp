@@ -2,6 +2,7 @@
 #include "converters.h"
 #include "pandas.h"
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_set>
@@ -15,6 +16,7 @@
 #include "../core/r_util.h"
 #include "../vocabulary/codes.h"
 #include "../vocabulary/fast_paths.h"
+#include "../vocabulary/hints.h"
 #include "../vocabulary/options.h"
 #include "elements.h"
 #include "helpers.h"
@@ -50,14 +52,6 @@ bool plain_factor(SEXP x) {
   }
   return TYPEOF(levels) == STRSXP && TYPEOF(klass) == STRSXP && XLENGTH(klass) == 1 &&
          std::strcmp(CHAR(STRING_ELT(klass, 0)), "factor") == 0;
-}
-
-bool has_na_int(SEXP x) {
-  const R_xlen_t n = XLENGTH(x);
-  const int* p = static_cast<const int*>(DATAPTR_OR_NULL(x));
-  for (R_xlen_t i = 0; i < n; ++i)
-    if ((p ? p[i] : INTEGER_ELT(x, i)) == NA_INTEGER) return true;
-  return false;
 }
 
 // A numpy object array of n slots filled by `item(i)` (new references;
@@ -113,19 +107,38 @@ py_ref factor_column(const vq::numpy_calls* np, SEXP x, vq::r2p::string_memo& me
   });
 }
 
-// A new float64 array holding a copy of the double vector x (the frame
-// owns it: pandas can keep it without a copy of its own); null with the
-// exception pending when numpy refused.
-py_ref double_copy(const vq::numpy_calls* np, SEXP x) {
-  const Py_ssize_t n = static_cast<Py_ssize_t>(XLENGTH(x));
-  py_ref arr(vq::numpy_empty_f(np, 1, &n, np->float64));
+// A new array of `dtype` holding a copy of the n elements of `width`
+// bytes at src (the frame owns it: pandas can keep it without a copy of
+// its own); null with the exception pending when numpy refused.
+py_ref memory_copy(const vq::numpy_calls* np, const void* src, R_xlen_t count, size_t width,
+                   PyObject* dtype) {
+  const Py_ssize_t n = static_cast<Py_ssize_t>(count);
+  py_ref arr(vq::numpy_empty_f(np, 1, &n, dtype));
   if (!arr) return arr;
   Py_buffer view;
   if (PyObject_GetBuffer(arr.get(), &view, PyBUF_F_CONTIGUOUS | PyBUF_WRITABLE) != 0)
     return py_ref();
-  std::memcpy(view.buf, REAL_RO(x), sizeof(double) * static_cast<size_t>(n));
+  std::memcpy(view.buf, src, width * static_cast<size_t>(n));
   PyBuffer_Release(&view);
   return arr;
+}
+
+// An integer or logical column: R's int32 values copied into a new int32
+// array (a view of the R vector would leave the frame's column
+// read-only), which is the column (an integer one without NA) or becomes
+// pandas' Int32 or boolean (__R__.pandas_nullable_column).  A logical
+// column without NA is numpy's bool.
+py_ref int32_column(const vq::numpy_calls* np, SEXP x) {
+  const bool logical = TYPEOF(x) == LGLSXP;
+  const R_xlen_t n = XLENGTH(x);
+  const int* p = logical ? vq::safe[LOGICAL_RO](x) : vq::safe[INTEGER_RO](x);
+  const bool na = std::find(p, p + n, NA_INTEGER) != p + n;
+  if (logical && !na) return py_ref(vq::r_to_numpy_fast(x, CONTAINER_NUMPY_VECTOR));
+  py_ref arr = memory_copy(np, p, n, sizeof(int), np->int32);
+  if (!arr) vq::throw_python_error();
+  if (!na) return arr;
+  return vq::call_helper(vq::helper::pandas_nullable_column, std::move(arr),
+                         py_ref(PyBool_FromLong(logical)));
 }
 
 // Column x as a new numpy array of its own, or null when it takes the
@@ -134,25 +147,54 @@ py_ref fast_column(const vq::numpy_calls* np, SEXP x, vq::r2p::string_memo& memo
   if (plain_factor(x)) return factor_column(np, x, memo);
   if (ATTRIB(x) != R_NilValue) return py_ref();
   switch (TYPEOF(x)) {
-    case STRSXP:
+    case STRSXP: {
+      // A column of NA only takes the general route, which notes that it
+      // is a character column (pandas holds it as an object column of
+      // None).
+      const R_xlen_t n = XLENGTH(x);
+      R_xlen_t i = 0;
+      while (i < n && STRING_ELT(x, i) == NA_STRING) ++i;
+      if (i == n) return py_ref();
       return string_column(np, x, memo);
+    }
     case INTSXP:
-      // With NA the column becomes a nullable integer array: general route.
-      if (has_na_int(x)) return py_ref();
-      return py_ref(vq::r_to_numpy_fast(x, CONTAINER_NUMPY_VECTOR));
+    case LGLSXP:
+      return int32_column(np, x);
     case REALSXP: {
       // (A view of the R vector would leave the frame's column read-only.)
       if (ALTREP(x) && !DATAPTR_OR_NULL(x))
         return py_ref(vq::r_to_numpy_fast(x, CONTAINER_NUMPY_VECTOR));
-      py_ref arr = double_copy(np, x);
+      py_ref arr = memory_copy(np, REAL_RO(x), XLENGTH(x), sizeof(double), np->float64);
       if (!arr) vq::throw_python_error();
       return arr;
     }
-    case LGLSXP:  // null for a logical column with NA
-      return py_ref(vq::r_to_numpy_fast(x, CONTAINER_NUMPY_VECTOR));
     default:
       return py_ref();
   }
+}
+
+// x, or for a frame of one row a copy whose atomic columns without type
+// hints have the hint "tlist": the helper frame holds the value of such a
+// column by itself, and pandas could not tell its type (an integer NA
+// would be an object column's None).
+SEXP typed_one_row(SEXP x) {
+  if (TYPEOF(x) != VECSXP) return x;
+  const R_xlen_t ncol = XLENGTH(x);
+  SEXP out = x;
+  SEXP comment = vq::safe[Rf_install]("comment");
+  vq::protect_scope protect;
+  for (R_xlen_t k = 0; k < ncol; ++k) {
+    SEXP col = VECTOR_ELT(x, k);
+    const int t = TYPEOF(col);
+    if ((t != LGLSXP && t != INTSXP && t != REALSXP && t != STRSXP && t != CPLXSXP) ||
+        XLENGTH(col) != 1 || Rf_getAttrib(col, comment) != R_NilValue)
+      continue;
+    if (out == x) out = protect(vq::safe[Rf_shallow_duplicate](x));
+    SEXP typed = protect(vq::safe[Rf_shallow_duplicate](col));
+    add_typehint(typed, "tlist");
+    SET_VECTOR_ELT(out, k, typed);
+  }
+  return out;
 }
 
 }  // namespace
@@ -252,7 +294,9 @@ extern "C" {
 
 PyObject* r_to_py_pandas_data_frame(SEXP x) {
   if (PyObject* fast = vq::r_to_pandas_frame_fast(x)) return fast;
-  py_ref frame = vq::r2p::call_method(py_ref(r_to_py_data_frame(x)), "to_pandas");
+  vq::protect_scope protect;
+  py_ref frame = vq::r2p::call_method(py_ref(r_to_py_data_frame(protect(typed_one_row(x)))),
+                                      "to_pandas");
   if (frame.get() == R_PyNone)
     vq::stop("counldn't find 'pandas' please make sure 'pandas' is installed!");
   return frame.release();

@@ -11,6 +11,7 @@
 #include "../binding/api_table.h"
 #include "../binding/py_error.h"
 #include "../binding/refs.h"
+#include "../core/conversion_scope.h"
 #include "../core/errors.h"
 #include "../core/r_util.h"
 #include "../vocabulary/codes.h"
@@ -166,26 +167,92 @@ SEXP unique_column_keys(SEXP names) {
   Rf_unprotect(1);
   return keys;
 }
+// The strings of a character vector as a new Python list (NA: None).
+py_ref str_list(SEXP x) {
+  const R_xlen_t n = Rf_xlength(x);
+  py_ref list = vq::r2p::new_list(n);
+  for (R_xlen_t i = 0; i < n; ++i) {
+    PyObject* s = vq::r2p::string_of(STRING_ELT(x, i), true);
+    if (!s) vq::r2p::element_failed("r_to_py_data_frame (classes)", i);
+    PyList_SetItem(list.get(), static_cast<Py_ssize_t>(i), s);
+  }
+  return list;
+}
+
+void set_item(PyObject* dict, const char* key, py_ref value) {
+  if (PyDict_SetItemString(dict, key, value.get()) != 0) vq::throw_python_error();
+}
+
+// What a helper frame cannot hold of data frame x's columns, keyed by
+// column key: {"class": [...], "levels": [...]} for a factor, {"class":
+// [...]} for a Date, {"class": [...], "tzone": [...] or None} for a
+// POSIXct, {"class": None} for a list column.  Null when no column needs
+// it.
+py_ref column_classes(SEXP x, SEXP keys) {
+  const R_xlen_t n = Rf_xlength(x);
+  if (TYPEOF(keys) != STRSXP || Rf_xlength(keys) != n) return py_ref();
+  py_ref kept;
+  for (R_xlen_t k = 0; k < n; ++k) {
+    SEXP col = VECTOR_ELT(x, k);
+    const bool list_column = TYPEOF(col) == VECSXP && !OBJECT(col);
+    if (!list_column && !Rf_isFactor(col) && !Rf_inherits(col, "Date") &&
+        !Rf_inherits(col, "POSIXct"))
+      continue;
+    py_ref entry(PyDict_New());
+    if (!entry) vq::throw_python_error();
+    if (list_column) {
+      set_item(entry.get(), "class", py_ref(vq::r2p::new_none()));
+    } else {
+      set_item(entry.get(), "class", str_list(Rf_getAttrib(col, R_ClassSymbol)));
+      if (Rf_isFactor(col)) {
+        SEXP levels = Rf_getAttrib(col, R_LevelsSymbol);
+        if (TYPEOF(levels) != STRSXP) continue;
+        set_item(entry.get(), "levels", str_list(levels));
+      } else if (Rf_inherits(col, "POSIXct")) {
+        SEXP tz = Rf_getAttrib(col, vq::safe[Rf_install]("tzone"));
+        set_item(entry.get(), "tzone",
+                 TYPEOF(tz) == STRSXP ? str_list(tz) : py_ref(vq::r2p::new_none()));
+      }
+    }
+    if (!kept) {
+      kept.reset(PyDict_New());
+      if (!kept) vq::throw_python_error();
+    }
+    py_ref key(vq::r2p::string_of(STRING_ELT(keys, k), true));
+    if (!key || PyDict_SetItem(kept.get(), key.get(), entry.get()) != 0)
+      vq::throw_python_error();
+  }
+  return kept;
+}
+
 }  // namespace
 
 PyObject* r_to_py_data_frame(SEXP x) {
   SEXP names = Rf_getAttrib(x, R_NamesSymbol);
+  vq::protect_scope protect;
+  SEXP keys = protect(unique_column_keys(names));
   py_ref columns, rownames, colnames;
   {
     // Every column of more than one element becomes a typed list.
     vq::option_override to_list(GLOPT_VECTOR_TO_LIST, 0);
     vq::option_override to_tlist(GLOPT_VECTOR_TO_TLIST, 1);
-    vq::protect_scope protect;
-    columns.reset(r_to_py_dict(protect(unique_column_keys(names)), x));
+    columns.reset(r_to_py_dict(keys, x));
     // R's compact automatic row names come back as 1..n (allocated).
     SEXP rn = protect(vq::safe[Rf_getAttrib](x, R_RowNamesSymbol));
     rownames.reset(r_to_py(rn));
     colnames.reset(r_to_py(names));
   }
   py_ref dim(r_to_py(Rf_getAttrib(x, R_DimSymbol)));
-  return vq::call_helper(vq::helper::new_data_frame, std::move(columns), std::move(rownames),
-                              std::move(colnames), std::move(dim))
-      .release();
+  py_ref frame = vq::call_helper(vq::helper::new_data_frame, std::move(columns),
+                                 std::move(rownames), std::move(colnames), std::move(dim));
+  // The R interface keeps the R classes the frame cannot hold beside it,
+  // and puts them back when the frame comes back to R.
+  if (vq::for_interface()) {
+    py_ref kept = column_classes(x, keys);
+    if (kept && PyObject_SetAttrString(frame.get(), "r_columns", kept.get()) != 0)
+      vq::throw_python_error();
+  }
+  return frame.release();
 }
 
 }  // extern "C"

@@ -89,13 +89,14 @@ SEXP mro_classes(PyObject* obj) {
 // wrapper(handle, convert, classes), evaluated with errors trapped: within
 // the R interface's conversion scope, handles become its objects (their
 // classes the MRO of obj's type); the low-level entry points keep the
-// plain "PythonObject" handles.
-SEXP wrap(SEXP handle, PyObject* obj) {
+// plain "PythonObject" handles.  `convert` false keeps the object one
+// whatever the call asked for.
+SEXP wrap(SEXP handle, PyObject* obj, bool convert) {
   const vq::conversion_scope* scope = vq::conversion_scope::current();
   if (!scope || g_handle_wrapper == R_NilValue) return handle;
   vq::protect_scope protect;
   protect(handle);
-  SEXP flag = protect(vq::safe[Rf_ScalarLogical](scope->convert()));
+  SEXP flag = protect(vq::safe[Rf_ScalarLogical](convert && scope->convert()));
   SEXP classes = mro_classes(obj);
   SEXP out = vq::call_r(g_handle_wrapper, {{handle}, {flag}, {classes}}, nullptr, true);
   if (!out) vq::stop("could not make the R object for a Python object");
@@ -350,9 +351,10 @@ PyObject* located_object(SEXP x) {
 }
 }  // namespace vq
 
-extern "C" {
+namespace {
 
-SEXP py_class(PyObject* obj) {
+// Registers `obj` and makes its handle (unprotected).
+SEXP make_handle(PyObject* obj) {
   vq::py_ref ns = registry();
   int id = free_id(ns.get());
   {
@@ -374,8 +376,20 @@ SEXP py_class(PyObject* obj) {
   vq::safe[Rf_setAttrib](handle, R_NamesSymbol, names);
   vq::safe[Rf_setAttrib](handle, R_ClassSymbol, vq::safe[Rf_mkString]("PythonObject"));
   advance_past(id);
-  return wrap(handle, obj);
+  return handle;
 }
+
+}  // namespace
+
+namespace vq {
+SEXP type_classes(PyObject* obj) { return mro_classes(obj); }
+
+SEXP held_object(PyObject* obj) { return wrap(make_handle(obj), obj, false); }
+}  // namespace vq
+
+extern "C" {
+
+SEXP py_class(PyObject* obj) { return wrap(make_handle(obj), obj, true); }
 
 int isVantorq_PyObject(SEXP x) {
   if (ATTRIB(x) == R_NilValue || IS_S4_OBJECT(x)) return 0;

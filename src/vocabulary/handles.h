@@ -24,6 +24,14 @@ void check_session_token(SEXP token);
 // for an object of another session, a location of another form, and one
 // that names nothing.
 PyObject* located_object(SEXP x);
+
+// The R classes of the objects of obj's type: the qualified names
+// ("<module>.<qualname>") of its MRO, made once per type and kept
+// (unprotected use is safe).
+SEXP type_classes(PyObject* obj);
+// Registers `obj` (borrowed) and returns the R interface's object for it,
+// never converted (a plain handle outside the R interface).  Unprotected.
+SEXP held_object(PyObject* obj);
 }  // namespace vq
 
 extern "C" {

@@ -521,7 +521,9 @@ class TestDataFrame(Helpers):
         frame = R.new_data_frame(d["data"], d["rownames"], d["colnames"],
                                  original.shape)
         back = frame.to_pandas()
-        pd.testing.assert_frame_equal(back, original)
+        # R's integers are 32 bits wide.
+        pd.testing.assert_frame_equal(
+            back, original.astype({"int": np.int32, "Int": "Int32"}))
         self.assertIsInstance(back.index, pd.RangeIndex)
 
     def test_r_data_frame_to_pandas(self):
@@ -534,7 +536,7 @@ class TestDataFrame(Helpers):
         df = frame.to_pandas()
         self.assertEqual(list(df.index), ["r1", "r2"])
         self.assertEqual([str(t) for t in df.dtypes],
-                         ["Int64", "float64", "object", "boolean"])
+                         ["Int32", "float64", "object", "boolean"])
         self.assertIs(df["n"][1], pd.NA)
         self.assertTrue(np.isnan(df["x"][1]))
         self.assertIsNone(df["s"][1])
@@ -573,7 +575,7 @@ class TestDataFrame(Helpers):
         self.assertEqual(df.to_dict("list"), {"a": [1], "b": ["x"],
                                               "c": [2.5]})
         self.assertEqual([str(t) for t in df.dtypes],
-                         ["int64", "object", "float64"])
+                         ["int32", "object", "float64"])
 
     def test_object_columns_and_duplicate_names(self):
         df = pd.DataFrame([[1, "a", np.nan], [2, np.nan, 3]],

@@ -88,10 +88,10 @@ rt_value <- function(depth = 0L, max_depth = 3L) {
 #   (NULL, or a length-one NA other than double); all missing gives a list
 #   of as many NULLs;
 #   otherwise it comes back a list, each element by these rules.
-# - A data frame keeps its columns (factors as characters), column names
-#   and row names; integer row names come back as character, automatic
-#   ones stay automatic.  In a one-row frame a logical, integer or
-#   character NA cell comes back as a logical NA.
+# - A data frame keeps its columns (factors with their levels), column
+#   names and row names; integer row names come back as character,
+#   automatic ones stay automatic.  In a one-row frame a logical, integer
+#   or character NA cell comes back as a logical NA.
 # - NULL stays NULL.
 expected_roundtrip <- function(x) {
   if (is.null(x)) return(NULL)
@@ -144,9 +144,8 @@ expected_unnamed_list <- function(x) {
 expected_data_frame <- function(x) {
   n <- .row_names_info(x, 2L)
   cols <- lapply(unclass(x), function(col) {
-    v <- if (is.factor(col)) as.character(col) else col
-    if (n == 1L && is.na(v) && !is.double(v)) v <- NA
-    v
+    if (n == 1L && is.na(col) && !is.double(col) && !is.factor(col)) col <- NA
+    col
   })
   rn <- attr(x, "row.names")
   if (.row_names_info(x) > 0L && is.integer(rn)) rn <- as.character(rn)

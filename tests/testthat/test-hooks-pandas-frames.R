@@ -40,7 +40,7 @@ test_that("every data frame column kind reaches pandas with its meaning", {
       "str(pf['paris'].dtype) == 'datetime64[ns, Europe/Paris]' and str(pf['paris'][1]) == '2024-06-01 12:30:00+02:00'",
       "pf['inner.b'].tolist() == ['p', 'q', 'r'] and pf['m.2'].tolist() == [4, 5, 6]",
       "pf['named_m.y'].tolist() == [4, 5, 6] and pf['l'].tolist() == [1.0, 'a', None]",
-      "str(pf['int'].dtype) == 'int64' and pf['chr'].tolist() == ['a', None, 'c']",
+      "str(pf['int'].dtype) == 'int32' and pf['chr'].tolist() == ['a', None, 'c']",
       "str(pf['cplx'].dtype) == 'complex128' and pf['cplx'].tolist() == [1j, 2, -3.5j]")
     for (check in checks) expect_true(vq_eval(check), info = paste(fast, check))
   }

@@ -73,3 +73,124 @@ test_that("a user's method comes before the package's own conversion; NextMethod
   obj <- vq_eval("object()", convert = FALSE)
   expect_identical(vq_call("lambda v: v is None", obj), FALSE)
 })
+
+# vq_to_r() methods for types the library converts itself (numpy, pandas)
+# and for a class of the user's, wherever such an object comes back to R.
+# Each method wraps the default conversion (NextMethod()) in a list of
+# class "meth_seen", so a case shows both that it ran and what it got.
+define_py_fixture("to_r_methods", paste(
+  "import numpy as np, pandas as pd",
+  "class Point:\n    def __init__(self, x):\n        self.x = x",
+  "meth_arr = np.arange(3)",
+  "meth_df = pd.DataFrame({'a': [1, 2]})",
+  "meth_pt = Point(1.5)", sep = "\n"), needs = c("numpy", "pandas"))
+
+local_to_r_method <- function(class, env = parent.frame()) {
+  name <- paste0("vq_to_r.", class)
+  assign(name, function(x, ..., simplify = TRUE) structure(list(NextMethod()), class = "meth_seen"),
+         envir = globalenv())
+  withr::defer(rm(list = name, envir = globalenv()), envir = env)
+}
+
+test_that("vq_to_r() methods apply to results, list elements and dict values of every type", {
+  use_py_fixture("to_r_methods")
+  is_point <- function(v) inherits(v, "__main__.Point") && identical(v$x, 1.5)
+  cases <- list(
+    list(class = "numpy.ndarray", var = "meth_arr", default = function(v) identical(v, 0:2)),
+    list(class = "pandas.core.frame.DataFrame", var = "meth_df",
+         default = function(v) identical(v, data.frame(a = 1:2))),
+    list(class = "__main__.Point", var = "meth_pt", default = is_point))
+  for (case in cases) {
+    local({
+      local_to_r_method(case$class)
+      held_call <- vq_eval(sprintf("lambda: %s", case$var))
+      reached <- list(
+        vq_eval = vq_eval(case$var),
+        vq_get = vq_get(case$var),
+        held_call = held_call(),
+        vq_to_r = vq_to_r(vq_get(case$var, convert = FALSE)),
+        list_element = vq_eval(sprintf("[1, ('a', [%s])]", case$var))[[2]][[2]][[1]],
+        dict_value = vq_eval(sprintf("{'k': {'j': %s}}", case$var))$k$j)
+      for (way in names(reached)) {
+        got <- reached[[way]]
+        expect_s3_class(got, "meth_seen")
+        expect_true(case$default(got[[1]]), info = paste(case$class, way))
+      }
+      # Never under convert = FALSE.
+      held <- vq_eval(case$var, convert = FALSE)
+      expect_s3_class(held, case$class)
+      expect_false(inherits(held, "meth_seen"))
+      expect_s3_class(vq_eval(sprintf("[%s]", case$var), convert = FALSE), "builtins.list")
+    })
+  }
+})
+
+test_that("vq_to_r() methods are looked up once per type and call, never for built-in types", {
+  use_py_fixture("to_r_methods")
+  lookups <- function(expr) {
+    before <- call_entry("vq_user_method_lookups")
+    force(expr)
+    call_entry("vq_user_method_lookups") - before
+  }
+  expect_identical(lookups(vq_eval("[1, 2.5, 'a', b'x', None, True, (1, {'k': [1, 2]})]")), 0)
+  expect_identical(lookups(vq_eval("1 + 1")), 0)
+  many <- "[meth_pt] * 20 + [{'a': meth_arr}] * 20"
+  expect_identical(lookups(vq_eval(many)), 2)
+  # A method defined after a call is seen by the next one.
+  expect_s3_class(vq_eval("meth_pt"), "Vantorq_Object")
+  local_to_r_method("__main__.Point")
+  got <- NULL
+  expect_identical(lookups(got <- vq_eval(many)), 2)
+  expect_true(all(vapply(got[1:20], inherits, NA, "meth_seen")))
+  expect_identical(got[[21]]$a, 0:2)
+})
+
+test_that("registered vq_to_r() methods apply too, and a failing one is a conversion error", {
+  use_py_fixture("to_r_methods")
+  table <- get(".__S3MethodsTable__.", envir = asNamespace("Vantorq"))
+  registerS3method("vq_to_r", "pandas.core.generic.NDFrame",
+                   function(x, ..., simplify = TRUE) "a pandas object")
+  on.exit(rm("vq_to_r.pandas.core.generic.NDFrame", envir = table))
+  expect_identical(vq_eval("[meth_df, pd.Series([1])]"), list("a pandas object", "a pandas object"))
+  assign("vq_to_r.__main__.Point", function(x, ..., simplify = TRUE) stop("no points here"),
+         envir = globalenv())
+  on.exit(rm("vq_to_r.__main__.Point", envir = globalenv()), add = TRUE)
+  err <- tryCatch(vq_eval("{'p': meth_pt}"), error = identity)
+  expect_s3_class(err, "vantorq_conversion_error")
+  expect_match(conditionMessage(err), "vq_to_r() method for the Python type '__main__.Point' failed: no points here",
+               fixed = TRUE)
+})
+
+test_that("what a conversion makes on its way consults no vq_to_r() method", {
+  use_py_fixture("to_r_methods")
+  vq_run("meth_obj_df = pd.DataFrame({'o': [np.arange(2), np.arange(3)]})")
+  expected <- list(series = vq_eval("pd.Series([1.5, 2.5])"), frame = vq_eval("meth_obj_df"),
+                   keys = vq_eval("{np.int64(1): 2}"))
+  local_to_r_method("numpy.ndarray")
+  local_to_r_method("numpy.int64")
+  expect_identical(vq_eval("pd.Series([1.5, 2.5])"), expected$series)
+  expect_identical(vq_eval("meth_obj_df"), expected$frame)
+  # Dict keys are names; a numpy int value is a value.
+  got <- vq_eval("{np.int64(1): np.int64(2)}")
+  expect_identical(names(got), names(expected$keys))
+  expect_s3_class(got[[1]], "meth_seen")
+})
+
+test_that("a method defined between two calls applies to the second, both ways", {
+  connect_python()
+  vq_run("class MethLater:\n    pass\nmeth_later = MethLater()")
+  type_of <- vq_eval("lambda v: type(v).__name__")
+  x <- structure(list(a = 1), class = "meth_later")
+  expect_identical(type_of(x), "dict")
+  expect_s3_class(vq_eval("meth_later"), "__main__.MethLater")
+  assign("vq_py.meth_later", function(x, ...) vq_eval("meth_later", convert = FALSE),
+         envir = globalenv())
+  assign("vq_to_r.__main__.MethLater", function(x, ..., simplify = TRUE) "later",
+         envir = globalenv())
+  on.exit(rm(list = c("vq_py.meth_later", "vq_to_r.__main__.MethLater"), envir = globalenv()))
+  # Held calls, which end without the R interface's last step, included.
+  expect_identical(type_of(x), "MethLater")
+  expect_identical(vq_eval("meth_later"), "later")
+  expect_identical(type_of(list(x)), "list")
+  expect_identical(vq_call(type_of, x), "MethLater")
+})

@@ -4,7 +4,7 @@ build() makes a new namespace object; the start-up binds it to __R__ in
 __main__ and leaves no other name there.
 """
 
-from . import builders, classification, cvxopt_matrices, nltk_trees
+from . import builders, classification, cvxopt_matrices, frame_classes, nltk_trees
 from . import numpy_arrays, pandas_frames, sparse_matrices
 from .codes import LIST, SUFFIXES
 from .records import Error
@@ -32,8 +32,9 @@ _FUNCTIONS = (
     (pandas_frames, ("pandas_data_frame_to_list",
                      "pandas_data_frame_to_arrays",
                      "pandas_frame_from_columns", "pandas_frame_of_own_arrays",
-                     "pandas_vector_to_r")),
+                     "pandas_nullable_column", "pandas_vector_to_r")),
     (nltk_trees, ("new_tree", "nltk_tree_to_dict")),
+    (frame_classes, ("data_frame_to_r_with_classes",)),
 )
 
 

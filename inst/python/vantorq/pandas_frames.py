@@ -13,7 +13,7 @@ from .codes import (COMPLEX, LIST, LOGICAL, INT, LONG, NONE, NUMERIC, STRING,
                     UNICODE)
 from .inference import as_list, kind_of, str_list
 from .numpy_arrays import numpy_vector_to_tlist, object_values
-from .records import Classed, DataFrame
+from .records import Classed, DataFrame, r_list
 from .shapes import TList
 
 
@@ -36,9 +36,17 @@ def pandas_column(np, pd, column):
             return pd.array(column, dtype="boolean")
         return np.array(column, dtype=bool)
     if code in (INT, LONG):
-        if None in column:
-            return pd.array(column, dtype="Int64")
-        return np.array(column, dtype=np.int64)
+        # R's integers are 32 bits wide: int32, Int32 with NA (wider
+        # values, from a frame made in Python, int64).
+        missing = None in column
+        if missing:
+            values = pd.array(column, dtype="Int64")
+            present = values[~values.isna()]
+        else:
+            values = present = np.array(column, dtype=np.int64)
+        if len(present) and max(-int(present.min()), int(present.max())) > _INT32_MAX:
+            return values
+        return values.astype("Int32" if missing else np.int32)
     if code == NUMERIC:
         return np.array(column, dtype=np.float64)
     if code == COMPLEX:
@@ -49,6 +57,44 @@ def pandas_column(np, pd, column):
     return np.fromiter(column, dtype=object, count=len(column))
 
 
+_INT32_MAX = 2 ** 31 - 1
+
+# The entry of DataFrame.attrs that names the columns of a frame made from
+# R whose R class pandas has no dtype for: column name -> "Date" (a naive
+# datetime64 column that was an R Date), "list" (an object column that was
+# an R list column) or "character" (an object column of None only that was
+# a character column of NA).  Read back in r_kinds_of().
+R_COLUMNS = "vantorq.r_columns"
+
+
+def r_kind(column, kept=None):
+    """ "Date" or "list" for a column of a data frame made from R that
+    pandas keeps without its R class (a Date made by datetime64_from_days;
+    a list column: a plain list, an R list by r_list(), or one the frame's
+    r_columns names, `kept`); None for any other."""
+    if isinstance(column, Classed):
+        if column.get("list") is True:
+            return "list"
+        if column["attributes"].get("class") == "Date":
+            return "Date"
+        return None
+    if type(column) is list or (isinstance(kept, dict) and "class" in kept
+                                and kept["class"] is None):
+        return "list"
+    if (isinstance(column, TList) and column.code in (STRING, UNICODE)
+            and column and all(x is None for x in column)):
+        return "character"
+    return None
+
+
+def mark_r_columns(result, kinds):
+    """Records the kinds (column name -> kind or None) in result.attrs."""
+    kinds = {name: kind for name, kind in kinds if kind is not None}
+    if kinds:
+        result.attrs[R_COLUMNS] = kinds
+    return result
+
+
 def frame_to_pandas(frame):
     """The DataFrame for a Vantorq.data_frame; None without pandas."""
     try:
@@ -56,8 +102,13 @@ def frame_to_pandas(frame):
         import numpy as np
     except ImportError:
         return None
-    data = {key: pandas_column(np, pd, column)
-            for key, column in frame.items()}
+    kept = getattr(frame, "r_columns", None) or {}
+    kinds = [r_kind(column, kept.get(key)) for key, column in frame.items()]
+    # A list column is an object column whatever its values are.
+    data = {key: (np.fromiter(column, dtype=object, count=len(column))
+                  if kind == "list" and isinstance(column, list)
+                  else pandas_column(np, pd, column))
+            for (key, column), kind in zip(frame.items(), kinds)}
     nrow = frame.dim[0]
     if frame.rownames is None:
         index = pd.RangeIndex(nrow)
@@ -65,7 +116,7 @@ def frame_to_pandas(frame):
         index = pd.Index(list(frame.rownames))
     result = pd.DataFrame(data, index=index, columns=list(frame.keys()))
     result.columns = list(frame.colnames)
-    return result
+    return mark_r_columns(result, zip(frame.colnames, kinds))
 
 
 def _empty_code(pd, series):
@@ -90,14 +141,58 @@ def _empty_code(pd, series):
     return None
 
 
-def series_to_tlist(np, pd, series):
-    """The R form of one column (see _series_r_form); a classed value
-    remembers the column's array."""
-    if len(series) == 0:
-        code = _empty_code(pd, series)
-        if code is not None:
-            return TList([], code)
-    value = _series_r_form(np, pd, series)
+def r_kinds_of(df, colnames):
+    """The R_COLUMNS kinds of a frame made from R, for those of its column
+    names (colnames) that name one column only: name -> kind."""
+    kinds = getattr(df, "attrs", None)
+    kinds = kinds.get(R_COLUMNS) if isinstance(kinds, dict) else None
+    if not isinstance(kinds, dict) or not kinds:
+        return {}
+    seen = {}
+    for name in colnames:
+        seen[name] = seen.get(name, 0) + 1
+    return {name: kind for name, kind in kinds.items() if seen.get(name) == 1}
+
+
+def _r_kind_form(np, pd, series, kind):
+    """The R form of a column the frame's R_COLUMNS names: a Date for a
+    naive datetime64 column of whole days, a list column for an object
+    column, a character vector for an object column of texts and missing
+    values; None when the column no longer fits (Python changed it), so
+    that it converts as any other."""
+    dtype = series.dtype
+    if kind == "Date":
+        if not (isinstance(dtype, np.dtype) and dtype.kind == "M"):
+            return None
+        times = series.to_numpy()
+        days = times.astype("datetime64[D]")
+        if not ((days == times) | np.isnat(times)).all():
+            return None  # times of day: a POSIXct, as any datetime64
+        return dates.date_vector(np, days)
+    if not (isinstance(dtype, np.dtype) and dtype.kind == "O"):
+        return None
+    if kind == "list":
+        return r_list(series.to_numpy(dtype=object).tolist())
+    if kind == "character":
+        values = series.to_numpy(dtype=object)
+        values[pd.isna(values)] = None
+        items = values.tolist()
+        if set(map(type, items)) <= _TEXTS_AND_NONE:
+            return TList(items, STRING)
+    return None
+
+
+def series_to_tlist(np, pd, series, kind=None):
+    """The R form of one column (see _series_r_form; for a column of an R
+    class pandas has no dtype for, `kind`, see _r_kind_form); a classed
+    value remembers the column's array."""
+    value = _r_kind_form(np, pd, series, kind) if kind else None
+    if value is None:
+        if len(series) == 0:
+            code = _empty_code(pd, series)
+            if code is not None:
+                return TList([], code)
+        value = _series_r_form(np, pd, series)
     if isinstance(value, Classed):
         value.origin = series.array if series.dtype.kind != "O" else series
     return value
@@ -185,9 +280,11 @@ def pandas_data_frame_to_list(df):
     import numpy as np
     import pandas as pd
     colnames = str_list(list(df.columns))
+    kinds = r_kinds_of(df, colnames)
     data = {}
     for position, key in enumerate(unique_keys(colnames)):
-        data[key] = series_to_tlist(np, pd, df.iloc[:, position])
+        data[key] = series_to_tlist(np, pd, df.iloc[:, position],
+                                    kinds.get(colnames[position]))
     return {"data": data, "rownames": _rownames(pd, df.index),
             "colnames": TList(colnames, UNICODE)}
 
@@ -201,12 +298,16 @@ def pandas_data_frame_to_arrays(df):
     import pandas as pd
     infer_dtype = pd.api.types.infer_dtype
     colnames = str_list(list(df.columns))
+    kinds = r_kinds_of(df, colnames)
     data = {}
     for position, key in enumerate(unique_keys(colnames)):
         series = df.iloc[:, position]
         dtype = series.dtype
         kind = getattr(dtype, "kind", "O")
-        if not len(series):
+        r_kind = kinds.get(colnames[position])
+        if r_kind:
+            data[key] = series_to_tlist(np, pd, series, r_kind)
+        elif not len(series):
             # The empty column's R type comes from its dtype.
             data[key] = series_to_tlist(np, pd, series)
         elif isinstance(dtype, np.dtype) and kind in "biuf":
@@ -233,9 +334,12 @@ def pandas_frame_from_columns(columns, rownames, colnames, nrow, copy=True):
     except ImportError:
         return None
     data = {}
+    kinds = []
     for name, column in zip(colnames, columns):
         if not isinstance(column, np.ndarray):
-            column = pandas_column(np, pd, frame_column(column))
+            column = frame_column(column)
+            kinds.append((name, r_kind(column)))
+            column = pandas_column(np, pd, column)
         data[name] = column
     if rownames is None:
         index = pd.RangeIndex(nrow)
@@ -244,7 +348,7 @@ def pandas_frame_from_columns(columns, rownames, colnames, nrow, copy=True):
     frame = pd.DataFrame(data, index=index, columns=list(colnames),
                          copy=copy)
     frame.columns = list(colnames)
-    return frame
+    return mark_r_columns(frame, kinds)
 
 
 def pandas_frame_of_own_arrays(columns, rownames, colnames, nrow):
@@ -252,6 +356,19 @@ def pandas_frame_of_own_arrays(columns, rownames, colnames, nrow):
     frame alone: pandas keeps them (no second copy)."""
     return pandas_frame_from_columns(columns, rownames, colnames, nrow,
                                      copy=False)
+
+
+def pandas_nullable_column(values, logical):
+    """pandas' Int32 array (logical true: boolean array) of R's integers
+    or logicals as a new int32 numpy array, which it keeps; R's NA (the
+    int32 minimum) is missing."""
+    import numpy as np
+    import pandas as pd
+    missing = values == np.int32(-2 ** 31)
+    if logical:
+        return pd.arrays.BooleanArray(values != 0, missing)
+    values[missing] = 0
+    return pd.arrays.IntegerArray(values, missing)
 
 
 def frame_from_pandas(df):
@@ -278,7 +395,9 @@ def pandas_vector_to_r(obj):
         return None
     import numpy as np
     series = obj if isinstance(obj, pd.Series) else pd.Series(obj, copy=False)
-    value = series_to_tlist(np, pd, series.reset_index(drop=True))
+    # A column of a frame made from R keeps the frame's attrs.
+    kind = r_kinds_of(series, [series.name]).get(series.name) if isinstance(series.name, str) else None
+    value = series_to_tlist(np, pd, series.reset_index(drop=True), kind)
     names = _rownames(pd, obj.index) if isinstance(obj, pd.Series) else None
     if names is None or not isinstance(value, (TList, Classed)):
         return value
@@ -317,22 +436,35 @@ def categorical_from_codes(codes, levels, ordered):
 
 
 def datetime64_from_days(days):
-    """A numpy datetime64[ns] array from R's days since 1970-01-01 (NA: NaT)."""
+    """An R Date column for pandas from R's days since 1970-01-01 (a numpy
+    array or a sequence; NA: NaT): the Date (a Vantorq.classed value) whose
+    origin is its numpy datetime64[ns] array, which the frame gets; the
+    frame notes that the column was a Date (R_COLUMNS)."""
     import numpy as np
     import pandas as pd
-    d = np.asarray(as_list(days), dtype=np.float64)
+    if isinstance(days, np.ndarray):
+        d = days.reshape(-1).astype(np.float64)
+    else:
+        d = np.asarray(as_list(days), dtype=np.float64)
     with np.errstate(invalid="ignore"):  # R's NA is a NaN
         ns = d * 86400e9
-    return pd.to_datetime(ns, unit="ns").to_numpy()
+    return Classed(d, {"class": "Date"}, origin=pd.to_datetime(ns, unit="ns").to_numpy())
 
 
-def datetime64_from_seconds(seconds, tz):
-    """Date-times of a pandas column from R's seconds since the epoch: time
-    zone aware in the zone tz; for "" (R's local time) in R's local zone
-    (dates.set_local_zone()), UTC when Python does not know that zone."""
+def datetime64_from_seconds(seconds, tz, local=False):
+    """Date-times of a pandas column from R's seconds since the epoch (a
+    numpy array or a sequence): time zone aware in the zone tz; for ""
+    (R's local time) in R's local zone (dates.set_local_zone()), UTC when
+    Python does not know that zone.  With `local` true tz is R's local
+    zone now, which becomes the one dates.set_local_zone() keeps."""
     import numpy as np
     import pandas as pd
-    s = np.asarray(as_list(seconds), dtype=np.float64)
+    if local:
+        dates.set_local_zone(tz)
+    if isinstance(seconds, np.ndarray):
+        s = seconds.reshape(-1).astype(np.float64)
+    else:
+        s = np.asarray(as_list(seconds), dtype=np.float64)
     with np.errstate(invalid="ignore"):  # R's NA is a NaN
         ns = s * 1e9
     times = pd.to_datetime(ns, unit="ns", utc=True)

@@ -76,3 +76,4 @@ def rownames_unique(names):
                    warning="repeated row names were made unique "
                    "(as make.unique() does)")
 
+

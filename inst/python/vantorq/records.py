@@ -53,8 +53,14 @@ class DataFrame(dict):
     """An R data frame: maps a unique key per column to its values
     (tlist, or a plain list for list columns).  `colnames` holds the
     column names as R shows them, `rownames` None for automatic row
-    names, `dim` (nrow, ncol)."""
-    __slots__ = ("rownames", "colnames", "dim")
+    names, `dim` (nrow, ncol).  `r_columns`, set by the R interface for a
+    frame it made from an R data frame, keeps the R classes of the columns
+    the frame holds without them (frame_classes); None otherwise."""
+    __slots__ = ("rownames", "colnames", "dim", "r_columns")
+
+    def __init__(self, *args, **kwargs):
+        dict.__init__(self, *args, **kwargs)
+        self.r_columns = None
 
     __reduce__ = _reduce_dict
     __setstate__ = _set_slot_state
@@ -119,7 +125,8 @@ class Classed(dict):
     classed vector (POSIXct, Date, difftime, factor): the entries "data"
     (the values, usually a tlist), "attributes" (attribute name -> value,
     set in this order) and, optionally, "warning" (a text R shows as a
-    warning once the value is made).  `origin` keeps the numpy or pandas
+    warning once the value is made) and "list" (true: the data, a list,
+    is an R list, see r_list()).  `origin` keeps the numpy or pandas
     array it was made from (None otherwise), so that a data frame made on
     the Python side gives that array back to pandas."""
     __slots__ = ("origin",)
@@ -136,3 +143,12 @@ class Classed(dict):
     def __repr__(self):
         return "Vantorq.classed(%r, attributes=%r)" % (
             self["data"], self["attributes"])
+
+
+def r_list(items):
+    """An R list of the items, each converted by itself: a classed value
+    with the entry "list" true, whose list of data is never simplified to
+    an atomic vector (a list column of a data frame)."""
+    value = Classed(list(items))
+    value["list"] = True
+    return value
