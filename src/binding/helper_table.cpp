@@ -8,6 +8,7 @@
 #include "helper_refs.h"
 #include "lifecycle.h"
 #include "py_error.h"
+#include "refs.h"
 
 namespace vq {
 
@@ -31,6 +32,7 @@ struct helper_table {
   unsigned generation = 0;
   bool bound = false;
   PyObject* refs[k_count] = {};
+  bool moves_items[k_count] = {};
 };
 helper_table g_table;
 
@@ -57,10 +59,18 @@ void bind_helpers() {
       stop("'%s' could not be found!", k_names[i]);
     }
   }
+  bool moves[k_count] = {};
+  for (int i = 0; i < k_count; ++i) {
+    PyObject* mark = PyObject_GetAttrString(found[i], "moves_items");
+    moves[i] = mark == R_PyTRUE;
+    if (mark) Py_DecRef(mark);
+    else discard_python_error();
+  }
   bool same_interpreter = g_table.generation == interpreter_generation();
   for (int i = 0; i < k_count; ++i) {
     if (same_interpreter && g_table.refs[i]) Py_DecRef(g_table.refs[i]);
     g_table.refs[i] = found[i];
+    g_table.moves_items[i] = moves[i];
   }
   g_table.generation = interpreter_generation();
   g_table.bound = true;
@@ -72,6 +82,11 @@ PyObject* helper_object(helper h) {
     bind_helpers();
   }
   return g_table.refs[static_cast<int>(h)];
+}
+
+bool helper_moves_items(helper h) {
+  helper_object(h);  // binds the table when needed
+  return g_table.moves_items[static_cast<int>(h)];
 }
 
 void helper_failed(helper h) {

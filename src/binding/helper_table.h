@@ -88,6 +88,13 @@ void bind_helpers();
 // interpreter changed since it was bound.
 PyObject* helper_object(helper h);
 
+// Whether the bound helper is one of the package's builders marked
+// `moves_items`: called with an empty list it returns an empty list
+// subclass instance into which the caller may move the items of its own
+// list (binding/list_layout.h) instead of handing that list over.  False
+// for a helper replaced by anything else.
+bool helper_moves_items(helper h);
+
 // The one contract of the library's own helper calls: the helper called
 // with the arguments (taken over in every outcome).  A missing argument (a
 // conversion that failed, its exception pending or kept) or a call that

@@ -53,6 +53,33 @@ void release_sexp(SEXP x) {
 // Tells the library's own ALTREP vectors that may be shared as they are.
 bool (*g_stable_altrep)(SEXP) = nullptr;
 
+// Whether x is one of the wrappers R makes when an attribute is set on a
+// shared vector (`comment(x) <-`, `dim(x) <-`, as_numpy()): a vector of
+// R's own class that reads the vector it wraps and, asked for a writable
+// pointer, first copies that vector when it may be shared.  The class is
+// known by the name and package it is serialized under.
+bool is_r_wrapper(SEXP x) {
+  static const SEXP base = vq::safe[Rf_install]("base");
+  static const SEXP names[] = {vq::safe[Rf_install]("wrap_real"),
+                               vq::safe[Rf_install]("wrap_integer"),
+                               vq::safe[Rf_install]("wrap_logical")};
+  SEXP info = ATTRIB(ALTREP_CLASS(x));
+  if (TYPEOF(info) != LISTSXP || TYPEOF(CDR(info)) != LISTSXP || CADR(info) != base) return false;
+  for (SEXP name : names)
+    if (CAR(info) == name) return true;
+  return false;
+}
+
+// The vector whose memory x reads: the innermost vector of a chain of R's
+// wrappers, or x itself.  A wrapper's memory is its wrapped vector's, and
+// that vector, once marked not mutable, keeps it unchanged for as long as
+// it lives: the wrapper then copies it before anything writes.
+SEXP unwrapped(SEXP x) {
+  while (ALTREP(x) && TYPEOF(x) == TYPEOF(R_altrep_data1(x)) && is_r_wrapper(x))
+    x = R_altrep_data1(x);
+  return x;
+}
+
 // A plain vector of x's type and length holding x's elements, read through
 // the region methods every ALTREP class has.
 SEXP plain_copy(SEXP x) {
@@ -202,11 +229,13 @@ PyObject* r_buffer_new(SEXP x, int ndim, const Py_ssize_t* shape) {
   // wrappers, asked for a writable pointer while their payload is shared
   // (colMeans, sort, t, %*% ...), swap the payload for a copy of their own,
   // and the memory the buffer read may then be written or freed.  So the
-  // data is copied once, through the class's region method, into a plain
-  // vector of the library's own, which nothing else can reach.  Only the
-  // library's own shared vectors (which keep their memory while they live)
-  // are shared as they are.
+  // buffer keeps and marks the payload itself, not the wrapper.  Any other
+  // ALTREP vector is copied once, through the class's region method, into
+  // a plain vector of the library's own, which nothing else can reach;
+  // only the library's own shared vectors (which keep their memory while
+  // they live) are shared as they are.
   protect_scope protect;
+  x = unwrapped(x);
   if (ALTREP(x) && !(g_stable_altrep && g_stable_altrep(x))) x = protect(plain_copy(x));
   void* data = const_cast<void*>(DATAPTR_OR_NULL(x));
   if (!data) stop("an R vector buffer needs a vector whose data is in memory");

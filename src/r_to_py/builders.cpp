@@ -5,6 +5,8 @@
 
 #include "../binding/helper_table.h"
 #include "../binding/api_table.h"
+#include "../binding/list_layout.h"
+#include "../binding/refs.h"
 #include "../core/errors.h"
 #include "../vocabulary/codes.h"
 #include "../vocabulary/hints.h"
@@ -59,6 +61,25 @@ py_ref names_or_none(SEXP x) {
   return vq::r2p::atomic_to_list(names, r_GetR_Type(names), "r_to_py_vector (names)");
 }
 
+// Shorter lists are handed over: copying them costs less than the
+// helper's call.
+constexpr Py_ssize_t k_move_from = 64;
+
+// The typed list or vector of `values` (a new list of converted elements)
+// that helper `h` makes.  For a long list and one of the package's own
+// builders, the helper builds an empty one (its code and names set as for
+// the full list) and the list's items move into it, so that no element is
+// copied or counted again.  Otherwise the helper is handed the list.
+template <class... Rest>
+py_ref typed_container(helper h, py_ref values, Rest&&... rest) {
+  if (values && vq::is_exact_list(values.get()) && PyList_Size(values.get()) >= k_move_from &&
+      vq::helper_moves_items(h) && vq::list_items_movable()) {
+    py_ref out = vq::call_helper(h, vq::r2p::new_list(0), py_ref::borrow(rest.get())...);
+    if (vq::move_list_items(out.get(), values.get())) return out;
+  }
+  return vq::call_helper(h, std::move(values), std::move(rest)...);
+}
+
 }  // namespace
 
 extern "C" {
@@ -67,7 +88,7 @@ PyObject* Py_Vec(PyObject* values, PyObject* names, int code) {
   py_ref v(values), n(names);
   int c = column(code);
   if (c < 0) return v.release();
-  return vq::call_helper(k_vec[c], std::move(v), std::move(n)).release();
+  return typed_container(k_vec[c], std::move(v), std::move(n)).release();
 }
 
 PyObject* Py_Matrix(PyObject* values, PyObject* dim, PyObject* dimnames, int code) {
@@ -82,7 +103,7 @@ PyObject* Py_Tlist(PyObject* values, int code) {
   py_ref v(values);
   int c = column(code);
   if (c < 0) return v.release();
-  return vq::call_helper(k_tlist[c], std::move(v)).release();
+  return typed_container(k_tlist[c], std::move(v)).release();
 }
 
 PyObject* Py_Ttuple(PyObject* values, int code) {

@@ -46,6 +46,10 @@ int g_depth = 0;
 PyObject* new_none() { return Py_BuildValue(""); }
 
 PyObject* string_of(SEXP chr, bool unicode) {
+  return string_of(chr, unicode, unicode ? ascii_header() : 0);
+}
+
+PyObject* string_of(SEXP chr, bool unicode, size_t header) {
   if (chr == NA_STRING) return new_none();
   const char* s = CHAR(chr);
   R_xlen_t len = LENGTH(chr);
@@ -54,10 +58,7 @@ PyObject* string_of(SEXP chr, bool unicode) {
   // given back right after the Python object is made).
   if (all_ascii(s, len)) {
     // ASCII text needs no decoding: its bytes are the characters.
-    if (unicode) {
-      if (size_t header = ascii_header())
-        return new_ascii_str(s, static_cast<Py_ssize_t>(len), header);
-    }
+    if (unicode && header) return new_ascii_str(s, static_cast<Py_ssize_t>(len), header);
     return make_string(s, len, unicode);
   }
   cetype_t ce = Rf_getCharCE(chr);
@@ -165,8 +166,9 @@ void fill_atomic(PyObject* target, seq_kind kind, SEXP x, bool unicode, const ch
       // repeated CHARSXP.
       const SEXP* p = string_elements(x);
       if (!p || n < 32) {
+        const size_t header = unicode ? ascii_header() : 0;
         for (R_xlen_t i = 0; i < n; ++i) {
-          PyObject* o = string_of(p ? p[i] : safe[STRING_ELT](x, i), unicode);
+          PyObject* o = string_of(p ? p[i] : safe[STRING_ELT](x, i), unicode, header);
           if (!o) element_failed(where, i);
           set(target, static_cast<Py_ssize_t>(i), o);
         }

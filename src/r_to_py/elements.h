@@ -21,6 +21,10 @@ inline bool strings_as_unicode() { return GLOPT_CHARACTER_TO_UNICODE != 0; }
 // Python exception is then pending).
 PyObject* string_of(SEXP chr, bool unicode);
 
+// The same with the compact str header size found by ascii_header() (0
+// when unknown or for byte strings), for loops that read it once.
+PyObject* string_of(SEXP chr, bool unicode, size_t header);
+
 // The elements of a character vector in memory, or null for an ALTREP
 // vector that makes them on demand.  An ALTREP wrapper (what setting an
 // attribute on a shared vector makes) has those of the vector it wraps,

@@ -1,6 +1,7 @@
 #include "string_memo.h"
 
 #include "../binding/api_table.h"
+#include "../binding/str_layout.h"
 #include "elements.h"
 
 namespace vq {
@@ -9,6 +10,14 @@ namespace r2p {
 namespace {
 constexpr size_t k_probe = 4096;
 }  // namespace
+
+string_memo::string_memo(bool unicode)
+    : unicode_(unicode),
+      header_(unicode ? ascii_header() : 0),
+      table_(256),
+      used_(0),
+      lookups_(0),
+      hits_(0) {}
 
 string_memo::~string_memo() {
   for (const slot& s : table_)
@@ -29,12 +38,12 @@ void string_memo::grow() {
 
 PyObject* string_memo::get(SEXP chr) {
   if (chr == NA_STRING) return new_none();
-  if (bypass_) return string_of(chr, unicode_);
+  if (bypass_) return string_of(chr, unicode_, header_);
   // After the first lookups: keep the memo only if at least one in eight
   // found its string.
   if (++lookups_ == k_probe && hits_ * 8 < lookups_) {
     bypass_ = true;
-    return string_of(chr, unicode_);
+    return string_of(chr, unicode_, header_);
   }
   size_t mask = table_.size() - 1;
   size_t k = hash(chr) & mask;
@@ -46,7 +55,7 @@ PyObject* string_memo::get(SEXP chr) {
     }
     k = (k + 1) & mask;
   }
-  PyObject* o = string_of(chr, unicode_);
+  PyObject* o = string_of(chr, unicode_, header_);
   if (!o) return nullptr;
   if (2 * (used_ + 1) > table_.size()) {
     grow();

@@ -23,8 +23,7 @@ namespace r2p {
 
 class string_memo {
  public:
-  explicit string_memo(bool unicode)
-      : unicode_(unicode), table_(256), used_(0), lookups_(0), hits_(0) {}
+  explicit string_memo(bool unicode);
   ~string_memo();
   string_memo(const string_memo&) = delete;
   string_memo& operator=(const string_memo&) = delete;
@@ -50,6 +49,7 @@ class string_memo {
   void grow();
 
   bool unicode_;
+  size_t header_;  // ascii_header() for unicode strings, else 0
   std::vector<slot> table_;  // capacity a power of two, at most half full
   size_t used_;
   size_t lookups_, hits_;

@@ -38,6 +38,40 @@ test_that("R vectors shared with numpy stay as they were, whatever R does with i
   expect_true(all(result), info = paste(capture.output(print(result)), collapse = "\n"))
 })
 
+test_that("hinted vectors are shared with numpy without a copy, and R's writes stay in R", {
+  connect_python()
+  skip_without_python_modules("numpy")
+  vq_run("import numpy as np")
+  x <- runif(1e5)
+  xn <- as_numpy(x)            # R's wrapper around x
+  mn <- xn
+  dim(mn) <- c(1000L, 100L)    # a wrapper around that wrapper
+  vq_set("hint_a", xn)
+  vq_set("hint_b", xn)
+  vq_set("hint_m", mn)
+  expect_true(vq_eval("bool(np.shares_memory(hint_a, hint_b) and np.shares_memory(hint_a, hint_m))"))
+  expect_false(vq_eval("hint_a.flags.writeable"))
+  expect_identical(vq_eval("hint_m.shape"), c(1000L, 100L))
+  expect_identical(vq_eval("float(hint_m[2, 5])"), x[3 + 5 * 1000])
+  before <- vq_eval("hint_a.tolist()")
+  expect_identical(before, x)
+  # Writes through the vector, the wrappers and R's functions that ask the
+  # wrappers for a writable pointer, also once nothing but the wrappers
+  # holds the vector.
+  x[1] <- -1
+  xn[2] <- -2
+  invisible(sort(mn))
+  rm(x)
+  gc()
+  xn[3] <- -3
+  mn[4] <- -4
+  gc()
+  expect_identical(vq_eval("hint_a.tolist()"), before)
+  expect_identical(vq_eval("hint_m.ravel(order='F').tolist()"), before)
+  expect_identical(xn[1:4], c(before[1], -2, -3, before[4]))
+  expect_identical(vq_get("hint_a"), before)
+})
+
 test_that("the package's own shared vectors go back to Python without a copy", {
   connect_python()
   skip_without_test_entries()

@@ -8,6 +8,7 @@ skip_if_no_python()
 shared_state <- function(x) call_entry("vq_shared_state", x)
 shared_alive <- function() call_entry("vq_shared_arrays_alive")
 set_zero_copy <- function(on) call_entry("vq_set_zero_copy", on)
+address <- function(x) .Internal(address(x))
 
 # The value of `expr` with sharing on and with it off (numpy's warnings on
 # casts that overflow stay out of the log).
@@ -44,16 +45,16 @@ test_that("shared conversions equal copies on every layout, and share only what 
     c("np.array(alt_d)", "numpy array"),
     c("np.array(alt_d)[::2].copy()", "numpy array"),
     c("np.array(alt_m, order='F')", "numpy array"),
-    c("np.asfortranarray(alt_m)", "R vector"),
+    c("np.asfortranarray(alt_m)", "the R vector itself"),
     c("np.array(alt_m, order='F').reshape(4000, order='F')", "numpy array"),
     c("alt_i.copy()", NA),                          # holds the int32 minimum
     c("alt_i[3:].copy()", "numpy array"),
     c("np.concatenate([alt_i[3:], alt_i[3:]])", "numpy array"),
     c("np.frombuffer(alt_bytes)", "numpy array"),
     c("np.frombuffer(alt_bytes)[5:4005].reshape((100, 40), order='F')", "numpy array"),
-    c("alt_d", "R vector"),
+    c("alt_d", "the R vector itself"),
     c("alt_d[7:3000]", "R vector"),
-    c("alt_m", "R vector"),
+    c("alt_m", "the R vector itself"),
     c("alt_i", NA),                                 # held in __main__
     c("alt_i[1:]", NA),                             # a view of a held array
     c("np.array(alt_d)[::2]", NA),                  # not contiguous
@@ -66,8 +67,15 @@ test_that("shared conversions equal copies on every layout, and share only what 
   )
   for (cs in cases) {
     r <- both_ways(cs[[1]])
-    # The state first: comparing reads through a writable pointer.
-    expect_identical(shared_state(r$shared), cs[[2]], info = cs[[1]])
+    # The state first: comparing reads through a writable pointer.  A view
+    # of a whole R vector comes back as that vector: the same object each
+    # time.
+    if (identical(cs[[2]], "the R vector itself")) {
+      expect_identical(shared_state(r$shared), NA_character_, info = cs[[1]])
+      expect_identical(address(vq_eval(cs[[1]])), address(r$shared), info = cs[[1]])
+    } else {
+      expect_identical(shared_state(r$shared), cs[[2]], info = cs[[1]])
+    }
     expect_identical(shared_state(r$copied), NA_character_, info = cs[[1]])
     expect_identical(r$shared, r$copied, info = cs[[1]])
   }
@@ -78,17 +86,20 @@ test_that("a numpy view of an R vector comes back reading the R vector's memory"
   skip_without_python_modules("numpy")
   x <- runif(1000)
   vq_set("alt_plain", as_numpy(x))
-  # The hint is an attribute the conversion does not give back: the result
-  # is a vector over the same memory, without it.
-  for (expr in c("alt_plain", "(lambda v: v)(alt_plain)", "alt_plain[3:]")) {
+  # The hint is an attribute of R's wrapper around x, which the conversion
+  # does not give back: a view of the whole vector is x itself, a part of
+  # it a vector over the same memory.
+  for (expr in c("alt_plain", "(lambda v: v)(alt_plain)")) {
     back <- vq_eval(expr)
-    expect_identical(shared_state(back), "R vector", info = expr)
-    expect_identical(back, if (expr == "alt_plain[3:]") x[-(1:3)] else x, info = expr)
+    expect_identical(address(back), address(x), info = expr)
   }
+  back <- vq_eval("alt_plain[3:]")
+  expect_identical(shared_state(back), "R vector")
+  expect_identical(back, x[-(1:3)])
   m <- matrix(runif(1200), 30)
   vq_set("alt_plain_m", as_numpy(m))
   back <- vq_get("alt_plain_m")
-  expect_identical(shared_state(back), "R vector")
+  expect_identical(address(back), address(m))
   expect_identical(back, m)
 })
 
@@ -129,7 +140,7 @@ test_that("R writes to a shared vector never reach memory that others see", {
   cases <- list(
     list("np.arange(3000.0)", as.numeric(0:2999), "numpy array"),
     list("np.frombuffer(alt_w_bytes)", as.numeric(0:2999), "private copy"),
-    list("alt_w_r", x0, "private copy"),
+    list("alt_w_r", x0, NA_character_),  # x0 itself, which R copies
     list("alt_w_r[1:]", x0[-1], "private copy"))
   for (cs in cases) {
     x <- vq_eval(cs[[1]])

@@ -153,6 +153,27 @@ test_that("helper calls are made with the values, names and element code", {
   expect_py("type(_calls[4][1][0]).__name__ == 'Vantorq.tlist'", "_calls")
 })
 
+test_that("long vectors become the builders' typed lists, whether the builders are the package's or not", {
+  # The package's own builders are handed an empty list and the items are
+  # moved into their result; any other builder is handed the whole list.
+  x <- c(a = "s", b = NA, setNames(sprintf("v%d", 1:200), sprintf("n%d", 1:200)))
+  i <- c(1:150, NA)
+  check <- function(refs) {
+    r2py(x)
+    expect_py("type(r).__name__ == 'Vantorq.vector' and r.code == 17 and len(r) == 202")
+    expect_identical(vq_eval("r"), x)
+    expect_identical(vq_eval("list(r.names)"), names(x))
+    # (A recording builder's list holds the items too.)
+    expect_py(sprintf("r[1] is None and r[201] == 'v200' and sys.getrefcount(r[201]) == %d", refs))
+    r2py(hinted(i, "tlist"))
+    expect_py("type(r).__name__ == 'Vantorq.tlist' and list(r) == list(range(1, 151)) + [None]")
+  }
+  vq_run("import sys")
+  check(2L)
+  record_helpers(c("vec_unicode", "tlist_long"), check(3L))
+  expect_py("[(n, len(a[0])) for n, a in _calls] == [('vec_unicode', 202), ('tlist_long', 151)]", "_calls")
+})
+
 test_that("a helper that fails or is missing raises an R error naming it", {
   e <- with_helper("vec_float", "lambda values, names: 1 / 0", error_of(r2py(c(1, 2))))
   expect_s3_class(e, "vantorq_python_error")

@@ -26,12 +26,18 @@ def _names_list(names):
 
 
 def make_vector_builders(code):
-    """(vec, tlist, ttuple) builders for element code `code`."""
+    """(vec, tlist, ttuple) builders for element code `code`.
+
+    vec and tlist are marked `moves_items`: for a long vector the C library
+    calls them with an empty list and then moves the items of its own new
+    list into the (empty) result, so that no element is copied twice."""
     def vec(values, names=None):
         return Vector(as_list(values), code, _names_list(names))
 
     def tlist(values):
         return TList(as_list(values), code)
+
+    vec.moves_items = tlist.moves_items = True
 
     def ttuple(values):
         return TTuple(as_list(values), code)
