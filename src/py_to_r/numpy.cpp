@@ -177,14 +177,25 @@ class string_memo {
     values_.assign(want, nullptr);
     mask_ = want - 1;
   }
-  SEXP find(PyObject* o) const {
+  // After the first lookups the memo is kept only if at least one in eight
+  // found its string: for mostly distinct strings it is pure cost (a
+  // probe of a table larger than the cache per element).
+  SEXP find(PyObject* o) {
+    if (bypass_) return nullptr;
+    if (++lookups_ == k_probe && hits_ * 8 < lookups_) {
+      bypass_ = true;
+      return nullptr;
+    }
     for (size_t i = slot(o);; i = (i + 1) & mask_) {
-      if (keys_[i] == o) return values_[i];
+      if (keys_[i] == o) {
+        ++hits_;
+        return values_[i];
+      }
       if (!keys_[i]) return nullptr;
     }
   }
   void put(PyObject* o, SEXP c) {
-    if (used_ * 2 >= keys_.size()) return;  // full enough: stop remembering
+    if (bypass_ || used_ * 2 >= keys_.size()) return;  // full enough: stop remembering
     size_t i = slot(o);
     while (keys_[i]) i = (i + 1) & mask_;
     keys_[i] = o;
@@ -201,10 +212,13 @@ class string_memo {
     h ^= h >> 33;
     return static_cast<size_t>(h) & mask_;
   }
+  static constexpr size_t k_probe = 4096;
   std::vector<PyObject*> keys_;
   std::vector<SEXP> values_;
   size_t mask_ = 0;
   size_t used_ = 0;
+  size_t lookups_ = 0, hits_ = 0;
+  bool bypass_ = false;
 };
 
 // Exact str objects to UTF-8 CHARSXPs; false at the first element that is
@@ -240,6 +254,25 @@ bool fill_strings(SEXP out, const Py_buffer& v, Py_ssize_t n) {
 }  // namespace
 
 namespace vq {
+
+SEXP numpy_strings_to_r(PyObject* obj) {
+  if (!fast_paths_enabled() || !PyObject_GetBuffer || !PyBuffer_Release) return nullptr;
+  const numpy_calls* np = numpy();
+  if (!np || Py_TYPE(obj) != reinterpret_cast<PyTypeObject*>(np->ndarray)) return nullptr;
+  {
+    buffer_view bv;
+    if (PyObject_GetBuffer(obj, &bv.view, PyBUF_RECORDS_RO) != 0) {
+      discard_python_error();
+      return nullptr;
+    }
+    bv.held = true;
+    element kind;
+    if (bv.view.ndim != 1 || !vq::buffer_element_of(bv.view.format, bv.view.itemsize, &kind) ||
+        kind != element::object)
+      return nullptr;
+  }
+  return numpy_to_r_fast(obj, CONTAINER_NUMPY_VECTOR);
+}
 
 SEXP numpy_to_r_fast(PyObject* obj, int container) {
   if (!fast_paths_enabled()) return nullptr;

@@ -86,8 +86,13 @@ test_that("pandas data frames become the same R data frames either way", {
     "fp_df_index = fp_df.set_index(pd.Index(['r%d' % k for k in range(fp_n)]))",
     "fp_df_dup = pd.DataFrame([[1.0, 'a'], [2.0, 'b']], columns=['x', 'x'])",
     "fp_df_empty = fp_df.iloc[:0]",
+    # long text columns: repeated and distinct strings, NA among them
+    "fp_long = pd.DataFrame({'rep': np.array(['k%d' % (k % 50) for k in range(20000)], dtype=object),",
+    "                        'dist': np.array(['u\u00e9%d' % k if k % 7 else None for k in range(20000)], dtype=object)})",
     sep = "\n"))
-  for (expr in c("fp_df", "fp_df_index", "fp_df_dup", "fp_df_empty", "fp_df[['s', 'd']]")) {
+  for (expr in c("fp_df", "fp_df_index", "fp_df_dup", "fp_df_empty", "fp_df[['s', 'd']]", "fp_long",
+                 # object columns' own arrays, alone
+                 "fp_df['s_na'].array", "fp_df['mixed'].array", "fp_df['s_nan'].array")) {
     r <- to_r_both(expr)
     expect_identical(r$fast, r$slow, info = expr)
     expect_identical(r$printed$fast, r$printed$slow, info = expr)
