@@ -140,6 +140,7 @@ test_that("dicts and lists of dicts and strings become the same R values either 
     "{'x': {'a': 1}, 'y': {'a': 2.5, 'b': 'q'}}", "[{b'k': b'v'}, {'k': b'v'}]",
     "[{fp_str2('a'): 1}]", "[{1: 'one'}, {'1': 'one'}]",
     "[{''.join(['k', str(i % 2)]): i} for i in range(6)]",
+    "[{'k%d' % i: i for i in range(40)}] * 3 + [{'k%d' % i: 'v' for i in range(39, -1, -1)}]",
     "[{'s': 'x' * 10000, 't': 'y\\u00e9' * 3000}]",
     "['a', None, 'b\\u00e9', '', 'x' * 5000]", "['z'] * 300", "('a', 'b', None)",
     "[b'a', 'b', None]", "['a', b'b']"
