@@ -39,9 +39,9 @@
 #' }
 #' @export
 vq_eval <- function(expr, simplify = TRUE, convert = TRUE) {
-  if (!.vq$connected) vq_ensure_connected()
-  # The library passes the value through vq_result() when that has work.
-  .Call(C_vq_exec, expr, 258L, 1L, FALSE, FALSE, simplify, convert)
+  # The library connects first when needed and passes the value through
+  # vq_result() when that has work.
+  .Call(C_vq_eval_text, expr, simplify, convert)
 }
 
 #' Run a block of Python statements and get the variables it assigned
@@ -98,9 +98,9 @@ vq_exec <- function(code, merge = TRUE, override = TRUE, simplify = TRUE, conver
 #' }
 #' @export
 vq_get <- function(name, simplify = TRUE, convert = TRUE) {
-  if (!.vq$connected) vq_ensure_connected()
-  # The library passes the value through vq_result() when that has work.
-  .Call(C_vq_exec, name, 258L, 1L, FALSE, FALSE, simplify, convert)
+  # The library connects first when needed and passes the value through
+  # vq_result() when that has work.
+  .Call(C_vq_eval_text, name, simplify, convert)
 }
 
 #' Assign an R value in Python
@@ -197,17 +197,16 @@ vq_set <- function(name, value, target = NULL) {
 #' @export
 vq_call <- function(fun, ..., simplify = TRUE, convert = TRUE) {
   # A held callable carries its registry id: one .Call, no lookup.  A name
-  # is evaluated and called in one .Call, without registering the callable.
-  # (The held callable's entry point passes the value through vq_result()
-  # itself.)  Calls made for their effect (None) print nothing, as in Python.
-  id <- attr(fun, "vq_id", exact = TRUE)
-  if (!is.null(id)) {
-    value <- .Call(C_vq_obj_call_held, id, attr(fun, "session", exact = TRUE), list(...), simplify,
-                   convert)
-    return(if (is.null(value)) invisible(value) else value)
+  # is evaluated and called in one .Call, without registering the callable
+  # (connecting first when needed).  (The held callable's entry point
+  # passes the value through vq_result() itself.)  Calls made for their
+  # effect (None) print nothing, as in Python.
+  if (is.function(fun)) {
+    # The library reads its registry id and session.
+    value <- .Call(C_vq_obj_call_fun, fun, list(...), simplify, convert)
+    return(if (is.null(value)) invisible() else value)
   }
   value <- if (is.character(fun)) {
-    if (!.vq$connected) vq_ensure_connected()
     .Call(C_vq_call_name, fun, list(...), simplify, convert)
   } else {
     if (!inherits(fun, "Vantorq_Object")) stop("'fun' must name a Python callable", call. = FALSE)

@@ -51,22 +51,15 @@ vq_wrap_handle <- function(handle, convert = TRUE, classes = NULL) {
 
 vq_make_callable <- function(env) {
   force(env)
-  id <- env$.id
-  # One .Call, which checks the session, splits the arguments into
-  # positional and keyword, and passes the value through vq_result() when
-  # that has work (set in .onLoad).  Calls made for their effect (None)
-  # print nothing, as in Python.
-  session <- env$.session
-  function(...) {
-    # A callable read from a module imported with convert = FALSE keeps
-    # its results in Python (R/imports.R).
-    # (Primitives only: this runs on every call.)
-    keep <- .subset2(env, ".convert")
-    if (is.logical(keep) && length(keep) == 1L && !is.na(keep) && !keep)
-      return(vq_held(.Call(C_vq_obj_call_held, id, session, list(...), TRUE, FALSE)))
-    value <- .Call(C_vq_obj_call_held, id, session, list(...), TRUE, TRUE)
-    if (is.null(value)) invisible(value) else value
-  }
+  # One .Call, which reads the object's fields from env, checks the
+  # session, splits the arguments into positional and keyword, and passes
+  # the value through vq_result() when that has work (set in .onLoad); a
+  # callable read from a module imported with convert = FALSE keeps its
+  # results in Python (R/imports.R), read there too.  Calls made for their
+  # effect (None) print nothing, as in Python.  (This body runs on every
+  # call: primitives only.)
+  list <- base::list  # found at once, not in the namespace's enclosures
+  function(...) if (is.null(value <- .Call(C_vq_obj_call_env, env, list(...)))) invisible() else value
 }
 
 # An item key as Python expects it: whole numbers as integers (R's 0 is a

@@ -8,9 +8,11 @@
   # the connection state of the earlier load carries on, so the running
   # interpreter and the objects made before stay usable.
   vq_reattach(.Call(C_vq_keep_state, .vq), environment(.onLoad))
-  # The last step of a held callable's call, run by the library when its
-  # flags in .vq say it has work.
-  .Call(C_vq_set_result_step, vq_result, .vq)
+  # The steps the library runs itself for the R interface: the last step of
+  # a call, when its flags in .vq say it has work, the mark of a value read
+  # from an object that keeps its results in Python, and connecting on
+  # first use.
+  .Call(C_vq_set_interface_steps, vq_result, .vq, vq_held, vq_ensure_connected)
   # The knitr engine, once knitr is loaded (loading it here would cost
   # every session that never knits).
   register <- function(...) {

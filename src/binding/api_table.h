@@ -146,12 +146,14 @@
   X(PyException_SetTraceback, int, (PyObject*, PyObject*))                       \
   X(PyUnicode_AsUTF8AndSize, const char*, (PyObject*, Py_ssize_t*))              \
   X(PyUnicode_FromStringAndSize, PyObject*, (const char*, Py_ssize_t))           \
+  X(PyUnicode_InternFromString, PyObject*, (const char*))                        \
   X(PyUnicode_New, PyObject*, (Py_ssize_t, unsigned int))                       \
   X(PyUnicode_DecodeUTF8, PyObject*, (const char*, Py_ssize_t, const char*))     \
   X(PyBytes_FromStringAndSize, PyObject*, (const char*, Py_ssize_t))             \
   X(PyBytes_AsStringAndSize, int, (PyObject*, char**, Py_ssize_t*))              \
   X(PyString_AsStringAndSize, int, (PyObject*, char**, Py_ssize_t*))             \
   X(PyDict_DelItem, int, (PyObject*, PyObject*))                                 \
+  X(PyDict_GetItemWithError, PyObject*, (PyObject*, PyObject*))                  \
   X(PyUnicode_IsIdentifier, int, (PyObject*))                                    \
   X(PyList_Size, Py_ssize_t, (PyObject*))                                        \
   X(PyTuple_Size, Py_ssize_t, (PyObject*))                                       \
@@ -168,6 +170,8 @@
   X(PyObject_GetIter, PyObject*, (PyObject*))                                   \
   X(PyIter_Next, PyObject*, (PyObject*))                                         \
   X(PyObject_CallObject, PyObject*, (PyObject*, PyObject*))                      \
+  X(PyObject_Vectorcall, PyObject*,                                              \
+    (PyObject*, PyObject* const*, size_t, PyObject*))                            \
   X(PyObject_GetBuffer, int, (PyObject*, Py_buffer*, int))                       \
   X(PyBuffer_Release, void, (Py_buffer*))                                        \
   X(PyMemoryView_FromMemory, PyObject*, (char*, Py_ssize_t, int))                \

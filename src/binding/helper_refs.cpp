@@ -49,6 +49,15 @@ bool refs_live() {
   return g_helper.generation == vq::interpreter_generation() && vq::interpreter_running();
 }
 
+// Whether the helper is bound, binding it on first use (the package binds
+// __R__ after the interpreter started).
+bool refs_bound() {
+  if (g_helper.helper && refs_live()) return true;
+  if (!vq::interpreter_running()) return false;
+  vq::restore_helper(vq::main_dict());
+  return g_helper.helper && refs_live();
+}
+
 }  // namespace
 
 namespace vq {
@@ -57,13 +66,16 @@ void restore_helper(PyObject* main) {
   if (!main || !R_PyDict) return;
   reset_if_stale();
   if (!g_helper.key) {
-    g_helper.key = PyUnicode_FromString("__R__");
+    // Interned, as the names of code are: a lookup then finds the key of
+    // __main__ by identity.
+    g_helper.key = PyUnicode_InternFromString ? PyUnicode_InternFromString("__R__")
+                                              : PyUnicode_FromString("__R__");
     if (!g_helper.key) {
       discard_python_error();
       return;
     }
   }
-  PyObject* current = PyDict_GetItem(main, g_helper.key);  // borrowed, sets no exception
+  PyObject* current = dict_item(main, g_helper.key);
   if (g_helper.helper) {
     if (!current && PyDict_SetItem(main, g_helper.key, g_helper.helper) != 0)
       discard_python_error();
@@ -75,15 +87,13 @@ void restore_helper(PyObject* main) {
 }
 
 PyObject* held_registry() {
-  if (!interpreter_running()) return nullptr;
-  main_dict();  // binds the helper on first use
-  return g_helper.registry && refs_live() ? g_helper.registry : nullptr;
+  if (!refs_bound()) return nullptr;
+  return g_helper.registry;
 }
 
 PyObject* held_helper() {
-  if (!interpreter_running()) return nullptr;
-  main_dict();  // binds the helper on first use
-  return g_helper.helper && refs_live() ? g_helper.helper : nullptr;
+  if (!refs_bound()) return nullptr;
+  return g_helper.helper;
 }
 
 PyObject* helper_scope() { return g_helper.scope && refs_live() ? g_helper.scope : nullptr; }

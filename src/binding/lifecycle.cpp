@@ -380,16 +380,13 @@ void on_interpreter_close(close_step step) {
 }
 
 // The module __main__ stays in sys.modules for the interpreter's life; its
-// dictionary is looked up once per interpreter and held.
-// The library's dotted names start at __R__: it is put back whenever user
-// code removed it (helper_refs.h).
+// dictionary is looked up once per interpreter and held.  The helper
+// namespace __R__ is bound then when it is there already; the closing run
+// puts it back whenever user code removed it (helper_refs.h).
 PyObject* main_dict() {
   static unsigned generation = 0;
   static PyObject* dict = nullptr;
-  if (dict && generation == g_generation) {
-    restore_helper(dict);
-    return dict;
-  }
+  if (dict && generation == g_generation) return dict;
   dict = nullptr;  // an earlier interpreter's went with it
   PyObject* m = PyImport_AddModule("__main__");
   PyObject* d = m ? PyModule_GetDict(m) : nullptr;
@@ -423,6 +420,9 @@ void closing_run() {
   PyObject *saved_type = nullptr, *saved_value = nullptr, *saved_tb = nullptr;
   bool saved = PyErr_Occurred();
   if (saved) PyErr_Fetch(&saved_type, &saved_value, &saved_tb);
+  // Every call made for the user ends here: __R__ goes back into __main__
+  // if the call's code removed it.
+  restore_helper(globals);
   PyObject* result = PyEval_EvalCode(code, globals, globals);
   if (result) {
     Py_DecRef(result);

@@ -114,6 +114,16 @@ bool is_list(PyObject* o) { return subtype_of(o, R_PyList); }
 bool is_tuple(PyObject* o) { return subtype_of(o, R_PyTuple); }
 bool is_dict(PyObject* o) { return subtype_of(o, R_PyDict); }
 
+PyObject* dict_item(PyObject* dict, PyObject* key) {
+  // PyDict_GetItem sets aside and puts back the pending exception around
+  // every lookup; with none pending the lookup alone does.
+  if (!PyDict_GetItemWithError || !PyErr_Occurred || PyErr_Occurred())
+    return PyDict_GetItem(dict, key);
+  PyObject* value = PyDict_GetItemWithError(dict, key);
+  if (!value) PyErr_Clear();  // a key's __eq__ that raised: not found
+  return value;
+}
+
 bool is_instance(PyObject* o, PyObject* cls) {
   if (!cls) return false;
   int r = PyObject_IsInstance(o, cls);

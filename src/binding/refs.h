@@ -51,6 +51,10 @@ inline bool is_exact_dict(PyObject* o) { return Py_TYPE(o) == Py_TYPE(R_PyDict);
 bool is_list(PyObject* o);
 bool is_tuple(PyObject* o);
 bool is_dict(PyObject* o);
+// dict[key] (borrowed), or null when the key is missing; sets no
+// exception, and one pending before stays as it was.  Cheaper than
+// PyDict_GetItem when nothing is pending.
+PyObject* dict_item(PyObject* dict, PyObject* key);
 // isinstance(o, cls); an isinstance check that raises counts as false and
 // leaves nothing pending.
 bool is_instance(PyObject* o, PyObject* cls);

@@ -22,6 +22,7 @@
 #include "../vocabulary/handles.h"
 #include "code_text.h"
 #include "call_args.h"
+#include "interface_steps.h"
 #include "user_call.h"
 
 namespace {
@@ -37,7 +38,7 @@ vq::py_ref registered(SEXP id) {
     vq::stop("Couldn't find the object '__R__'\n");
   }
   vq::py_ref key(PyLong_FromLong(key_id));
-  PyObject* obj = key ? PyDict_GetItem(ns.get(), key.get()) : nullptr;  // borrowed
+  PyObject* obj = key ? vq::dict_item(ns.get(), key.get()) : nullptr;
   if (!obj) {
     vq::discard_python_error();
     vq::stop("the Python object %d is no longer registered (it was released)", key_id);
@@ -195,41 +196,88 @@ SEXP vq_obj_call(SEXP id, SEXP args, SEXP kwargs, SEXP simplify, SEXP convert) {
 
 namespace {
 
-// A Python function that calls f(*a, **k), defined with the globals of
-// __main__ (and bound to no name there).  Calls from R go through it, so
+// Python functions that call f(*a, **k), defined with the globals of
+// __main__ (and bound to no name there).  Calls from R go through one, so
 // that the callee has a Python caller whose frame holds the globals of
 // __main__, as when Python code calls it: libraries that read their
 // caller's variables (patsy's formulas in statsmodels) find them there.
-// Its frame is taken off the tracebacks (binding/py_error.cpp).  One per
-// interpreter.
-PyObject* call_trampoline() {
-  static PyObject* s_fun = nullptr;
+// Their frames are taken off the tracebacks (binding/py_error.cpp).  The
+// first ones take up to k_max_direct positional arguments one by one, and
+// make a call the interpreter runs without a tuple in between; the last one
+// takes the tuple of the positional arguments and the dict of the keyword
+// ones (or None).  One set per interpreter.
+constexpr Py_ssize_t k_max_direct = 3;
+
+PyObject* call_trampolines() {
+  static PyObject* s_funs = nullptr;
   static unsigned s_generation = 0;
-  if (s_fun && s_generation == vq::interpreter_generation()) return s_fun;
-  vq::py_ref code(Py_CompileString("lambda f, a, k: f(*a, **k) if k else f(*a)",
+  if (s_funs && s_generation == vq::interpreter_generation()) return s_funs;
+  vq::py_ref code(Py_CompileString("(lambda f: f(), lambda f, a: f(a), lambda f, a, b: f(a, b),"
+                                   " lambda f, a, b, c: f(a, b, c),"
+                                   " lambda f, a, k: f(*a, **k) if k else f(*a))",
                                    vq::k_call_trampoline_file, 258 /* Py_eval_input */));
   PyObject* globals = vq::main_dict();
-  vq::py_ref fun(code && globals ? PyEval_EvalCode(code.get(), globals, globals) : nullptr);
-  if (!fun) vq::throw_python_error();
-  s_fun = fun.release();  // kept for the interpreter's life
+  vq::py_ref funs(code && globals ? PyEval_EvalCode(code.get(), globals, globals) : nullptr);
+  if (!funs) vq::throw_python_error();
+  s_funs = funs.release();  // kept for the interpreter's life
   s_generation = vq::interpreter_generation();
-  return s_fun;
+  return s_funs;
 }
 
-// callee(...) for one R list of arguments: unnamed elements are
-// positional, named ones keywords, in their order.  The result converted.
-SEXP call_with_list(PyObject* callee, SEXP args, int f_simplify, int f_convert) {
-  vq::call_arguments a = vq::split_arguments(args, true);
+// callee(*args, **kwargs) through a trampoline (kwargs may be null).
+PyObject* call_through_trampoline(PyObject* callee, PyObject* args, PyObject* kwargs) {
+  PyObject* funs = call_trampolines();
+  Py_ssize_t n = PyTuple_Size ? PyTuple_Size(args) : -1;
+  if (PyObject_Vectorcall && !kwargs && n >= 0 && n <= k_max_direct) {
+    PyObject* parts[1 + k_max_direct] = {callee};
+    for (Py_ssize_t i = 0; i < n; ++i) parts[1 + i] = PyTuple_GetItem(args, i);  // borrowed
+    return PyObject_Vectorcall(PyTuple_GetItem(funs, n), parts, static_cast<size_t>(1 + n),
+                               nullptr);
+  }
+  PyObject* general = PyTuple_GetItem(funs, k_max_direct + 1);
+  PyObject* parts[3] = {callee, args, kwargs ? kwargs : R_PyNone};
+  if (PyObject_Vectorcall) return PyObject_Vectorcall(general, parts, 3, nullptr);
   vq::py_ref through(PyTuple_New(3));
-  if (!through) vq::throw_python_error();
-  PyObject* parts[3] = {callee, a.args.get(), a.kwargs ? a.kwargs.get() : R_PyNone};
+  if (!through) return nullptr;
   for (int i = 0; i < 3; ++i) {
     Py_IncRef(parts[i]);
     PyTuple_SetItem(through.get(), i, parts[i]);
   }
-  vq::py_ref result = checked(PyObject_Call(call_trampoline(), through.get(), nullptr));
+  return PyObject_Call(general, through.get(), nullptr);
+}
+
+// callee(...) for one R list of arguments: unnamed elements are
+// positional, named ones keywords, in their order.  The result converted;
+// with `number`, a plain number is left there for the caller to make
+// (plain_number) and NULL returned.
+SEXP call_with_list(PyObject* callee, SEXP args, int f_simplify, int f_convert,
+                    vq::plain_number* number = nullptr) {
+  vq::call_arguments a = vq::split_arguments(args, true);
+  vq::py_ref result = checked(call_through_trampoline(callee, a.args.get(), a.kwargs.get()));
+  if (number && f_convert) {
+    *number = vq::plain_number_of(result.get());
+    if (number->kind != vq::plain_number::none) return R_NilValue;
+  }
   vq::sole_result fresh(result.get());
   return py_to_r(result.get(), f_simplify, f_convert);
+}
+
+// The value of a call for the R interface: `value`, or the plain number
+// left in `number`, through the interface's last step when that has work
+// (the number is then made here, under unwind protection).
+SEXP finish_value(SEXP value, vq::plain_number& number, int f_simplify) {
+  if (number.kind == vq::plain_number::none) return vq::finish_call(value, f_simplify);
+  if (!vq::result_step_pending()) return R_NilValue;  // the number is made by the caller
+  vq::protect_scope protect;
+  value = protect(vq::unwind_protect([&] { return number.make(); }));
+  number.kind = vq::plain_number::none;
+  return vq::finish_call(value, f_simplify);
+}
+
+// The entry point's value: the plain number left by the boundary's body,
+// else `value`.  Outside the boundary: R's allocator needs no protection.
+SEXP made_value(SEXP value, const vq::plain_number& number) {
+  return number.kind == vq::plain_number::none ? value : number.make();
 }
 
 }  // namespace
@@ -252,64 +300,78 @@ SEXP vq_obj_call_list(SEXP id, SEXP args, SEXP simplify, SEXP convert) {
 
 namespace {
 
-// The R interface's last step of a call (vq_result(): dates, Python's
-// warnings) and the environment whose flags say when it has work.
-SEXP g_result_step = R_NilValue, g_result_state = R_NilValue;
-
-// The value, through the R interface's last step when its flags ask for it
-// (a conversion made dates, or Python warned).
-SEXP finish_call(SEXP value, int simplify) {
-  if (g_result_step == R_NilValue) return value;
-  static SEXP made_times = Rf_install("made_times"), warnings = Rf_install("python_warnings");
-  SEXP flag = Rf_findVarInFrame(g_result_state, made_times);
-  SEXP pending = Rf_findVarInFrame(g_result_state, warnings);
-  bool times = TYPEOF(flag) == LGLSXP && XLENGTH(flag) == 1 && LOGICAL(flag)[0] == TRUE;
-  bool warned = TYPEOF(pending) == VECSXP && XLENGTH(pending) > 0;
-  if (!times && !warned) return value;
-  vq::protect_scope protect;
-  SEXP call = protect(vq::safe[Rf_lang3](g_result_step, value,
-                                          protect(vq::safe[Rf_ScalarLogical](simplify))));
-  return vq::safe[Rf_eval](call, R_GlobalEnv);
-}
-
-}  // namespace
-
-extern "C" {
-
-// Sets the R interface's last step of a call and the environment of its
-// flags (see finish_call).
-SEXP vq_set_result_step(SEXP fun, SEXP state) {
-  VQ_BEGIN
-  if (!Rf_isFunction(fun) || TYPEOF(state) != ENVSXP) vq::stop("bad result step");
-  vq::safe[R_PreserveObject](fun);
-  vq::safe[R_PreserveObject](state);
-  if (g_result_step != R_NilValue) R_ReleaseObject(g_result_step);
-  if (g_result_state != R_NilValue) R_ReleaseObject(g_result_state);
-  g_result_step = fun;
-  g_result_state = state;
-  return R_NilValue;
-  VQ_END
-}
-
-// The same for a held callable, whose session token is checked here: the
-// entry point behind the R functions that stand for Python callables.  The
-// R side has nothing to do around its one .Call: the value comes through
-// the R interface's last step (finish_call) when that has work.
-SEXP vq_obj_call_held(SEXP id, SEXP session, SEXP args, SEXP simplify, SEXP convert) {
-  VQ_BEGIN
+// Registry entry `id` of the interpreter `session` called with `args`; the
+// value through the R interface's last step, and marked as held when the
+// call keeps its result in Python (`held`).
+// A plain number result is left in `number` (see finish_value).
+SEXP call_registered(SEXP id, SEXP session, SEXP args, int f_simplify, int f_convert, bool held,
+                     vq::plain_number& number) {
   vq::check_session_token(session);
-  int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
   if (args != R_NilValue && TYPEOF(args) != VECSXP) vq::stop("the arguments must be a list");
   vq::protect_scope protect;
   SEXP value;
   {
     auto scope = vq::user_call::wrapping_handles(f_convert);
     vq::py_ref obj = registered(id);
-    value = protect(call_with_list(obj.get(), args, f_simplify, f_convert));
+    value = protect(call_with_list(obj.get(), args, f_simplify, f_convert, &number));
   }
-  return finish_call(value, f_simplify);
+  value = protect(finish_value(value, number, f_simplify));
+  return held ? vq::mark_held(value) : value;
+}
+
+// The held callable whose fields `env` holds (.id, .session and the mark
+// .convert = FALSE of an object that keeps its results in Python) called
+// with `args`.
+SEXP call_held_fields(SEXP id, SEXP session, SEXP keep, SEXP args, vq::plain_number& number) {
+  VQ_BEGIN
+  bool held = TYPEOF(keep) == LGLSXP && XLENGTH(keep) == 1 && LOGICAL(keep)[0] == FALSE;
+  return call_registered(id, session, args, 1, !held, held, number);
   VQ_END
 }
+
+// The held callable `id` of the interpreter `session` called with `args`,
+// with the caller's flags.
+SEXP call_held_flags(SEXP id, SEXP session, SEXP args, SEXP simplify, SEXP convert,
+                     vq::plain_number& number) {
+  VQ_BEGIN
+  int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
+  return call_registered(id, session, args, f_simplify, f_convert, false, number);
+  VQ_END
+}
+
+}  // namespace
+
+extern "C" {
+
+// vq_call() of an R function: a held callable (its registry id and session
+// are its attributes "vq_id" and "session", read here before the boundary)
+// called with `args`.  The value comes through the R interface's last
+// step when that has work.
+SEXP vq_obj_call_fun(SEXP fun, SEXP args, SEXP simplify, SEXP convert) {
+  static SEXP s_id = Rf_install("vq_id"), s_session = Rf_install("session");
+  SEXP id = Rf_getAttrib(fun, s_id);
+  if (id == R_NilValue) Rf_errorcall(R_NilValue, "'fun' must name a Python callable");
+  vq::plain_number number;
+  SEXP value = call_held_flags(id, Rf_getAttrib(fun, s_session), args, simplify, convert, number);
+  return made_value(value, number);
+}
+
+// The entry point behind the R functions that stand for Python callables
+// (R/objects.R): `env` is the object's environment, `args` the list of the
+// call's arguments.  Its fields are read here, before the boundary, where
+// an R error (an active binding put there) crosses no C++ frame.
+SEXP vq_obj_call_env(SEXP env, SEXP args) {
+  static SEXP s_id = Rf_install(".id"), s_session = Rf_install(".session"),
+              s_convert = Rf_install(".convert");
+  if (TYPEOF(env) != ENVSXP) Rf_error("a held callable must carry its object's environment");
+  vq::plain_number number;
+  SEXP value = call_held_fields(Rf_findVarInFrame3(env, s_id, TRUE),
+                                Rf_findVarInFrame3(env, s_session, TRUE),
+                                Rf_findVarInFrame3(env, s_convert, TRUE), args, number);
+  return made_value(value, number);
+}
+
+}  // extern "C"
 
 namespace {
 
@@ -338,6 +400,8 @@ class growing_list {
 };
 
 }  // namespace
+
+extern "C" {
 
 // vq_iterate()'s loop: walks the held iterable `id` as a for loop does,
 // converting each element as vq_eval() converts values (`result` is the R
@@ -389,10 +453,12 @@ SEXP vq_obj_iterate(SEXP id, SEXP session, SEXP fn, SEXP result, SEXP times) {
   VQ_END
 }
 
-// The callable a Python expression names (evaluated in __main__, compiled
-// once per text), called as vq_obj_call_list calls a registered one; the
-// callable itself is not registered.
-SEXP vq_call_name(SEXP name, SEXP args, SEXP simplify, SEXP convert) {
+}  // extern "C"
+
+namespace {
+
+// vq_call_name once connected.
+SEXP call_named(SEXP name, SEXP args, SEXP simplify, SEXP convert) {
   VQ_BEGIN
   std::string text = vq::code_text(name, "Python code must be given as a character vector");
   int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
@@ -407,6 +473,19 @@ SEXP vq_call_name(SEXP name, SEXP args, SEXP simplify, SEXP convert) {
   }
   return call_with_list(callee.get(), args, f_simplify, f_convert);
   VQ_END
+}
+
+}  // namespace
+
+extern "C" {
+
+// The callable a Python expression names (evaluated in __main__, compiled
+// once per text), called as vq_obj_call_list calls a registered one; the
+// callable itself is not registered.  Connects first when the R interface
+// is not connected yet.
+SEXP vq_call_name(SEXP name, SEXP args, SEXP simplify, SEXP convert) {
+  vq::ensure_interface_connected();  // before the boundary: it runs R code
+  return call_named(name, args, simplify, convert);
 }
 
 // The object converted to R.
@@ -495,43 +574,47 @@ SEXP vq_py_register(SEXP x) {
   VQ_END
 }
 
-// Evaluates a Python expression (start 258), statements (257) or one
-// statement (256) for the R user; a Python exception becomes a condition.
-// return_mode: 0 nothing, 1 the value, 2 the variables assigned.
-SEXP vq_exec(SEXP code, SEXP start, SEXP return_mode, SEXP merge, SEXP override_, SEXP simplify,
-             SEXP convert) {
+}  // extern "C"
+
+namespace {
+
+// vq_eval_text once connected.
+SEXP eval_text(SEXP code, SEXP simplify, SEXP convert, vq::plain_number& number) {
   VQ_BEGIN
   std::string text = vq::code_text(code, "Python code must be given as a character vector");
-  int start_symbol = vq::int_arg(start, "start");
-  int mode = vq::int_arg(return_mode, "return_mode");
-  int f_merge = vq::flag_arg(merge, "merge"), f_override = vq::flag_arg(override_, "override");
   int f_simplify = vq::flag_arg(simplify, "simplify"), f_convert = vq::flag_arg(convert, "convert");
-  if (start_symbol != Py_single_input && start_symbol != Py_file_input &&
-      start_symbol != Py_eval_input)
-    vq::stop("the start symbol must be 256, 257 or 258, not %d", start_symbol);
   vq::require_reference_objects();
   vq::protect_scope protect;
-  SEXP value = R_NilValue;
+  SEXP value;
   {
     vq::source_scope source(text);
     auto scope = vq::user_call::wrapping_handles(f_convert);
     PyObject* globals = vq::main_dict();
-    vq::py_ref locals;
-    if (mode > 1) locals.reset(PyDict_New());
-    PyObject* loc = locals ? locals.get() : globals;
-    vq::py_ref result(vq::run_code(text.c_str(), start_symbol, globals, loc));
+    vq::py_ref result(vq::run_code(text.c_str(), Py_eval_input, globals, globals));
     if (!result) vq::throw_python_error();
-    if (mode > 1) {
-      if (f_merge && PyDict_Merge(globals, locals.get(), f_override) != 0) vq::throw_python_error();
-      if (PyDict_Size(locals.get()) > 0) value = protect(py_to_r(locals.get(), f_simplify, f_convert));
-    } else if (mode != 0) {
+    if (f_convert) number = vq::plain_number_of(result.get());
+    if (number.kind == vq::plain_number::none) {
       vq::sole_result fresh(result.get());
       value = protect(py_to_r(result.get(), f_simplify, f_convert));
     }
   }
   // The R interface's last step (vq_eval(), vq_get() return this value).
-  return finish_call(value, f_simplify);
+  return finish_value(value, number, f_simplify);
   VQ_END
+}
+
+}  // namespace
+
+extern "C" {
+
+// Evaluates a Python expression in __main__ for the R user and converts its
+// value; a Python exception becomes a condition.  Connects first when the
+// R interface is not connected yet.
+SEXP vq_eval_text(SEXP code, SEXP simplify, SEXP convert) {
+  vq::ensure_interface_connected();  // before the boundary: it runs R code
+  vq::plain_number number;
+  SEXP value = eval_text(code, simplify, convert, number);
+  return made_value(value, number);
 }
 
 // The registered scipy matrix as a dgCMatrix built from its arrays (a copy

@@ -38,19 +38,19 @@ SEXP scalar_text(const text_view& v, cetype_t enc) {
 // unmarked strings read in the native encoding, unicode strings UTF-8
 // marked ones.
 SEXP scalar_to_r(PyObject* obj) {
+  vq::plain_number number = vq::plain_number_of(obj);
+  if (number.kind != vq::plain_number::none)
+    return vq::unwind_protect([&] { return number.make(); });
   if (vq::is_exact_int(obj)) {
     // Beyond R's integer range an int is a double, never NA.
     int overflow = 0;
     long v = PyLong_AsLongAndOverflow(obj, &overflow);
     if (v == -1 && !overflow && PyErr_Occurred()) vq::throw_python_error();
-    if (!overflow && v >= -INT_MAX && v <= INT_MAX)
-      return vq::safe[c_to_r_integer](static_cast<int>(v));
     bool rounded = false;
     double d = vq::p2r::int_to_double(obj, &rounded);
     if (rounded) vq::p2r::warn_rounded_ints();
     return vq::safe[c_to_r_double](d);
   }
-  if (vq::is_exact_float(obj)) return vq::safe[c_to_r_double](PyFloat_AsDouble(obj));
   text_view v;
   if (vq::is_exact_bytes(obj) && vq::p2r::bytes_as_raw()) return vq::p2r::bytes_to_raw(obj);
   if (vq::p2r::bytes_view(obj, &v)) return scalar_text(v, CE_NATIVE);
@@ -58,6 +58,38 @@ SEXP scalar_to_r(PyObject* obj) {
   if (vq::p2r::unicode_view(obj, &v, &keep)) return scalar_text(v, CE_UTF8);
   return nullptr;
 }
+
+}  // namespace
+
+namespace vq {
+
+plain_number plain_number_of(PyObject* obj) {
+  plain_number n;
+  if (is_exact_float(obj)) {
+    n.kind = plain_number::real;
+    n.d = PyFloat_AsDouble(obj);
+  } else if (is_exact_int(obj)) {
+    int overflow = 0;
+    long v = PyLong_AsLongAndOverflow(obj, &overflow);
+    if (v == -1 && !overflow && PyErr_Occurred()) {
+      PyErr_Clear();  // scalar_to_r reads it again and raises
+      return n;
+    }
+    if (!overflow && v >= -INT_MAX && v <= INT_MAX) {
+      n.kind = plain_number::integer;
+      n.i = static_cast<int>(v);
+    }
+  }
+  return n;
+}
+
+SEXP plain_number::make() const {
+  return kind == integer ? c_to_r_integer(i) : c_to_r_double(d);
+}
+
+}  // namespace vq
+
+namespace {
 
 SEXP logical_scalar(PyObject* obj) { return vq::safe[c_to_r_boolean](PyObject_IsTrue(obj)); }
 

@@ -73,6 +73,21 @@ SEXP py_tree_to_nlp_tree(PyObject* obj);
 }
 
 namespace vq {
+// A plain Python number as py_to_r converts it, before its R value is made:
+// an exact float (a double), or an exact int within R's integer range (an
+// integer).  For anything else `kind` is `none` and py_to_r decides.  The
+// entry points that return one make the R value once they have left the
+// boundary, where R's allocator needs no unwind protection.
+struct plain_number {
+  enum kind_t { none, integer, real } kind = none;
+  int i = 0;
+  double d = 0;
+  // The R vector of length 1.  Calls R's allocator directly: outside every
+  // C++ frame that holds live objects, or under unwind protection.
+  SEXP make() const;
+};
+plain_number plain_number_of(PyObject* obj);
+
 // While alive, `obj` is the result an entry point owns and converts: the
 // caller holds one reference to it, got as a new reference, so that a
 // numpy array nobody else holds may be shared with R rather than copied

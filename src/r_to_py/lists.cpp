@@ -132,10 +132,13 @@ PyObject* r_to_py_tuple(SEXP x) {
     }
     case branch::complex:
       vq::stop("in r_to_py_tuple\n     conversion of type complex isn't supported jet!");
-    case branch::generic:
+    case branch::generic: {
+      // (The arguments of every call from R come this way.)
+      const bool unicode = vq::r2p::strings_as_unicode();
       for (R_xlen_t i = 0; i < n; ++i)
-        PyTuple_SetItem(tuple.get(), static_cast<Py_ssize_t>(i), generic_element(x, i));
+        PyTuple_SetItem(tuple.get(), static_cast<Py_ssize_t>(i), value_element(x, i, unicode));
       break;
+    }
     case branch::other:
       vq::stop("in r_to_py_tuple\n     unkown data type!\n\n");
   }

@@ -183,11 +183,24 @@ void set_item(PyObject* dict, const char* key, py_ref value) {
   if (PyDict_SetItemString(dict, key, value.get()) != 0) vq::throw_python_error();
 }
 
+// A plain logical, integer, double or character column of one element
+// (one row): the helper frame holds its cell as a lone scalar, so an NA
+// (None) would come back by its value's type, a logical NA.
+bool lone_atomic_cell(SEXP col) {
+  switch (TYPEOF(col)) {
+    case LGLSXP: case INTSXP: case REALSXP: case STRSXP:
+      return !OBJECT(col) && Rf_xlength(col) == 1 && Rf_isNull(Rf_getAttrib(col, R_DimSymbol));
+    default:
+      return false;
+  }
+}
+
 // What a helper frame cannot hold of data frame x's columns, keyed by
 // column key: {"class": [...], "levels": [...]} for a factor, {"class":
 // [...]} for a Date, {"class": [...], "tzone": [...] or None} for a
-// POSIXct, {"class": None} for a list column.  Null when no column needs
-// it.
+// POSIXct, {"class": None} for a list column, {"type": "integer"} (R's
+// type name) for a plain atomic column of one row.  Null when no column
+// needs it.
 py_ref column_classes(SEXP x, SEXP keys) {
   const R_xlen_t n = Rf_xlength(x);
   if (TYPEOF(keys) != STRSXP || Rf_xlength(keys) != n) return py_ref();
@@ -195,12 +208,17 @@ py_ref column_classes(SEXP x, SEXP keys) {
   for (R_xlen_t k = 0; k < n; ++k) {
     SEXP col = VECTOR_ELT(x, k);
     const bool list_column = TYPEOF(col) == VECSXP && !OBJECT(col);
-    if (!list_column && !Rf_isFactor(col) && !Rf_inherits(col, "Date") &&
+    const bool lone_cell = lone_atomic_cell(col);
+    if (!list_column && !lone_cell && !Rf_isFactor(col) && !Rf_inherits(col, "Date") &&
         !Rf_inherits(col, "POSIXct"))
       continue;
     py_ref entry(PyDict_New());
     if (!entry) vq::throw_python_error();
-    if (list_column) {
+    if (lone_cell) {
+      py_ref type(PyUnicode_FromString(Rf_type2char(TYPEOF(col))));
+      if (!type) vq::throw_python_error();
+      set_item(entry.get(), "type", std::move(type));
+    } else if (list_column) {
       set_item(entry.get(), "class", py_ref(vq::r2p::new_none()));
     } else {
       set_item(entry.get(), "class", str_list(Rf_getAttrib(col, R_ClassSymbol)));

@@ -90,8 +90,8 @@ rt_value <- function(depth = 0L, max_depth = 3L) {
 #   otherwise it comes back a list, each element by these rules.
 # - A data frame keeps its columns (factors with their levels), column
 #   names and row names; integer row names come back as character,
-#   automatic ones stay automatic.  In a one-row frame a logical, integer
-#   or character NA cell comes back as a logical NA.
+#   automatic ones stay automatic.  Columns keep their types, one-row
+#   frames' NA cells included.
 # - NULL stays NULL.
 expected_roundtrip <- function(x) {
   if (is.null(x)) return(NULL)
@@ -142,14 +142,9 @@ expected_unnamed_list <- function(x) {
 }
 
 expected_data_frame <- function(x) {
-  n <- .row_names_info(x, 2L)
-  cols <- lapply(unclass(x), function(col) {
-    if (n == 1L && is.na(col) && !is.double(col) && !is.factor(col)) col <- NA
-    col
-  })
   rn <- attr(x, "row.names")
   if (.row_names_info(x) > 0L && is.integer(rn)) rn <- as.character(rn)
-  structure(cols, names = names(x), class = "data.frame", row.names = rn)
+  structure(unclass(x), names = names(x), class = "data.frame", row.names = rn)
 }
 
 # A short description of a value for failure messages.

@@ -95,7 +95,11 @@ test_that("frames of one row and of none keep their column classes", {
   connect_python()
   has_pandas <- vq_module_available("pandas") && vq_module_available("numpy")
   df <- frame_of_classes("UTC")
-  cases <- list(one = df[2, ], none = df[0, ])
+  # One row with NA (NULL in the list columns) in every column: the helper
+  # frame holds each cell by itself, an NA as None whatever its column.
+  all_na <- df[2, ]
+  all_na[] <- lapply(all_na, function(col) col[NA_integer_])
+  cases <- list(one = df[2, ], `one, all NA` = all_na, none = df[0, ])
   for (route in names(frame_routes)) {
     if (route != "helper" && !has_pandas) next
     for (case in names(cases)) {
@@ -104,13 +108,7 @@ test_that("frames of one row and of none keep their column classes", {
       vq_set("fc", x)
       back <- vq_get("fc")
       frame_routes[[route]](FALSE)
-      # The classes of every column; in a frame of one row, a Python
-      # scalar cell of a column without a class of its own (NA as None)
-      # comes back by its value's type (NA: logical) in the helper frame.
-      keep <- if (route == "helper" && case == "one") c("d", "f", "o", "D", "P", "L", "L2")
-              else names(x)
-      expect_identical(frame_differences(back[keep], x[keep]), "",
-                       info = paste(route, case))
+      expect_identical(frame_differences(back, x), "", info = paste(route, case))
     }
   }
   if (!has_pandas) skip("pandas or numpy is not installed (the helper frame was checked)")

@@ -68,7 +68,7 @@ test_that("the rules themselves hold for values picked by hand", {
     list(matrix(1:4, 2, dimnames = list(r = c("a", "b"), NULL)),
          matrix(1:4, 2, dimnames = list(c("a", "b"), NULL))),
     list(array(1:8, c(2, 2, 2), dimnames = list(c("a", "b"), NULL, NULL)), array(1:8, c(2, 2, 2))),
-    list(data.frame(a = NA_character_, b = 2L), data.frame(a = NA, b = 2L)),
+    list(data.frame(a = NA_character_, b = 2L), data.frame(a = NA_character_, b = 2L)),
     list(data.frame(a = 1:2, row.names = 5:6), data.frame(a = 1:2, row.names = c("5", "6"))))
   for (case in cases) expect_identical(expected_roundtrip(case[[1]]), case[[2]])
   connect_python()

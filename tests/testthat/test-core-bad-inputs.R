@@ -195,7 +195,7 @@ test_that("ending the interpreter or unloading its library leaves a usable R ses
       first <- error_of(vq_call(entry))
       # Whatever Python entry point comes next is an R error, not a crash.
       after <- c(error_of(vq_call("py_run_simple_string", "x = 1")),
-                 error_of(vq_call("vq_exec", "1", 258L, 1L, FALSE, FALSE, TRUE, TRUE)),
+                 error_of(vq_call("vq_eval_text", "1", TRUE, TRUE)),
                  error_of(vq_call("vq_registry_size")),
                  error_of(vq_call(entry)))
       list(first = first, after = after, connected = vq_call("py_is_connected"),

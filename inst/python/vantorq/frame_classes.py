@@ -1,12 +1,14 @@
 """The columns of a helper data frame the R interface made from an R data
 frame, in their R classes again when the frame comes back to R: the R
 interface records the classes the frame cannot hold (factors, Date,
-POSIXct, list columns) in the frame's `r_columns`.
+POSIXct, list columns), and the types of the plain columns of a one-row
+frame (whose cells the frame holds as lone scalars), in the frame's
+`r_columns`.
 """
 
 import datetime as _dt
 
-from .codes import LONG, NUMERIC, UNICODE
+from .codes import LOGICAL, LONG, NUMERIC, UNICODE
 from .dates import days_from_date, seconds_from_datetime
 from .inference import as_list
 from .r_values import _text
@@ -29,8 +31,10 @@ def with_r_classes(data, kept):
     with those `kept` describes in their R classes again.  `kept` maps a
     column key to what the R interface recorded of the R column: "class"
     (its class vector; None for a list column), "levels" (a factor's) and
-    "tzone" (a POSIXct's, None when it had none).  A column whose values
-    no longer fit its class (Python changed them) stays as it is."""
+    "tzone" (a POSIXct's, None when it had none); or "type" (R's type
+    name of a plain column of one row, whose NA cell is None).  A column
+    whose values no longer fit its class (Python changed them) stays as it
+    is."""
     out = dict(data)
     for key, entry in kept.items():
         if key in out and isinstance(entry, dict):
@@ -40,13 +44,21 @@ def with_r_classes(data, kept):
     return out
 
 
+# R's type name -> element code of the NA a one-row column's None stands for.
+_NA_CODES = {"logical": LOGICAL, "integer": LONG, "double": NUMERIC, "character": UNICODE}
+
+
 def _in_r_class(column, entry):
+    # A frame of one row may hold each value by itself.
+    items = column if isinstance(column, list) else [column]
+    if "type" in entry:  # a plain column of one row: its NA cell is None
+        code = _NA_CODES.get(entry["type"])
+        lone_na = len(items) == 1 and items[0] is None
+        return TList([None], code) if lone_na and code is not None else None
     cls = entry.get("class")
     if cls is None:  # a list column (a tlist when its values share a type)
         return r_list(column) if isinstance(column, list) else None
     cls = [str(c) for c in as_list(cls)]
-    # A frame of one row holds each value by itself.
-    items = column if isinstance(column, list) else [column]
     attributes = {"class": _text(cls)}
     if "factor" in cls:
         levels = list(as_list(entry.get("levels")))
