@@ -255,26 +255,11 @@ bool fill_strings(SEXP out, const Py_buffer& v, Py_ssize_t n) {
 
 namespace vq {
 
-SEXP numpy_strings_to_r(PyObject* obj) {
-  if (!fast_paths_enabled() || !PyObject_GetBuffer || !PyBuffer_Release) return nullptr;
-  const numpy_calls* np = numpy();
-  if (!np || Py_TYPE(obj) != reinterpret_cast<PyTypeObject*>(np->ndarray)) return nullptr;
-  {
-    buffer_view bv;
-    if (PyObject_GetBuffer(obj, &bv.view, PyBUF_RECORDS_RO) != 0) {
-      discard_python_error();
-      return nullptr;
-    }
-    bv.held = true;
-    element kind;
-    if (bv.view.ndim != 1 || !vq::buffer_element_of(bv.view.format, bv.view.itemsize, &kind) ||
-        kind != element::object)
-      return nullptr;
-  }
-  return numpy_to_r_fast(obj, CONTAINER_NUMPY_VECTOR);
-}
+namespace {
 
-SEXP numpy_to_r_fast(PyObject* obj, int container) {
+// numpy_to_r_fast; with strings_only, for one-dimensional object arrays
+// only (numpy_strings_to_r).
+SEXP numpy_fast(PyObject* obj, int container, bool strings_only) {
   if (!fast_paths_enabled()) return nullptr;
   if (container != CONTAINER_NUMPY_VECTOR && container != CONTAINER_NUMPY_MATRIX) return nullptr;
   if (!PyObject_GetBuffer || !PyBuffer_Release || !PyUnicode_AsUTF8AndSize) return nullptr;
@@ -292,6 +277,7 @@ SEXP numpy_to_r_fast(PyObject* obj, int container) {
   if (container == CONTAINER_NUMPY_VECTOR ? v.ndim > 1 : v.ndim != 2) return nullptr;
   element kind;
   if (!vq::buffer_element_of(v.format, v.itemsize, &kind)) return nullptr;
+  if (strings_only && (kind != element::object || v.ndim != 1)) return nullptr;
   Py_ssize_t n = 1;
   for (int k = 0; k < v.ndim; ++k) {
     if (container == CONTAINER_NUMPY_MATRIX && v.shape[k] > 2147483647) return nullptr;
@@ -388,6 +374,12 @@ SEXP numpy_to_r_fast(PyObject* obj, int container) {
   }
   return out;
 }
+
+}  // namespace
+
+SEXP numpy_to_r_fast(PyObject* obj, int container) { return numpy_fast(obj, container, false); }
+
+SEXP numpy_strings_to_r(PyObject* obj) { return numpy_fast(obj, CONTAINER_NUMPY_VECTOR, true); }
 
 
 namespace {
