@@ -86,3 +86,22 @@ test_that("vq_call() passes unnamed arguments by position and named ones as keyw
   expect_true(withVisible(vq_call("len", list()))$visible)
   expect_false(withVisible(vq_call(l$clear))$visible)
 })
+
+test_that("numbers come back alike from vq_eval(), vq_get() and a held call, at the ends of R's integers", {
+  connect_python()
+  vq_run("def eval_ident(x): return x")
+  ident <- vq_get("eval_ident", convert = FALSE)
+  cases <- list("0" = 0L, "-1" = -1L, "2147483647" = 2147483647L, "-2147483647" = -2147483647L,
+                "2147483648" = 2147483648, "-2147483648" = -2147483648, "1.5" = 1.5,
+                "float('nan')" = NaN, "-0.0" = -0, "True" = TRUE, "1e308 * 10" = Inf)
+  for (text in names(cases)) {
+    expect_identical(vq_eval(text), cases[[text]], label = text)
+    expect_identical(vq_get(text), cases[[text]], label = text)
+    expect_identical(ident(vq_eval(text, convert = FALSE)), cases[[text]], label = text)
+    expect_identical(vq_call(ident, vq_eval(text, convert = FALSE)), cases[[text]], label = text)
+  }
+  # Beyond what a double holds exactly: a double, with a warning.
+  expect_warning(expect_identical(vq_eval("2**60 + 1"), 2^60), "rounded|exact|precision")
+  expect_warning(expect_identical(ident(vq_eval("2**60 + 1", convert = FALSE)), 2^60),
+                 "rounded|exact|precision")
+})

@@ -46,6 +46,41 @@ test_that("callables are R functions of class Vantorq_Object carrying their loca
   expect_identical(vq_call("callable", f), TRUE)
 })
 
+test_that("a held callable's call: arguments, caller frame, traceback and visibility at every arity", {
+  connect_python()
+  vq_run(paste("import sys",
+               "def obj_seen(*a, **k):",
+               "    return [list(a), k, sys._getframe(1).f_globals is globals()]",
+               "def obj_fails(*a, **k):\n    raise ValueError('obj boom %d' % len(a))",
+               "def obj_none(*a):\n    return None", sep = "\n"))
+  seen <- vq_get("obj_seen", convert = FALSE)
+  fails <- vq_get("obj_fails", convert = FALSE)
+  none <- vq_get("obj_none", convert = FALSE)
+  # Positional arguments one by one up to three, then the general way; with
+  # keywords always the general way.
+  cases <- list(list(), list(1L), list(1L, "b"), list(1L, "b", 2.5), list(1L, "b", 2.5, TRUE),
+                list(1L, k = "v"), list(k = "v"))
+  for (args in cases) {
+    label <- paste(deparse(args), collapse = "")
+    named <- if (is.null(names(args))) logical(length(args)) else nzchar(names(args))
+    out <- do.call(seen, args)
+    expect_identical(as.list(out[[1]]), unname(args[!named]), label = label)
+    expect_identical(out[[2]], if (any(named)) args[named] else structure(list(), names = character(0)),
+                     label = label)
+    # The callee's caller is a Python frame in __main__.
+    expect_true(out[[3]], label = label)
+    e <- tryCatch(do.call(fails, args), error = identity)
+    expect_s3_class(e, "builtins.ValueError")
+    expect_match(conditionMessage(e), sprintf("obj boom %d", sum(!named)), label = label)
+    # No frame of the library's call shows in the traceback.
+    expect_false(grepl("vantorq call", e$traceback, fixed = TRUE), label = label)
+    expect_match(e$traceback, "in obj_fails\n", label = label)
+    expect_identical(withVisible(do.call(none, args[!named]))$visible, FALSE, label = label)
+  }
+  expect_identical(withVisible(seen())$visible, TRUE)
+  expect_identical(withVisible(vq_call(none))$visible, FALSE)
+})
+
 test_that("[ reads and [<- assigns items with Python's keys; $<- and [[<- assign attributes", {
   connect_python()
   l <- vq_eval("[10, 20, 30]", convert = FALSE)
