@@ -71,13 +71,14 @@ static Py_ssize_t_ (*py_DictSize)(PyObject*);
 static PyObject* (*py_BoolFromLong)(long);
 static PyObject* (*py_LongFromLong)(long);
 static PyObject* (*py_DictNewPresized)(Py_ssize_t_);
-static PyObject* (*py_ObjectGetItem)(PyObject*, PyObject*);
+static PyObject* (*py_TupleGetItem)(PyObject*, Py_ssize_t_);
 
-static PyObject *globals, *empty_tuple, *f, *g, *l, *il, *sl, *a, *v, *vro, *frombuffer, *d, *pdf;
+static PyObject *globals, *empty_tuple, *f, *g, *l, *il, *sl, *a, *v, *vro, *frombuffer, *d;
 static int classic_digits;
 static PyObject *dl, *spy, *np_empty, *dt_float64, *dt_int32, *dt_object, *pd_DataFrame, *csc_matrix,
     *kw_copy_false, *py_true, *float_type;
 static PyObject *code_eval, *code_run, *code_close;
+static PyObject* frame_columns;
 
 /* The closing pass every call made for the user runs: the code of "\n",
    compiled once, run in __main__. */
@@ -142,8 +143,8 @@ SEXP floor_prepare(SEXP path) {
   RESOLVE(py_DictSize, "PyDict_Size");
   RESOLVE(py_BoolFromLong, "PyBool_FromLong");
   RESOLVE(py_LongFromLong, "PyLong_FromLong");
-  RESOLVE(py_ObjectGetItem, "PyObject_GetItem");
   *(void**)(&py_DictNewPresized) = dlsym(lib, "_PyDict_NewPresized");
+  RESOLVE(py_TupleGetItem, "PyTuple_GetItem");
   TAKE_LOCK;
   globals = py_ModuleGetDict(py_AddModule("__main__"));
   empty_tuple = py_TupleNew(0);
@@ -182,7 +183,23 @@ SEXP floor_prepare(SEXP path) {
   code_eval = py_CompileString("1+1", "<string>", EVAL_INPUT);
   code_run = py_CompileString("x = 1", "<string>", FILE_INPUT);
   code_close = py_CompileString("\n", "<string>", FILE_INPUT);
-  int ok = empty_tuple && frombuffer && code_eval && code_run && code_close;
+  /* The one Python step a pandas frame needs: its columns' numpy arrays
+     (a Categorical's codes and categories), read in a private namespace. */
+  PyObject* ns = py_DictNew();
+  py_DictSetItemString(ns, "__builtins__", py_ImportModule("builtins"));
+  PyObject* def = py_CompileString(
+      "def frame_columns(df):\n"
+      "    out = []\n"
+      "    for name in df.columns:\n"
+      "        s = df[name]\n"
+      "        if s.dtype.name == 'category':\n"
+      "            out.append((name, 'c', s.cat.codes.to_numpy(), list(s.cat.categories)))\n"
+      "        else:\n"
+      "            out.append((name, s.dtype.kind, s.to_numpy(), None))\n"
+      "    return out\n", "<floor>", FILE_INPUT);
+  if (def) py_DecRef(py_EvalCode(def, ns, ns));
+  frame_columns = py_DictGetItemString(ns, "frame_columns");
+  int ok = empty_tuple && frombuffer && code_eval && code_run && code_close && frame_columns;
   py_GILRelease(lock_state_);
   if (!ok) Rf_error("floor: set-up failed");
   return R_NilValue;
@@ -630,108 +647,6 @@ SEXP floor_dict_to_r(void) {
   GIVE_LOCK(out);
 }
 
-/* obj.name() of an attribute without arguments. */
-static PyObject* call_method0(PyObject* obj, const char* name) {
-  PyObject* m = py_GetAttrString(obj, name);
-  PyObject* r = py_ObjectCall(m, empty_tuple, NULL);
-  py_DecRef(m);
-  return r;
-}
-
-/* A pandas frame of float64, int32, bool, str (object) and Categorical
-   columns of str to a data frame.  Per column: PyObject_GetItem of its
-   name, the name of its dtype; for a Categorical `.cat.codes.to_numpy()`
-   and `.cat.categories.to_list()`, else `.to_numpy()`; PyObject_GetBuffer
-   of the array; Rf_allocVector; then memcpy (float64, int32), one pass
-   (bool to logical, codes plus one, -1 as NA), or per cell
-   PyUnicode_AsUTF8AndSize + Rf_mkCharLenCE (str; the levels too); the
-   factor's levels and class.  The list's names, class and compact row
-   names. */
-SEXP floor_pandas_to_df(void) {
-  TAKE_LOCK;
-  PyObject* cols = py_GetAttrString(pdf, "columns");
-  PyObject* names = call_method0(cols, "to_list");
-  Py_ssize_t_ nc = py_ListSize(names), n = 0;
-  SEXP out = PROTECT(Rf_allocVector(VECSXP, nc));
-  SEXP rnames = PROTECT(Rf_allocVector(STRSXP, nc));
-  for (Py_ssize_t_ k = 0; k < nc; ++k) {
-    PyObject* name = py_ListGetItem(names, k);
-    Py_ssize_t_ len;
-    const char* s = py_UnicodeAsUTF8AndSize(name, &len);
-    SET_STRING_ELT(rnames, k, Rf_mkCharLenCE(s, (int)len, CE_UTF8));
-    PyObject* col = py_ObjectGetItem(pdf, name);
-    PyObject* dtype = py_GetAttrString(col, "dtype");
-    PyObject* dname = py_GetAttrString(dtype, "name");
-    const char* dn = py_UnicodeAsUTF8AndSize(dname, &len);
-    int categorical = !strcmp(dn, "category");
-    PyObject *arr, *levels = NULL;
-    if (categorical) {
-      PyObject* cat = py_GetAttrString(col, "cat");
-      PyObject* codes = py_GetAttrString(cat, "codes");
-      PyObject* categories = py_GetAttrString(cat, "categories");
-      arr = call_method0(codes, "to_numpy");
-      levels = call_method0(categories, "to_list");
-      py_DecRef(cat); py_DecRef(codes); py_DecRef(categories);
-    } else {
-      arr = call_method0(col, "to_numpy");
-    }
-    buffer_view b;
-    py_GetBuffer(arr, &b, BUF_RECORDS_RO);
-    n = b.len / b.itemsize;
-    SEXP r;
-    if (categorical) {
-      r = Rf_allocVector(INTSXP, n);
-      SET_VECTOR_ELT(out, k, r);
-      int* o = INTEGER(r);
-      const signed char* c = b.buf;
-      for (Py_ssize_t_ i = 0; i < n; ++i) o[i] = c[i] < 0 ? NA_INTEGER : c[i] + 1;
-      Py_ssize_t_ nl = py_ListSize(levels);
-      SEXP lev = PROTECT(Rf_allocVector(STRSXP, nl));
-      for (Py_ssize_t_ i = 0; i < nl; ++i) {
-        const char* ls = py_UnicodeAsUTF8AndSize(py_ListGetItem(levels, i), &len);
-        SET_STRING_ELT(lev, i, Rf_mkCharLenCE(ls, (int)len, CE_UTF8));
-      }
-      Rf_setAttrib(r, R_LevelsSymbol, lev);
-      Rf_setAttrib(r, R_ClassSymbol, Rf_mkString("factor"));
-      UNPROTECT(1);
-      py_DecRef(levels);
-    } else if (!strcmp(dn, "float64")) {
-      r = Rf_allocVector(REALSXP, n);
-      SET_VECTOR_ELT(out, k, r);
-      memcpy(REAL(r), b.buf, n * 8);
-    } else if (!strcmp(dn, "int32")) {
-      r = Rf_allocVector(INTSXP, n);
-      SET_VECTOR_ELT(out, k, r);
-      memcpy(INTEGER(r), b.buf, n * 4);
-    } else if (!strcmp(dn, "bool")) {
-      r = Rf_allocVector(LGLSXP, n);
-      SET_VECTOR_ELT(out, k, r);
-      int* o = LOGICAL(r);
-      const unsigned char* c = b.buf;
-      for (Py_ssize_t_ i = 0; i < n; ++i) o[i] = c[i];
-    } else {
-      r = Rf_allocVector(STRSXP, n);
-      SET_VECTOR_ELT(out, k, r);
-      PyObject** cells = b.buf;
-      for (Py_ssize_t_ i = 0; i < n; ++i) {
-        const char* cs = py_UnicodeAsUTF8AndSize(cells[i], &len);
-        SET_STRING_ELT(r, i, Rf_mkCharLenCE(cs, (int)len, CE_UTF8));
-      }
-    }
-    py_BufferRelease(&b);
-    py_DecRef(arr); py_DecRef(dname); py_DecRef(dtype); py_DecRef(col);
-  }
-  py_DecRef(names); py_DecRef(cols);
-  Rf_setAttrib(out, R_NamesSymbol, rnames);
-  SEXP rn = PROTECT(Rf_allocVector(INTSXP, 2));
-  INTEGER(rn)[0] = NA_INTEGER;
-  INTEGER(rn)[1] = -(int)n;
-  Rf_setAttrib(out, R_RowNamesSymbol, rn);
-  Rf_setAttrib(out, R_ClassSymbol, Rf_mkString("data.frame"));
-  UNPROTECT(3);
-  GIVE_LOCK(out);
-}
-
 /* PyList_New; per element PyLong_FromLong and PyList_SetItem;
    PyDict_SetItemString into __main__, Py_DecRef. */
 SEXP floor_int_vec_to_list(SEXP x) {
@@ -746,15 +661,13 @@ SEXP floor_int_vec_to_list(SEXP x) {
 }
 
 /* Points the floors that read a Python value (the list of floats, of ints,
-   of strings, the float64 vector, the list of dicts, the dict, the pandas
-   frame) at another global of
+   of strings, the float64 vector, the list of dicts, the dict) at another global of
    __main__: the per-size rows use the data made for their size. */
 SEXP floor_rebind(SEXP which, SEXP name) {
   TAKE_LOCK;
   const char* w = CHAR(STRING_ELT(which, 0));
   PyObject** slot = !strcmp(w, "l") ? &l : !strcmp(w, "il") ? &il : !strcmp(w, "sl") ? &sl
-                  : !strcmp(w, "v") ? &v : !strcmp(w, "dl") ? &dl : !strcmp(w, "d") ? &d
-                  : !strcmp(w, "pdf") ? &pdf : NULL;
+                  : !strcmp(w, "v") ? &v : !strcmp(w, "dl") ? &dl : !strcmp(w, "d") ? &d : NULL;
   PyObject* o = slot ? py_DictGetItemString(globals, CHAR(STRING_ELT(name, 0))) : NULL;
   if (o) {
     py_IncRef(o);
@@ -764,4 +677,82 @@ SEXP floor_rebind(SEXP which, SEXP name) {
   py_GILRelease(lock_state_);
   if (!o) Rf_error("floor: cannot bind '%s' to '%s'", w, CHAR(STRING_ELT(name, 0)));
   return R_NilValue;
+}
+
+/* A pandas frame (a global of __main__) to a data frame: one Python call
+   for its columns' arrays (frame_columns above); per column
+   PyObject_GetBuffer and Rf_allocVector, then by dtype a memcpy (float64,
+   int32), a loop (bool; a Categorical's codes plus one, its categories
+   made with Rf_mkCharLenCE, levels and class set) or, per element of an
+   object column, PyUnicode_AsUTF8AndSize, Rf_mkCharLenCE and
+   SET_STRING_ELT; names, compact row names and the class. */
+SEXP floor_pandas_to_df(SEXP name) {
+  TAKE_LOCK;
+  PyObject* df = py_DictGetItemString(globals, CHAR(STRING_ELT(name, 0)));
+  PyObject* args = py_TupleNew(1);
+  py_IncRef(df);
+  py_TupleSetItem(args, 0, df);
+  PyObject* cols = py_ObjectCall(frame_columns, args, NULL);
+  py_DecRef(args);
+  Py_ssize_t_ nc = py_ListSize(cols);
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, nc));
+  SEXP names = PROTECT(Rf_allocVector(STRSXP, nc));
+  R_xlen_t n = 0;
+  for (Py_ssize_t_ k = 0; k < nc; ++k) {
+    PyObject* c = py_ListGetItem(cols, k);
+    Py_ssize_t_ len;
+    const char* s = py_UnicodeAsUTF8AndSize(py_TupleGetItem(c, 0), &len);
+    SET_STRING_ELT(names, k, Rf_mkCharLenCE(s, (int)len, CE_UTF8));
+    char kind = py_UnicodeAsUTF8AndSize(py_TupleGetItem(c, 1), &len)[0];
+    buffer_view v;
+    py_GetBuffer(py_TupleGetItem(c, 2), &v, BUF_RECORDS_RO);
+    n = v.len / v.itemsize;
+    SEXP col;
+    if (kind == 'f') {
+      col = Rf_allocVector(REALSXP, n);
+      memcpy(REAL(col), v.buf, n * 8);
+    } else if (kind == 'i') {
+      col = Rf_allocVector(INTSXP, n);
+      memcpy(INTEGER(col), v.buf, n * 4);
+    } else if (kind == 'b') {
+      col = Rf_allocVector(LGLSXP, n);
+      int* o = LOGICAL(col);
+      const unsigned char* b = v.buf;
+      for (R_xlen_t i = 0; i < n; ++i) o[i] = b[i];
+    } else if (kind == 'c') {
+      col = PROTECT(Rf_allocVector(INTSXP, n));
+      int* o = INTEGER(col);
+      const signed char* b = v.buf;
+      for (R_xlen_t i = 0; i < n; ++i) o[i] = b[i] < 0 ? NA_INTEGER : b[i] + 1;
+      PyObject* cats = py_TupleGetItem(c, 3);
+      Py_ssize_t_ m = py_ListSize(cats);
+      SEXP lev = PROTECT(Rf_allocVector(STRSXP, m));
+      for (Py_ssize_t_ j = 0; j < m; ++j) {
+        const char* t = py_UnicodeAsUTF8AndSize(py_ListGetItem(cats, j), &len);
+        SET_STRING_ELT(lev, j, Rf_mkCharLenCE(t, (int)len, CE_UTF8));
+      }
+      Rf_setAttrib(col, R_LevelsSymbol, lev);
+      Rf_setAttrib(col, R_ClassSymbol, Rf_mkString("factor"));
+      UNPROTECT(2);
+    } else {
+      col = PROTECT(Rf_allocVector(STRSXP, n));
+      PyObject** o = v.buf;
+      for (R_xlen_t i = 0; i < n; ++i) {
+        const char* t = py_UnicodeAsUTF8AndSize(o[i], &len);
+        SET_STRING_ELT(col, i, Rf_mkCharLenCE(t, (int)len, CE_UTF8));
+      }
+      UNPROTECT(1);
+    }
+    SET_VECTOR_ELT(out, k, col);
+    py_BufferRelease(&v);
+  }
+  py_DecRef(cols);
+  Rf_setAttrib(out, R_NamesSymbol, names);
+  SEXP rn = PROTECT(Rf_allocVector(INTSXP, 2));
+  INTEGER(rn)[0] = NA_INTEGER;
+  INTEGER(rn)[1] = -(int)n;
+  Rf_setAttrib(out, R_RowNamesSymbol, rn);
+  Rf_setAttrib(out, R_ClassSymbol, Rf_mkString("data.frame"));
+  UNPROTECT(3);
+  GIVE_LOCK(out);
 }

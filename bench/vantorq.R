@@ -126,12 +126,12 @@ SIZE_FLOORS <- list(
   numpy_to_r = quote(.Call("floor_numpy_vec_copy", 0L, PACKAGE = "floor")),
   dict_to_r = quote(.Call("floor_dict_to_r", PACKAGE = "floor")),
   dict_list_to_r = quote(.Call("floor_dicts_to_r", PACKAGE = "floor")),
-  pandas_to_df = quote(.Call("floor_pandas_to_df", PACKAGE = "floor"))
+  pandas_to_df = quote(.Call("floor_pandas_to_df", "z_pdf", PACKAGE = "floor"))
 )
 size_floor_bind <- function(n) {
   for (b in list(c("l", "z_l"), c("il", "z_il"), c("sl", "z_sl"), c("v", "z_v")))
     .Call("floor_rebind", b[[1]], b[[2]], PACKAGE = "floor")
-  if (n <= 1e6) for (b in list(c("dl", "z_dl"), c("d", "z_d"), c("pdf", "z_pdf")))
+  if (n <= 1e6) for (b in list(c("dl", "z_dl"), c("d", "z_d")))
     .Call("floor_rebind", b[[1]], b[[2]], PACKAGE = "floor")
   invisible(TRUE)
 }
@@ -195,6 +195,12 @@ FLOORS <- list(
                                calls = "as chr_vec_to_py_1e5 (an NA is made the string \"NA\")"),
   chr_vec_to_py_list_hint_1e5 = list(expr = quote(.Call("floor_chr_vec_to_list", chr, PACKAGE = "floor")),
                                      calls = "as chr_vec_to_py_1e5"),
+  pandas_to_df_1e5x10 = list(expr = quote(.Call("floor_pandas_to_df", "pdf", PACKAGE = "floor")),
+                             calls = "one Python call for the columns' numpy arrays; per column PyObject_GetBuffer + Rf_allocVector + memcpy (float64, int32) or a loop (bool; Categorical codes, categories by Rf_mkCharLenCE); per str cell PyUnicode_AsUTF8AndSize + Rf_mkCharLenCE + SET_STRING_ELT; names, compact row names, class"),
+  pandas_str_to_df_1e5x10 = list(expr = quote(.Call("floor_pandas_to_df", "pdf_str", PACKAGE = "floor")),
+                                 calls = "as pandas_to_df_1e5x10"),
+  pandas_classes_to_df_1e6 = list(expr = quote(.Call("floor_pandas_to_df", "pdf5", PACKAGE = "floor")),
+                                  calls = "as pandas_to_df_1e5x10"),
   df_str_to_pandas_1e5x10 = list(expr = quote(.Call("floor_df_to_pandas", df_str, PACKAGE = "floor")),
                                  calls = "as df_to_pandas_1e5x10"),
   df_to_pandas_1e5x10 = list(expr = quote(.Call("floor_df_to_pandas", df, PACKAGE = "floor")),
