@@ -61,11 +61,13 @@ static int (*py_DictNext)(PyObject*, Py_ssize_t_*, PyObject**, PyObject**);
 static Py_ssize_t_ (*py_DictSize)(PyObject*);
 static PyObject* (*py_BoolFromLong)(long);
 static PyObject* (*py_LongFromLong)(long);
+static PyObject* (*py_TupleGetItem)(PyObject*, Py_ssize_t_);
 
 static PyObject *globals, *empty_tuple, *f, *g, *l, *il, *sl, *a, *v, *vro, *frombuffer;
 static PyObject *dl, *spy, *np_empty, *dt_float64, *dt_int32, *dt_object, *pd_DataFrame, *csc_matrix,
     *kw_copy_false, *py_true, *float_type;
 static PyObject *code_eval, *code_run, *code_close;
+static PyObject* frame_columns;
 
 /* The closing pass every call made for the user runs: the code of "\n",
    compiled once, run in __main__. */
@@ -130,6 +132,7 @@ SEXP floor_prepare(SEXP path) {
   RESOLVE(py_DictSize, "PyDict_Size");
   RESOLVE(py_BoolFromLong, "PyBool_FromLong");
   RESOLVE(py_LongFromLong, "PyLong_FromLong");
+  RESOLVE(py_TupleGetItem, "PyTuple_GetItem");
   TAKE_LOCK;
   globals = py_ModuleGetDict(py_AddModule("__main__"));
   empty_tuple = py_TupleNew(0);
@@ -163,7 +166,23 @@ SEXP floor_prepare(SEXP path) {
   code_eval = py_CompileString("1+1", "<string>", EVAL_INPUT);
   code_run = py_CompileString("x = 1", "<string>", FILE_INPUT);
   code_close = py_CompileString("\n", "<string>", FILE_INPUT);
-  int ok = empty_tuple && frombuffer && code_eval && code_run && code_close;
+  /* The one Python step a pandas frame needs: its columns' numpy arrays
+     (a Categorical's codes and categories), read in a private namespace. */
+  PyObject* ns = py_DictNew();
+  py_DictSetItemString(ns, "__builtins__", py_ImportModule("builtins"));
+  PyObject* def = py_CompileString(
+      "def frame_columns(df):\n"
+      "    out = []\n"
+      "    for name in df.columns:\n"
+      "        s = df[name]\n"
+      "        if s.dtype.name == 'category':\n"
+      "            out.append((name, 'c', s.cat.codes.to_numpy(), list(s.cat.categories)))\n"
+      "        else:\n"
+      "            out.append((name, s.dtype.kind, s.to_numpy(), None))\n"
+      "    return out\n", "<floor>", FILE_INPUT);
+  if (def) py_DecRef(py_EvalCode(def, ns, ns));
+  frame_columns = py_DictGetItemString(ns, "frame_columns");
+  int ok = empty_tuple && frombuffer && code_eval && code_run && code_close && frame_columns;
   py_GILRelease(lock_state_);
   if (!ok) Rf_error("floor: set-up failed");
   return R_NilValue;
@@ -589,4 +608,82 @@ SEXP floor_rebind(SEXP which, SEXP name) {
   py_GILRelease(lock_state_);
   if (!o) Rf_error("floor: cannot bind '%s' to '%s'", w, CHAR(STRING_ELT(name, 0)));
   return R_NilValue;
+}
+
+/* A pandas frame (a global of __main__) to a data frame: one Python call
+   for its columns' arrays (frame_columns above); per column
+   PyObject_GetBuffer and Rf_allocVector, then by dtype a memcpy (float64,
+   int32), a loop (bool; a Categorical's codes plus one, its categories
+   made with Rf_mkCharLenCE, levels and class set) or, per element of an
+   object column, PyUnicode_AsUTF8AndSize, Rf_mkCharLenCE and
+   SET_STRING_ELT; names, compact row names and the class. */
+SEXP floor_pandas_to_df(SEXP name) {
+  TAKE_LOCK;
+  PyObject* df = py_DictGetItemString(globals, CHAR(STRING_ELT(name, 0)));
+  PyObject* args = py_TupleNew(1);
+  py_IncRef(df);
+  py_TupleSetItem(args, 0, df);
+  PyObject* cols = py_ObjectCall(frame_columns, args, NULL);
+  py_DecRef(args);
+  Py_ssize_t_ nc = py_ListSize(cols);
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, nc));
+  SEXP names = PROTECT(Rf_allocVector(STRSXP, nc));
+  R_xlen_t n = 0;
+  for (Py_ssize_t_ k = 0; k < nc; ++k) {
+    PyObject* c = py_ListGetItem(cols, k);
+    Py_ssize_t_ len;
+    const char* s = py_UnicodeAsUTF8AndSize(py_TupleGetItem(c, 0), &len);
+    SET_STRING_ELT(names, k, Rf_mkCharLenCE(s, (int)len, CE_UTF8));
+    char kind = py_UnicodeAsUTF8AndSize(py_TupleGetItem(c, 1), &len)[0];
+    buffer_view v;
+    py_GetBuffer(py_TupleGetItem(c, 2), &v, BUF_RECORDS_RO);
+    n = v.len / v.itemsize;
+    SEXP col;
+    if (kind == 'f') {
+      col = Rf_allocVector(REALSXP, n);
+      memcpy(REAL(col), v.buf, n * 8);
+    } else if (kind == 'i') {
+      col = Rf_allocVector(INTSXP, n);
+      memcpy(INTEGER(col), v.buf, n * 4);
+    } else if (kind == 'b') {
+      col = Rf_allocVector(LGLSXP, n);
+      int* o = LOGICAL(col);
+      const unsigned char* b = v.buf;
+      for (R_xlen_t i = 0; i < n; ++i) o[i] = b[i];
+    } else if (kind == 'c') {
+      col = PROTECT(Rf_allocVector(INTSXP, n));
+      int* o = INTEGER(col);
+      const signed char* b = v.buf;
+      for (R_xlen_t i = 0; i < n; ++i) o[i] = b[i] < 0 ? NA_INTEGER : b[i] + 1;
+      PyObject* cats = py_TupleGetItem(c, 3);
+      Py_ssize_t_ m = py_ListSize(cats);
+      SEXP lev = PROTECT(Rf_allocVector(STRSXP, m));
+      for (Py_ssize_t_ j = 0; j < m; ++j) {
+        const char* t = py_UnicodeAsUTF8AndSize(py_ListGetItem(cats, j), &len);
+        SET_STRING_ELT(lev, j, Rf_mkCharLenCE(t, (int)len, CE_UTF8));
+      }
+      Rf_setAttrib(col, R_LevelsSymbol, lev);
+      Rf_setAttrib(col, R_ClassSymbol, Rf_mkString("factor"));
+      UNPROTECT(2);
+    } else {
+      col = PROTECT(Rf_allocVector(STRSXP, n));
+      PyObject** o = v.buf;
+      for (R_xlen_t i = 0; i < n; ++i) {
+        const char* t = py_UnicodeAsUTF8AndSize(o[i], &len);
+        SET_STRING_ELT(col, i, Rf_mkCharLenCE(t, (int)len, CE_UTF8));
+      }
+      UNPROTECT(1);
+    }
+    SET_VECTOR_ELT(out, k, col);
+    py_BufferRelease(&v);
+  }
+  py_DecRef(cols);
+  Rf_setAttrib(out, R_NamesSymbol, names);
+  SEXP rn = PROTECT(Rf_allocVector(INTSXP, 2));
+  INTEGER(rn)[0] = NA_INTEGER;
+  INTEGER(rn)[1] = -(int)n;
+  Rf_setAttrib(out, R_RowNamesSymbol, rn);
+  Rf_setAttrib(out, R_ClassSymbol, Rf_mkString("data.frame"));
+  UNPROTECT(3);
+  GIVE_LOCK(out);
 }

@@ -13,7 +13,8 @@
 namespace vq {
 
 // A new reference to a read-only buffer over the data of `x` (a double,
-// integer or logical vector; an ALTREP vector is copied first, see
+// integer or logical vector; R's attribute wrappers stand for the vector
+// they wrap, any other ALTREP vector is copied first, see
 // r_buffer_trust_altrep), with the given shape
 // (ndim extents; ndim 1 for a vector) in R's column-major order.  Raises
 // an R error when the type cannot be made.

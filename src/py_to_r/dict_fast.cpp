@@ -1,6 +1,7 @@
 #include "dict_fast.h"
 
 #include <climits>
+#include <vector>
 
 #include "../binding/api_table.h"
 #include "../binding/py_error.h"
@@ -45,10 +46,12 @@ bool int_value(PyObject* o, int* out) {
   return true;
 }
 
+// Null when the str's bytes cannot be read.
 SEXP string_scalar(PyObject* o, size_t header) {
   Py_ssize_t size = 0;
   cetype_t enc = CE_UTF8;
   const char* data = str_bytes(o, header, &size, &enc);
+  if (!data) return nullptr;
   SEXP out = Rf_protect(Rf_allocVector(STRSXP, 1));
   SET_STRING_ELT(out, 0, Rf_mkCharLenCE(data, static_cast<int>(size), enc));
   Rf_unprotect(1);
@@ -61,33 +64,31 @@ dict_names_memo::~dict_names_memo() {
   for (PyObject* k : keys_) Py_DecRef(k);
 }
 
-SEXP dict_names_memo::names_of(PyObject* dict, Py_ssize_t n) {
-  if (names_ != R_NilValue && static_cast<Py_ssize_t>(keys_.size()) == n) {
-    Py_ssize_t pos = 0, k = 0;
-    PyObject *key, *value;
-    bool same = true;
-    while (PyDict_Next(dict, &pos, &key, &value)) {
-      if (key != keys_[static_cast<size_t>(k++)]) {
-        same = false;
-        break;
-      }
-    }
-    if (same) return names_;
-  }
-  const size_t header = ascii_header();
+dict_names_memo::dict_names_memo() : header_(ascii_header()) {}
+
+bool dict_names_memo::same_keys(PyObject* const* keys, Py_ssize_t n) const {
+  if (names_ == R_NilValue || static_cast<Py_ssize_t>(keys_.size()) != n) return false;
+  for (Py_ssize_t k = 0; k < n; ++k)
+    if (keys[k] != keys_[static_cast<size_t>(k)]) return false;
+  return true;
+}
+
+SEXP dict_names_memo::names_of(PyObject* const* keys, Py_ssize_t n) {
+  if (same_keys(keys, n)) return names_;
   SEXP names = Rf_protect(Rf_allocVector(STRSXP, static_cast<R_xlen_t>(n)));
-  for (PyObject* k : keys_) Py_DecRef(k);
-  keys_.clear();
-  Py_ssize_t pos = 0, k = 0;
-  PyObject *key, *value;
-  while (PyDict_Next(dict, &pos, &key, &value)) {
+  for (Py_ssize_t k = 0; k < n; ++k) {
     Py_ssize_t size = 0;
     cetype_t enc = CE_UTF8;
-    const char* data = str_bytes(key, header, &size, &enc);
-    SET_STRING_ELT(names, k++, Rf_mkCharLenCE(data, static_cast<int>(size), enc));
-    Py_IncRef(key);
-    keys_.push_back(key);
+    const char* data = str_bytes(keys[k], header_, &size, &enc);
+    if (!data) {
+      Rf_unprotect(1);
+      return nullptr;
+    }
+    SET_STRING_ELT(names, k, Rf_mkCharLenCE(data, static_cast<int>(size), enc));
   }
+  for (PyObject* k : keys_) Py_DecRef(k);
+  keys_.assign(keys, keys + n);
+  for (PyObject* k : keys_) Py_IncRef(k);
   // Shared by every list that gets it: R copies it before a change.
   MARK_NOT_MUTABLE(names);
   names_ = names;
@@ -97,35 +98,29 @@ SEXP dict_names_memo::names_of(PyObject* dict, Py_ssize_t n) {
 
 namespace dict_fast {
 
-bool plain_dict(PyObject* dict) {
-  // An empty dict keeps the general path's empty names.
-  if (PyDict_Size(dict) < 1) return false;
-  const size_t header = ascii_header();
-  Py_ssize_t pos = 0;
-  PyObject *key, *value;
-  while (PyDict_Next(dict, &pos, &key, &value)) {
-    Py_ssize_t size;
-    cetype_t enc;
-    if (!is_exact_unicode(key) || !str_bytes(key, header, &size, &enc)) return false;
-    if (is_none(value) || is_bool(value) || is_exact_float(value)) continue;
-    if (is_exact_int(value)) {
-      int v;
-      if (!int_value(value, &v)) return false;
-      continue;
-    }
-    if (!is_exact_unicode(value) || !str_bytes(value, header, &size, &enc)) return false;
-  }
-  return true;
-}
-
 SEXP build(PyObject* dict, dict_names_memo& memo) {
-  const size_t header = ascii_header();
   const Py_ssize_t n = PyDict_Size(dict);
+  // An empty dict keeps the general path's empty names.
+  if (n < 1) return nullptr;
+  const size_t header = memo.header();
+  // The keys, in order, for the names (records mostly have a few).
+  PyObject* small[16];
+  std::vector<PyObject*> large;
+  PyObject** keys = small;
+  if (n > 16) {
+    large.resize(static_cast<size_t>(n));
+    keys = large.data();
+  }
   SEXP out = Rf_protect(Rf_allocVector(VECSXP, static_cast<R_xlen_t>(n)));
   Py_ssize_t pos = 0;
   R_xlen_t k = 0;
   PyObject *key, *value;
   while (PyDict_Next(dict, &pos, &key, &value)) {
+    if (k >= n || !is_exact_unicode(key)) {
+      Rf_unprotect(1);
+      return nullptr;
+    }
+    keys[k] = key;
     SEXP v;
     if (is_none(value)) {
       v = R_NilValue;
@@ -135,14 +130,26 @@ SEXP build(PyObject* dict, dict_names_memo& memo) {
       v = Rf_ScalarReal(reinterpret_cast<PyFloatObject*>(value)->ob_fval);
     } else if (is_exact_int(value)) {
       int i = 0;
-      int_value(value, &i);
+      if (!int_value(value, &i)) {
+        Rf_unprotect(1);
+        return nullptr;
+      }
       v = Rf_ScalarInteger(i);
     } else {
-      v = string_scalar(value, header);
+      v = is_exact_unicode(value) ? string_scalar(value, header) : nullptr;
+      if (!v) {
+        Rf_unprotect(1);
+        return nullptr;
+      }
     }
     SET_VECTOR_ELT(out, k++, v);
   }
-  if (n > 0) Rf_setAttrib(out, R_NamesSymbol, memo.names_of(dict, n));
+  SEXP names = k == n ? memo.names_of(keys, n) : nullptr;
+  if (!names) {
+    Rf_unprotect(1);
+    return nullptr;
+  }
+  Rf_setAttrib(out, R_NamesSymbol, names);
   Rf_unprotect(1);
   return out;
 }
@@ -151,7 +158,6 @@ SEXP build(PyObject* dict, dict_names_memo& memo) {
 
 SEXP dict_to_r_fast(PyObject* dict) {
   if (!fast_paths_enabled() || !PyDict_Next || !PyDict_Size || !is_exact_dict(dict)) return nullptr;
-  if (!dict_fast::plain_dict(dict)) return nullptr;
   dict_names_memo memo;
   return unwind_protect([&] { return dict_fast::build(dict, memo); });
 }

@@ -23,26 +23,30 @@ namespace vq {
 // names vector is kept alive by the R list it was set on.
 class dict_names_memo {
  public:
-  dict_names_memo() = default;
+  dict_names_memo();
   ~dict_names_memo();
   dict_names_memo(const dict_names_memo&) = delete;
   dict_names_memo& operator=(const dict_names_memo&) = delete;
 
-  // The names vector for the keys of `dict` (all exact str, checked by
-  // plain_dict); raw R API calls: run under unwind protection.
-  SEXP names_of(PyObject* dict, Py_ssize_t n);
+  // The names vector for the n keys (exact str objects) of a dict, in
+  // order; null when a key's bytes cannot be read.  Raw R API calls: run
+  // under unwind protection.
+  SEXP names_of(PyObject* const* keys, Py_ssize_t n);
+  // ascii_header() of the interpreter, read once.
+  size_t header() const { return header_; }
 
  private:
+  bool same_keys(PyObject* const* keys, Py_ssize_t n) const;
+  size_t header_;
   std::vector<PyObject*> keys_;
   SEXP names_ = R_NilValue;
 };
 
 namespace dict_fast {
-// Whether `dict` (an exact dict) has only str keys and plain scalar values
-// whose R form needs no Python code and no warning.  Leaves nothing pending.
-bool plain_dict(PyObject* dict);
-// The named R list of a plain dict; raw R API calls: run under unwind
-// protection.  Unprotected result.
+// The named R list of `dict` (an exact dict) when it is plain: str keys
+// and plain scalar values whose R form needs no Python code and no
+// warning; null (nothing pending) for any other.  One pass over the dict.
+// Raw R API calls: run under unwind protection.  Unprotected result.
 SEXP build(PyObject* dict, dict_names_memo& memo);
 }  // namespace dict_fast
 
@@ -60,8 +64,10 @@ R_xlen_t dicts_to_r_run(SEXP out, R_xlen_t first, R_xlen_t n, const Item& item,
   unwind_protect([&] {
     for (; next < n; ++next) {
       PyObject* it = item(static_cast<Py_ssize_t>(next));
-      if (!it || !is_exact_dict(it) || !dict_fast::plain_dict(it)) return;
-      SET_VECTOR_ELT(out, next, dict_fast::build(it, memo));
+      if (!it || !is_exact_dict(it)) return;
+      SEXP built = dict_fast::build(it, memo);
+      if (!built) return;
+      SET_VECTOR_ELT(out, next, built);
     }
   });
   return next;

@@ -177,14 +177,25 @@ class string_memo {
     values_.assign(want, nullptr);
     mask_ = want - 1;
   }
-  SEXP find(PyObject* o) const {
+  // After the first lookups the memo is kept only if at least one in eight
+  // found its string: for mostly distinct strings it is pure cost (a
+  // probe of a table larger than the cache per element).
+  SEXP find(PyObject* o) {
+    if (bypass_) return nullptr;
+    if (++lookups_ == k_probe && hits_ * 8 < lookups_) {
+      bypass_ = true;
+      return nullptr;
+    }
     for (size_t i = slot(o);; i = (i + 1) & mask_) {
-      if (keys_[i] == o) return values_[i];
+      if (keys_[i] == o) {
+        ++hits_;
+        return values_[i];
+      }
       if (!keys_[i]) return nullptr;
     }
   }
   void put(PyObject* o, SEXP c) {
-    if (used_ * 2 >= keys_.size()) return;  // full enough: stop remembering
+    if (bypass_ || used_ * 2 >= keys_.size()) return;  // full enough: stop remembering
     size_t i = slot(o);
     while (keys_[i]) i = (i + 1) & mask_;
     keys_[i] = o;
@@ -201,10 +212,13 @@ class string_memo {
     h ^= h >> 33;
     return static_cast<size_t>(h) & mask_;
   }
+  static constexpr size_t k_probe = 4096;
   std::vector<PyObject*> keys_;
   std::vector<SEXP> values_;
   size_t mask_ = 0;
   size_t used_ = 0;
+  size_t lookups_ = 0, hits_ = 0;
+  bool bypass_ = false;
 };
 
 // Exact str objects to UTF-8 CHARSXPs; false at the first element that is
@@ -241,7 +255,11 @@ bool fill_strings(SEXP out, const Py_buffer& v, Py_ssize_t n) {
 
 namespace vq {
 
-SEXP numpy_to_r_fast(PyObject* obj, int container) {
+namespace {
+
+// numpy_to_r_fast; with strings_only, for one-dimensional object arrays
+// only (numpy_strings_to_r).
+SEXP numpy_fast(PyObject* obj, int container, bool strings_only) {
   if (!fast_paths_enabled()) return nullptr;
   if (container != CONTAINER_NUMPY_VECTOR && container != CONTAINER_NUMPY_MATRIX) return nullptr;
   if (!PyObject_GetBuffer || !PyBuffer_Release || !PyUnicode_AsUTF8AndSize) return nullptr;
@@ -259,6 +277,7 @@ SEXP numpy_to_r_fast(PyObject* obj, int container) {
   if (container == CONTAINER_NUMPY_VECTOR ? v.ndim > 1 : v.ndim != 2) return nullptr;
   element kind;
   if (!vq::buffer_element_of(v.format, v.itemsize, &kind)) return nullptr;
+  if (strings_only && (kind != element::object || v.ndim != 1)) return nullptr;
   Py_ssize_t n = 1;
   for (int k = 0; k < v.ndim; ++k) {
     if (container == CONTAINER_NUMPY_MATRIX && v.shape[k] > 2147483647) return nullptr;
@@ -355,6 +374,12 @@ SEXP numpy_to_r_fast(PyObject* obj, int container) {
   }
   return out;
 }
+
+}  // namespace
+
+SEXP numpy_to_r_fast(PyObject* obj, int container) { return numpy_fast(obj, container, false); }
+
+SEXP numpy_strings_to_r(PyObject* obj) { return numpy_fast(obj, CONTAINER_NUMPY_VECTOR, true); }
 
 
 namespace {

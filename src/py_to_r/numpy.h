@@ -33,4 +33,9 @@ bool buffer_element_of(const char* format, Py_ssize_t itemsize, buffer_element* 
 // (at most one dimension: a vector) or 220 (two dimensions: a matrix with
 // a dim attribute); null when the fast path does not apply.
 SEXP numpy_to_r_fast(PyObject* obj, int container);
+
+// The character vector of the exact, one-dimensional numpy object array
+// `obj` when it holds only exact str objects and None (NA), at least one
+// str; null for any other array or value.
+SEXP numpy_strings_to_r(PyObject* obj);
 }  // namespace vq

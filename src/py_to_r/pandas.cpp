@@ -14,6 +14,7 @@
 #include "../core/errors.h"
 #include "../vocabulary/fast_paths.h"
 #include "converters.h"
+#include "numpy.h"
 #include "internal.h"
 #include "py_to_r.h"
 
@@ -24,8 +25,27 @@ const char* const k_pandas_vectors[] = {
     "Series",           "Index",          "RangeIndex",   "DatetimeIndex", "TimedeltaIndex",
     "CategoricalIndex", "Int64Index",     "UInt64Index",  "Float64Index",  "Categorical",
     "DatetimeArray",    "TimedeltaArray", "IntegerArray", "FloatingArray", "BooleanArray",
-    "StringArray",      "PandasArray",
+    "StringArray",      "PandasArray",    "NumpyExtensionArray",
 };
+
+// pandas' wrapper of a numpy array (what an object column's values are).
+bool numpy_backed(PyObject* obj) {
+  const char* name = vq::type_name(obj);
+  return std::strcmp(name, "PandasArray") == 0 || std::strcmp(name, "NumpyExtensionArray") == 0;
+}
+
+// The character vector of a numpy-backed pandas array of str objects and
+// None, read in one pass without asking pandas about its values; null for
+// any other (the helper then decides, as it would for these).
+SEXP numpy_backed_strings(PyObject* obj) {
+  if (!vq::fast_paths_enabled() || !numpy_backed(obj)) return nullptr;
+  vq::py_ref arr(PyObject_GetAttrString(obj, "_ndarray"));
+  if (!arr) {
+    vq::discard_python_error();
+    return nullptr;
+  }
+  return vq::numpy_strings_to_r(arr.get());
+}
 
 bool maybe_pandas_vector(PyObject* obj) {
   const char* name = vq::type_name(obj);
@@ -41,6 +61,7 @@ namespace p2r {
 
 SEXP pandas_vector_to_r(PyObject* obj) {
   if (!maybe_pandas_vector(obj)) return nullptr;
+  if (SEXP strings = numpy_backed_strings(obj)) return strings;
   py_ref value = call_helper_on(helper::pandas_vector_to_r, obj);
   if (is_none(value.get())) return nullptr;
   return convert_element(value.get(), 1);

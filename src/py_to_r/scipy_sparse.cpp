@@ -122,26 +122,58 @@ bool with_index_types(const array_view& a, const array_view& b, F f) {
 // each entry's index plus `base` to minor_out and its slot plus `base` to
 // major_out (either may be null).  False, with the outputs unspecified,
 // for arrays that do not hold such a matrix.
-template <class P, class I>
-bool walk_compressed(const P* ptr, const I* idx, Py_ssize_t major, Py_ssize_t minor, Py_ssize_t nnz,
-                     bool canonical, int base, int* minor_out, int* major_out) {
+// The pass of one slot's entries, at its flags: a branch-free loop the
+// compiler can unroll and vectorise (a bad index only sets `bad`).
+template <bool Canonical, bool MinorOut, bool MajorOut, class I>
+bool walk_slot(const I* __restrict idx, std::int64_t a, std::int64_t b, std::uint64_t minor,
+               int base, int slot, int* __restrict minor_out, int* __restrict major_out) {
+  bool bad = false;
+  std::int64_t last = -1;
+  for (std::int64_t k = a; k < b; ++k) {
+    const std::int64_t r = idx[k];
+    bad |= static_cast<std::uint64_t>(r) >= minor;
+    if (Canonical) {
+      bad |= r <= last;
+      last = r;
+    }
+    if (MinorOut) minor_out[k] = static_cast<int>(r) + base;
+    if (MajorOut) major_out[k] = slot + base;
+  }
+  return !bad;
+}
+
+template <bool Canonical, bool MinorOut, bool MajorOut, class P, class I>
+bool walk_slots(const P* ptr, const I* idx, Py_ssize_t major, Py_ssize_t minor, Py_ssize_t nnz,
+                int base, int* minor_out, int* major_out) {
   if (ptr[0] != 0 || static_cast<std::int64_t>(ptr[major]) != nnz) return false;
   for (Py_ssize_t s = 0; s < major; ++s) {
     const std::int64_t a = ptr[s], b = ptr[s + 1];
     if (b < a || b > nnz) return false;
-    std::int64_t last = -1;
-    for (std::int64_t k = a; k < b; ++k) {
-      const std::int64_t r = idx[k];
-      if (static_cast<std::uint64_t>(r) >= static_cast<std::uint64_t>(minor)) return false;
-      if (canonical) {
-        if (r <= last) return false;
-        last = r;
-      }
-      if (minor_out) minor_out[k] = static_cast<int>(r) + base;
-      if (major_out) major_out[k] = static_cast<int>(s) + base;
-    }
+    if (!walk_slot<Canonical, MinorOut, MajorOut>(idx, a, b, static_cast<std::uint64_t>(minor),
+                                                   base, static_cast<int>(s), minor_out, major_out))
+      return false;
   }
   return true;
+}
+
+template <class P, class I>
+bool walk_compressed(const P* ptr, const I* idx, Py_ssize_t major, Py_ssize_t minor, Py_ssize_t nnz,
+                     bool canonical, int base, int* minor_out, int* major_out) {
+  const auto args = [&](auto f) { return f(ptr, idx, major, minor, nnz, base, minor_out, major_out); };
+  if (canonical) {
+    if (minor_out) {
+      return major_out ? args(walk_slots<true, true, true, P, I>)
+                       : args(walk_slots<true, true, false, P, I>);
+    }
+    return major_out ? args(walk_slots<true, false, true, P, I>)
+                     : args(walk_slots<true, false, false, P, I>);
+  }
+  if (minor_out) {
+    return major_out ? args(walk_slots<false, true, true, P, I>)
+                     : args(walk_slots<false, true, false, P, I>);
+  }
+  return major_out ? args(walk_slots<false, false, true, P, I>)
+                   : args(walk_slots<false, false, false, P, I>);
 }
 
 bool walk(const array_view& ptr, const array_view& idx, Py_ssize_t major, Py_ssize_t minor,

@@ -15,8 +15,10 @@
 // read-only view of the R vector's memory (Fortran order for matrices and
 // arrays), which keeps the R vector alive for as long as the array lives;
 // the vector is marked not mutable, so R copies it before it writes to it.
-// Empty vectors and ALTREP vectors without their data in memory (compact
-// sequences) are copied instead.  Integer and logical data
+// A vector with a hint (an attribute set on a shared vector makes R wrap
+// it) shares the memory of the vector inside the wrapper.  Empty vectors
+// and ALTREP vectors without their data in memory (compact sequences) are
+// copied instead.  Integer and logical data
 // are copied (widened) in one pass into a new array.
 #pragma once
 #include <Rinternals.h>

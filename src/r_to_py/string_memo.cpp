@@ -36,9 +36,8 @@ void string_memo::grow() {
   }
 }
 
-PyObject* string_memo::get(SEXP chr) {
+PyObject* string_memo::lookup(SEXP chr) {
   if (chr == NA_STRING) return new_none();
-  if (bypass_) return string_of(chr, unicode_, header_);
   // After the first lookups: keep the memo only if at least one in eight
   // found its string.
   if (++lookups_ == k_probe && hits_ * 8 < lookups_) {

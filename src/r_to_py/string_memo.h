@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "../binding/py_types.h"
+#include "elements.h"
 
 namespace vq {
 namespace r2p {
@@ -30,7 +31,7 @@ class string_memo {
 
   // A new reference to the Python string of `chr` (None for NA); null when
   // the constructor failed (the Python exception is then pending).
-  PyObject* get(SEXP chr);
+  PyObject* get(SEXP chr) { return bypass_ ? string_of(chr, unicode_, header_) : lookup(chr); }
 
  private:
   struct slot {
@@ -47,6 +48,7 @@ class string_memo {
     return static_cast<size_t>(h);
   }
   void grow();
+  PyObject* lookup(SEXP chr);  // through the table
 
   bool unicode_;
   size_t header_;  // ascii_header() for unicode strings, else 0

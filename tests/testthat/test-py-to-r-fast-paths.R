@@ -86,8 +86,13 @@ test_that("pandas data frames become the same R data frames either way", {
     "fp_df_index = fp_df.set_index(pd.Index(['r%d' % k for k in range(fp_n)]))",
     "fp_df_dup = pd.DataFrame([[1.0, 'a'], [2.0, 'b']], columns=['x', 'x'])",
     "fp_df_empty = fp_df.iloc[:0]",
+    # long text columns: repeated and distinct strings, NA among them
+    "fp_long = pd.DataFrame({'rep': np.array(['k%d' % (k % 50) for k in range(20000)], dtype=object),",
+    "                        'dist': np.array(['u\u00e9%d' % k if k % 7 else None for k in range(20000)], dtype=object)})",
     sep = "\n"))
-  for (expr in c("fp_df", "fp_df_index", "fp_df_dup", "fp_df_empty", "fp_df[['s', 'd']]")) {
+  for (expr in c("fp_df", "fp_df_index", "fp_df_dup", "fp_df_empty", "fp_df[['s', 'd']]", "fp_long",
+                 # object columns' own arrays, alone
+                 "fp_df['s_na'].array", "fp_df['mixed'].array", "fp_df['s_nan'].array")) {
     r <- to_r_both(expr)
     expect_identical(r$fast, r$slow, info = expr)
     expect_identical(r$printed$fast, r$printed$slow, info = expr)
@@ -135,6 +140,7 @@ test_that("dicts and lists of dicts and strings become the same R values either 
     "{'x': {'a': 1}, 'y': {'a': 2.5, 'b': 'q'}}", "[{b'k': b'v'}, {'k': b'v'}]",
     "[{fp_str2('a'): 1}]", "[{1: 'one'}, {'1': 'one'}]",
     "[{''.join(['k', str(i % 2)]): i} for i in range(6)]",
+    "[{'k%d' % i: i for i in range(40)}] * 3 + [{'k%d' % i: 'v' for i in range(39, -1, -1)}]",
     "[{'s': 'x' * 10000, 't': 'y\\u00e9' * 3000}]",
     "['a', None, 'b\\u00e9', '', 'x' * 5000]", "['z'] * 300", "('a', 'b', None)",
     "[b'a', 'b', None]", "['a', b'b']"

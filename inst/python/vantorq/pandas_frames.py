@@ -289,6 +289,10 @@ def pandas_data_frame_to_list(df):
             "colnames": TList(colnames, UNICODE)}
 
 
+def _numpy_backed(array):
+    return type(array).__name__ in ("PandasArray", "NumpyExtensionArray")
+
+
 def pandas_data_frame_to_arrays(df):
     """pandas_data_frame_to_list, except that columns of a numeric numpy
     dtype and object columns holding only str come as the numpy arrays
@@ -312,6 +316,12 @@ def pandas_data_frame_to_arrays(df):
             data[key] = series_to_tlist(np, pd, series)
         elif isinstance(dtype, np.dtype) and kind in "biuf":
             data[key] = series.to_numpy()
+        # An object column goes as pandas' wrapper of its numpy array,
+        # which the C library reads in one pass when it holds str objects
+        # and None only, and hands back to pandas_vector_to_r otherwise
+        # (the values are not looked at twice).
+        elif isinstance(dtype, np.dtype) and kind == "O" and _numpy_backed(series.array):
+            data[key] = series.array
         # (A Categorical's values are not made only to be looked at.)
         elif (kind == "O" and not isinstance(dtype, pd.CategoricalDtype)
               and infer_dtype(series, skipna=False) == "string"):
