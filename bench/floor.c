@@ -41,6 +41,8 @@ static PyObject* (*py_DictGetItemString)(PyObject*, const char*);
 static int (*py_DictSetItemString)(PyObject*, const char*, PyObject*);
 static PyObject* (*py_CompileString)(const char*, const char*, int);
 static PyObject* (*py_EvalCode)(PyObject*, PyObject*, PyObject*);
+static PyObject* (*py_FunctionNew)(PyObject*, PyObject*);
+static PyObject* (*py_Vectorcall)(PyObject*, PyObject* const*, size_t, PyObject*);
 static PyObject* (*py_ObjectCall)(PyObject*, PyObject*, PyObject*);
 static PyObject* (*py_TupleNew)(Py_ssize_t_);
 static int (*py_TupleSetItem)(PyObject*, Py_ssize_t_, PyObject*);
@@ -77,12 +79,19 @@ static PyObject *globals, *empty_tuple, *f, *g, *l, *il, *sl, *a, *v, *vro, *fro
 static int classic_digits;
 static PyObject *dl, *spy, *np_empty, *dt_float64, *dt_int32, *dt_object, *pd_DataFrame, *csc_matrix,
     *kw_copy_false, *py_true, *float_type;
-static PyObject *code_eval, *code_run, *code_close;
+static PyObject *code_eval, *code_run, *code_close, *run_close;
 static PyObject* frame_columns;
 
 /* The closing pass every call made for the user runs: the code of "\n",
-   compiled once, run in __main__. */
-#define CLOSING_PASS py_DecRef(py_EvalCode(code_close, globals, globals))
+   compiled once, run in __main__ as the library runs it: by calling a
+   function of that code with __main__'s globals, made once (evaluating the
+   code afresh where the interpreter lacks PyFunction_New or
+   PyObject_Vectorcall). */
+static void closing_pass(void) {
+  if (run_close) py_DecRef(py_Vectorcall(run_close, NULL, 0, NULL));
+  else py_DecRef(py_EvalCode(code_close, globals, globals));
+}
+#define CLOSING_PASS closing_pass()
 
 #define RESOLVE(var, name)                                      \
   do {                                                          \
@@ -114,6 +123,8 @@ SEXP floor_prepare(SEXP path) {
   RESOLVE(py_DictSetItemString, "PyDict_SetItemString");
   RESOLVE(py_CompileString, "Py_CompileString");
   RESOLVE(py_EvalCode, "PyEval_EvalCode");
+  *(void**)(&py_FunctionNew) = dlsym(lib, "PyFunction_New");
+  *(void**)(&py_Vectorcall) = dlsym(lib, "PyObject_Vectorcall");
   RESOLVE(py_ObjectCall, "PyObject_Call");
   RESOLVE(py_TupleNew, "PyTuple_New");
   RESOLVE(py_TupleSetItem, "PyTuple_SetItem");
@@ -183,6 +194,7 @@ SEXP floor_prepare(SEXP path) {
   code_eval = py_CompileString("1+1", "<string>", EVAL_INPUT);
   code_run = py_CompileString("x = 1", "<string>", FILE_INPUT);
   code_close = py_CompileString("\n", "<string>", FILE_INPUT);
+  if (code_close && py_FunctionNew && py_Vectorcall) run_close = py_FunctionNew(code_close, globals);
   /* The one Python step a pandas frame needs: its columns' numpy arrays
      (a Categorical's codes and categories), read in a private namespace. */
   PyObject* ns = py_DictNew();
@@ -397,17 +409,14 @@ SEXP floor_gil_pair_loop(SEXP times) {
   return Rf_ScalarReal(((t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) * 1e-9) / n);
 }
 
-/* PyEval_EvalCode of "\n" compiled once, in __main__, n times in a loop:
-   seconds per closing pass. */
+/* The closing pass (CLOSING_PASS) n times in a loop: seconds per pass. */
 SEXP floor_closing_pass_loop(SEXP times) {
   TAKE_LOCK;
   int n = Rf_asInteger(times);
-  PyObject* code = py_CompileString("\n", "<string>", FILE_INPUT);
   struct timespec t0, t1;
   clock_gettime(CLOCK_MONOTONIC, &t0);
-  for (int i = 0; i < n; ++i) py_DecRef(py_EvalCode(code, globals, globals));
+  for (int i = 0; i < n; ++i) CLOSING_PASS;
   clock_gettime(CLOCK_MONOTONIC, &t1);
-  py_DecRef(code);
   GIVE_LOCK(Rf_ScalarReal(((t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) * 1e-9) / n));
 }
 
