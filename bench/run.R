@@ -6,7 +6,9 @@
 # VQ_BENCH_ONLY (a regular expression selecting workloads),
 # VQ_BENCH_OUT (output file, default bench/RESULTS.md), VQ_BENCH_PARTS
 # (which parts run: "workloads,sizes,startup" by default), VQ_BENCH_MAX_N
-# (largest size of the per-size rows, default 1e7), VQ_BENCH_STARTUP_RUNS
+# (largest size of the per-size rows, default 1e7), VQ_BENCH_SIZES_ONLY (a
+# regular expression selecting per-size rows), VQ_BENCH_BRIDGES (which
+# bridges run: "vantorq,peer" by default), VQ_BENCH_STARTUP_RUNS
 # (fresh processes per start-up measurement, default 10).  VQ_BENCH_QUICK=1
 # is a quick pass for iterating on single rows: 0.1 s per expression, sizes
 # up to 1e5, 3 fresh processes per start-up measurement (each of these
