@@ -170,6 +170,7 @@
   X(PyObject_GetIter, PyObject*, (PyObject*))                                   \
   X(PyIter_Next, PyObject*, (PyObject*))                                         \
   X(PyObject_CallObject, PyObject*, (PyObject*, PyObject*))                      \
+  X(PyFunction_New, PyObject*, (PyObject*, PyObject*))                           \
   X(PyObject_Vectorcall, PyObject*,                                              \
     (PyObject*, PyObject* const*, size_t, PyObject*))                            \
   X(PyObject_GetBuffer, int, (PyObject*, Py_buffer*, int))                       \

@@ -345,10 +345,14 @@ void require_interpreter() {
 unsigned interpreter_generation() { return g_generation; }
 
 namespace {
-// The code of the closing run, compiled once per interpreter.
+// The code of the closing run, compiled once per interpreter, and a function
+// of that code with the globals of __main__, made once too: calling it runs
+// the code as evaluating it in __main__ does, without making a function for
+// each run.
 struct closing_code {
   unsigned generation = 0;
   PyObject* code = nullptr;
+  PyObject* run = nullptr;
 };
 closing_code g_closing;
 
@@ -356,11 +360,23 @@ PyObject* closing_run_code() {
   if (g_closing.code && g_closing.generation == g_generation) return g_closing.code;
   // Code of an earlier interpreter went with it: nothing to release.
   g_closing.code = nullptr;
+  g_closing.run = nullptr;
   if (!Py_CompileString || !PyEval_EvalCode) return nullptr;
   g_closing.code = Py_CompileString("\n", "<string>", Py_file_input);
   if (!g_closing.code) discard_python_error();
   g_closing.generation = g_generation;
   return g_closing.code;
+}
+
+// One run of the closing code in `globals` (those of __main__): a new
+// reference to its value, or null with the exception pending.
+PyObject* run_closing_code(PyObject* code, PyObject* globals) {
+  if (!g_closing.run && PyFunction_New && PyObject_Vectorcall) {
+    g_closing.run = PyFunction_New(code, globals);
+    if (!g_closing.run) discard_python_error();
+  }
+  if (g_closing.run) return PyObject_Vectorcall(g_closing.run, nullptr, 0, nullptr);
+  return PyEval_EvalCode(code, globals, globals);
 }
 
 bool is_keyboard_interrupt(PyObject* type) {
@@ -400,7 +416,8 @@ PyObject* main_dict() {
 
 // One pass of the interpreter's evaluation loop in __main__, so that the
 // pending calls and signal handlers that wait for it run.  The code is
-// compiled once; each run evaluates it in the dictionary of __main__.  An
+// compiled once; each run evaluates it in the dictionary of __main__ (as a
+// function of that code with those globals, made once).  An
 // exception that was pending before is kept as it was.  What a handler
 // raises is printed, as the interpreter prints the exceptions of its own
 // runs, except KeyboardInterrupt: the entry point ends with an R interrupt.
@@ -423,7 +440,7 @@ void closing_run() {
   // Every call made for the user ends here: __R__ goes back into __main__
   // if the call's code removed it.
   restore_helper(globals);
-  PyObject* result = PyEval_EvalCode(code, globals, globals);
+  PyObject* result = run_closing_code(code, globals);
   if (result) {
     Py_DecRef(result);
   } else if (PyErr_Occurred()) {

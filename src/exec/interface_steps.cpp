@@ -44,8 +44,7 @@ bool result_step_pending() {
 SEXP finish_call(SEXP value, int simplify) {
   if (!result_step_pending()) return value;
   protect_scope protect;
-  SEXP call =
-      protect(safe[Rf_lang3](g_result, value, protect(safe[Rf_ScalarLogical](simplify))));
+  SEXP call = protect(safe[Rf_lang3](g_result, value, protect(safe[Rf_ScalarLogical](simplify))));
   return safe[Rf_eval](call, R_GlobalEnv);
 }
 
@@ -69,8 +68,8 @@ SEXP vq_set_interface_steps(SEXP result, SEXP state, SEXP held, SEXP connect) {
   if (is_function ? !Rf_isFunction(name) : TYPEOF(name) != ENVSXP) vq::stop("bad interface step");
   VQ_INTERFACE_STEPS(VQ_STEP_CHECK)
 #undef VQ_STEP_CHECK
-#define VQ_STEP_SET(name, is_function)                    \
-  vq::safe[R_PreserveObject](name);                       \
+#define VQ_STEP_SET(name, is_function)                   \
+  vq::safe[R_PreserveObject](name);                      \
   if (g_##name != R_NilValue) R_ReleaseObject(g_##name); \
   g_##name = name;
   VQ_INTERFACE_STEPS(VQ_STEP_SET)

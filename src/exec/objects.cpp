@@ -212,10 +212,11 @@ PyObject* call_trampolines() {
   static PyObject* s_funs = nullptr;
   static unsigned s_generation = 0;
   if (s_funs && s_generation == vq::interpreter_generation()) return s_funs;
-  vq::py_ref code(Py_CompileString("(lambda f: f(), lambda f, a: f(a), lambda f, a, b: f(a, b),"
-                                   " lambda f, a, b, c: f(a, b, c),"
-                                   " lambda f, a, k: f(*a, **k) if k else f(*a))",
-                                   vq::k_call_trampoline_file, 258 /* Py_eval_input */));
+  vq::py_ref code(
+      Py_CompileString("(lambda f: f(), lambda f, a: f(a), lambda f, a, b: f(a, b),"
+                       " lambda f, a, b, c: f(a, b, c),"
+                       " lambda f, a, k: f(*a, **k) if k else f(*a))",
+                       vq::k_call_trampoline_file, 258 /* Py_eval_input */));
   PyObject* globals = vq::main_dict();
   vq::py_ref funs(code && globals ? PyEval_EvalCode(code.get(), globals, globals) : nullptr);
   if (!funs) vq::throw_python_error();

@@ -83,9 +83,7 @@ plain_number plain_number_of(PyObject* obj) {
   return n;
 }
 
-SEXP plain_number::make() const {
-  return kind == integer ? c_to_r_integer(i) : c_to_r_double(d);
-}
+SEXP plain_number::make() const { return kind == integer ? c_to_r_integer(i) : c_to_r_double(d); }
 
 }  // namespace vq
 
