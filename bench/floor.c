@@ -24,6 +24,15 @@ typedef struct {
   void* internal;
 } buffer_view;
 
+/* The layouts a bridge reads directly instead of calling the API per
+   element: an object's head, a float, a list, and an int stored as a
+   signed digit count and 30-bit digits (up to Python 3.11; checked once in
+   floor_prepare). */
+typedef struct { Py_ssize_t_ refcnt; PyObject* type; } head;
+typedef struct { head h; double v; } flt;
+typedef struct { head h; Py_ssize_t_ size; PyObject** item; } lst;
+typedef struct { head h; Py_ssize_t_ size; unsigned int digit[2]; } lng;
+
 enum { FILE_INPUT = 257, EVAL_INPUT = 258, BUF_RECORDS_RO = 0x1c, BUF_READ = 0x100, BUF_WRITABLE = 0x1, BUF_F_CONTIG = 0x58 };
 
 static PyObject* (*py_AddModule)(const char*);
@@ -32,6 +41,8 @@ static PyObject* (*py_DictGetItemString)(PyObject*, const char*);
 static int (*py_DictSetItemString)(PyObject*, const char*, PyObject*);
 static PyObject* (*py_CompileString)(const char*, const char*, int);
 static PyObject* (*py_EvalCode)(PyObject*, PyObject*, PyObject*);
+static PyObject* (*py_FunctionNew)(PyObject*, PyObject*);
+static PyObject* (*py_Vectorcall)(PyObject*, PyObject* const*, size_t, PyObject*);
 static PyObject* (*py_ObjectCall)(PyObject*, PyObject*, PyObject*);
 static PyObject* (*py_TupleNew)(Py_ssize_t_);
 static int (*py_TupleSetItem)(PyObject*, Py_ssize_t_, PyObject*);
@@ -61,17 +72,26 @@ static int (*py_DictNext)(PyObject*, Py_ssize_t_*, PyObject**, PyObject**);
 static Py_ssize_t_ (*py_DictSize)(PyObject*);
 static PyObject* (*py_BoolFromLong)(long);
 static PyObject* (*py_LongFromLong)(long);
+static PyObject* (*py_DictNewPresized)(Py_ssize_t_);
 static PyObject* (*py_TupleGetItem)(PyObject*, Py_ssize_t_);
 
-static PyObject *globals, *empty_tuple, *f, *g, *l, *il, *sl, *a, *v, *vro, *frombuffer;
+static PyObject *globals, *empty_tuple, *f, *g, *l, *il, *sl, *a, *v, *vro, *frombuffer, *d;
+static int classic_digits;
 static PyObject *dl, *spy, *np_empty, *dt_float64, *dt_int32, *dt_object, *pd_DataFrame, *csc_matrix,
     *kw_copy_false, *py_true, *float_type;
-static PyObject *code_eval, *code_run, *code_close;
+static PyObject *code_eval, *code_run, *code_close, *run_close;
 static PyObject* frame_columns;
 
 /* The closing pass every call made for the user runs: the code of "\n",
-   compiled once, run in __main__. */
-#define CLOSING_PASS py_DecRef(py_EvalCode(code_close, globals, globals))
+   compiled once, run in __main__ as the library runs it: by calling a
+   function of that code with __main__'s globals, made once (evaluating the
+   code afresh where the interpreter lacks PyFunction_New or
+   PyObject_Vectorcall). */
+static void closing_pass(void) {
+  if (run_close) py_DecRef(py_Vectorcall(run_close, NULL, 0, NULL));
+  else py_DecRef(py_EvalCode(code_close, globals, globals));
+}
+#define CLOSING_PASS closing_pass()
 
 #define RESOLVE(var, name)                                      \
   do {                                                          \
@@ -103,6 +123,8 @@ SEXP floor_prepare(SEXP path) {
   RESOLVE(py_DictSetItemString, "PyDict_SetItemString");
   RESOLVE(py_CompileString, "Py_CompileString");
   RESOLVE(py_EvalCode, "PyEval_EvalCode");
+  *(void**)(&py_FunctionNew) = dlsym(lib, "PyFunction_New");
+  *(void**)(&py_Vectorcall) = dlsym(lib, "PyObject_Vectorcall");
   RESOLVE(py_ObjectCall, "PyObject_Call");
   RESOLVE(py_TupleNew, "PyTuple_New");
   RESOLVE(py_TupleSetItem, "PyTuple_SetItem");
@@ -132,6 +154,7 @@ SEXP floor_prepare(SEXP path) {
   RESOLVE(py_DictSize, "PyDict_Size");
   RESOLVE(py_BoolFromLong, "PyBool_FromLong");
   RESOLVE(py_LongFromLong, "PyLong_FromLong");
+  *(void**)(&py_DictNewPresized) = dlsym(lib, "_PyDict_NewPresized");
   RESOLVE(py_TupleGetItem, "PyTuple_GetItem");
   TAKE_LOCK;
   globals = py_ModuleGetDict(py_AddModule("__main__"));
@@ -162,10 +185,16 @@ SEXP floor_prepare(SEXP path) {
   PyObject* half = py_FloatFromDouble(0.5);
   float_type = ((PyObject**)half)[1];  /* ob_type, after ob_refcnt */
   py_DecRef(half);
+  PyObject *big = py_LongFromLong((1L << 30) + 5), *neg = py_LongFromLong(-7);
+  classic_digits = ((lng*)big)->size == 2 && ((lng*)big)->digit[0] == 5 && ((lng*)big)->digit[1] == 1 &&
+                   ((lng*)neg)->size == -1 && ((lng*)neg)->digit[0] == 7;
+  py_DecRef(big);
+  py_DecRef(neg);
   py_DecRef(np);
   code_eval = py_CompileString("1+1", "<string>", EVAL_INPUT);
   code_run = py_CompileString("x = 1", "<string>", FILE_INPUT);
   code_close = py_CompileString("\n", "<string>", FILE_INPUT);
+  if (code_close && py_FunctionNew && py_Vectorcall) run_close = py_FunctionNew(code_close, globals);
   /* The one Python step a pandas frame needs: its columns' numpy arrays
      (a Categorical's codes and categories), read in a private namespace. */
   PyObject* ns = py_DictNew();
@@ -231,26 +260,37 @@ SEXP floor_run(void) {
   GIVE_LOCK(R_NilValue);
 }
 
-/* PyList_Size; Rf_allocVector; per element PyList_GetItem and
-   PyFloat_AsDouble. */
+/* Rf_allocVector; the list's items and each float's value read from
+   their memory (the bridge knows every element is a float). */
 SEXP floor_dbl_list(void) {
   TAKE_LOCK;
-  Py_ssize_t_ n = py_ListSize(l);
+  Py_ssize_t_ n = ((lst*)l)->size;
+  PyObject** items = ((lst*)l)->item;
   SEXP out = PROTECT(Rf_allocVector(REALSXP, n));
   double* o = REAL(out);
-  for (Py_ssize_t_ i = 0; i < n; ++i) o[i] = py_FloatAsDouble(py_ListGetItem(l, i));
+  for (Py_ssize_t_ i = 0; i < n; ++i) o[i] = ((flt*)items[i])->v;
   UNPROTECT(1);
   GIVE_LOCK(out);
 }
 
-/* PyList_Size; Rf_allocVector; per element PyList_GetItem and
+/* Rf_allocVector; the list's items read from its memory, each int's value
+   from its digits where the interpreter stores them the classic way, else
    PyLong_AsLong. */
 SEXP floor_int_list(void) {
   TAKE_LOCK;
-  Py_ssize_t_ n = py_ListSize(il);
+  Py_ssize_t_ n = ((lst*)il)->size;
+  PyObject** items = ((lst*)il)->item;
   SEXP out = PROTECT(Rf_allocVector(INTSXP, n));
   int* o = INTEGER(out);
-  for (Py_ssize_t_ i = 0; i < n; ++i) o[i] = (int)py_LongAsLong(py_ListGetItem(il, i));
+  if (classic_digits) {
+    for (Py_ssize_t_ i = 0; i < n; ++i) {
+      const lng* k = (const lng*)items[i];
+      long v = k->size == 0 ? 0 : (long)k->digit[0] | (k->size == 2 || k->size == -2 ? (long)k->digit[1] << 30 : 0);
+      o[i] = (int)(k->size < 0 ? -v : v);
+    }
+  } else {
+    for (Py_ssize_t_ i = 0; i < n; ++i) o[i] = (int)py_LongAsLong(items[i]);
+  }
   UNPROTECT(1);
   GIVE_LOCK(out);
 }
@@ -369,17 +409,14 @@ SEXP floor_gil_pair_loop(SEXP times) {
   return Rf_ScalarReal(((t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) * 1e-9) / n);
 }
 
-/* PyEval_EvalCode of "\n" compiled once, in __main__, n times in a loop:
-   seconds per closing pass. */
+/* The closing pass (CLOSING_PASS) n times in a loop: seconds per pass. */
 SEXP floor_closing_pass_loop(SEXP times) {
   TAKE_LOCK;
   int n = Rf_asInteger(times);
-  PyObject* code = py_CompileString("\n", "<string>", FILE_INPUT);
   struct timespec t0, t1;
   clock_gettime(CLOCK_MONOTONIC, &t0);
-  for (int i = 0; i < n; ++i) py_DecRef(py_EvalCode(code, globals, globals));
+  for (int i = 0; i < n; ++i) CLOSING_PASS;
   clock_gettime(CLOCK_MONOTONIC, &t1);
-  py_DecRef(code);
   GIVE_LOCK(Rf_ScalarReal(((t1.tv_sec - t0.tv_sec) + (t1.tv_nsec - t0.tv_nsec) * 1e-9) / n));
 }
 
@@ -437,8 +474,6 @@ SEXP floor_nested_to_py(SEXP x) {
    exact type (Rf_ScalarReal of the float's value, Rf_ScalarLogical,
    PyUnicode_AsUTF8AndSize + Rf_mkCharLenCE into a new STRSXP); one names
    vector made from the first dict's keys and shared. */
-typedef struct { Py_ssize_t_ refcnt; PyObject* type; } head;
-typedef struct { head h; double v; } flt;
 SEXP floor_dicts_to_r(void) {
   TAKE_LOCK;
   Py_ssize_t_ n = py_ListSize(dl);
@@ -578,6 +613,49 @@ SEXP floor_df_to_pandas(SEXP df) {
 }
 
 
+/* A named list of doubles to a dict: _PyDict_NewPresized(n) (PyDict_New
+   where the interpreter does not export it); per element
+   PyUnicode_FromStringAndSize of the name, PyFloat_FromDouble and
+   PyDict_SetItem; PyDict_SetItemString into __main__, Py_DecRef. */
+SEXP floor_named_list_to_dict(SEXP x) {
+  TAKE_LOCK;
+  R_xlen_t n = XLENGTH(x);
+  SEXP nm = Rf_getAttrib(x, R_NamesSymbol);
+  PyObject* out = py_DictNewPresized ? py_DictNewPresized(n) : py_DictNew();
+  for (R_xlen_t i = 0; i < n; ++i) {
+    SEXP c = STRING_ELT(nm, i);
+    PyObject* k = py_UnicodeFromStringAndSize(CHAR(c), LENGTH(c));
+    PyObject* o = py_FloatFromDouble(REAL(VECTOR_ELT(x, i))[0]);
+    py_DictSetItem(out, k, o);
+    py_DecRef(k);
+    py_DecRef(o);
+  }
+  py_DictSetItemString(globals, "nd", out);
+  py_DecRef(out);
+  GIVE_LOCK(R_NilValue);
+}
+
+/* A dict of str to float to a named list: PyDict_Size, Rf_allocVector of
+   the list and of its names, PyDict_Next over it, per entry
+   PyUnicode_AsUTF8AndSize + Rf_mkCharLenCE of the key and Rf_ScalarReal of
+   the float's value; the names set. */
+SEXP floor_dict_to_r(void) {
+  TAKE_LOCK;
+  Py_ssize_t_ n = py_DictSize(d), pos = 0, i = 0;
+  SEXP out = PROTECT(Rf_allocVector(VECSXP, n));
+  SEXP names = PROTECT(Rf_allocVector(STRSXP, n));
+  PyObject *k, *v;
+  while (py_DictNext(d, &pos, &k, &v)) {
+    Py_ssize_t_ len;
+    const char* s = py_UnicodeAsUTF8AndSize(k, &len);
+    SET_STRING_ELT(names, i, Rf_mkCharLenCE(s, (int)len, CE_UTF8));
+    SET_VECTOR_ELT(out, i++, Rf_ScalarReal(((flt*)v)->v));
+  }
+  Rf_setAttrib(out, R_NamesSymbol, names);
+  UNPROTECT(2);
+  GIVE_LOCK(out);
+}
+
 /* PyList_New; per element PyLong_FromLong and PyList_SetItem;
    PyDict_SetItemString into __main__, Py_DecRef. */
 SEXP floor_int_vec_to_list(SEXP x) {
@@ -592,13 +670,13 @@ SEXP floor_int_vec_to_list(SEXP x) {
 }
 
 /* Points the floors that read a Python value (the list of floats, of ints,
-   of strings, the float64 vector, the list of dicts) at another global of
+   of strings, the float64 vector, the list of dicts, the dict) at another global of
    __main__: the per-size rows use the data made for their size. */
 SEXP floor_rebind(SEXP which, SEXP name) {
   TAKE_LOCK;
   const char* w = CHAR(STRING_ELT(which, 0));
   PyObject** slot = !strcmp(w, "l") ? &l : !strcmp(w, "il") ? &il : !strcmp(w, "sl") ? &sl
-                  : !strcmp(w, "v") ? &v : !strcmp(w, "dl") ? &dl : NULL;
+                  : !strcmp(w, "v") ? &v : !strcmp(w, "dl") ? &dl : !strcmp(w, "d") ? &d : NULL;
   PyObject* o = slot ? py_DictGetItemString(globals, CHAR(STRING_ELT(name, 0))) : NULL;
   if (o) {
     py_IncRef(o);

@@ -113,7 +113,7 @@ write_results <- function(path, results, refs, vq_info, peer_info, notes_file = 
                      fmt_time(np), np / copy),
              sprintf("- a 1e6 double vector to numpy and back allocates %s in R = %.2f x the data's 8e6 bytes (target ≤ 2x: %s)",
                      fmt_bytes(rt), rt / 8e6, if (isTRUE(rt <= 16e6)) "met" else "not met"),
-             sprintf("- one closing pass (the code of \"\\n\" compiled once, run with PyEval_EvalCode in __main__, after every run and call made for the user): %.0f ns",
+             sprintf("- one closing pass (the code of \"\\n\" compiled once and run in __main__ by calling a function of it made once, as the library runs it after every run and call made for the user): %.0f ns",
                      num(refs$closing_run) * 1e9),
              "", "## The interpreter lock", "",
              "What the library pays per call for giving up the interpreter lock whenever control is back in R (so that Python threads run while R does), and taking it at every entry:",

@@ -59,9 +59,18 @@ sizes_clear <- function() {
 
 # One row of one bridge at the current size: the median time of its
 # expression.
-run_size <- function(name) {
-  e <- SIZE_EXPRS[[name]]
+run_size <- function(name) measure_size(SIZE_EXPRS[[name]])
+
+# Each measurement starts from a collected heap.  At the large sizes the
+# process holds millions of R strings, and every collection of R's, even
+# one of the youngest generation only, sweeps the whole string cache (about
+# 0.7 s with 1e7 distinct strings alive): left to chance, whether the
+# garbage of the previous rows makes a conversion's one allocation start a
+# collection depended on the order of the rows, not on the conversion.
+# (bench::mark then keeps the iterations without one.)
+measure_size <- function(e) {
   if (is.null(e)) return(list(error = "not defined for this bridge"))
+  gc()
   tryCatch(measure(e, min_time = size_min_time(), memory = FALSE),
            error = function(err) list(error = conditionMessage(err)))
 }

@@ -118,24 +118,26 @@ SIZE_FLOORS <- list(
   int_vec_to_py = quote(.Call("floor_int_vec_to_list", z_ix, PACKAGE = "floor")),
   chr_vec_to_py = quote(.Call("floor_chr_vec_to_list", z_chr, PACKAGE = "floor")),
   vec_to_numpy = quote(.Call("floor_dbl_vec_to_numpy", z_x, PACKAGE = "floor")),
+  named_list_to_py = quote(.Call("floor_named_list_to_dict", z_nl, PACKAGE = "floor")),
   records_to_py = quote(.Call("floor_nested_to_py", z_rec, PACKAGE = "floor")),
   dbl_list_to_r = quote(.Call("floor_dbl_list", PACKAGE = "floor")),
   int_list_to_r = quote(.Call("floor_int_list", PACKAGE = "floor")),
   str_list_to_r = quote(.Call("floor_str_list", PACKAGE = "floor")),
   numpy_to_r = quote(.Call("floor_numpy_vec_copy", 0L, PACKAGE = "floor")),
-  dict_list_to_r = quote(.Call("floor_dicts_to_r", PACKAGE = "floor"))
+  dict_to_r = quote(.Call("floor_dict_to_r", PACKAGE = "floor")),
+  dict_list_to_r = quote(.Call("floor_dicts_to_r", PACKAGE = "floor")),
+  pandas_to_df = quote(.Call("floor_pandas_to_df", "z_pdf", PACKAGE = "floor"))
 )
 size_floor_bind <- function(n) {
   for (b in list(c("l", "z_l"), c("il", "z_il"), c("sl", "z_sl"), c("v", "z_v")))
     .Call("floor_rebind", b[[1]], b[[2]], PACKAGE = "floor")
-  if (n <= 1e6) .Call("floor_rebind", "dl", "z_dl", PACKAGE = "floor")
+  if (n <= 1e6) for (b in list(c("dl", "z_dl"), c("d", "z_d")))
+    .Call("floor_rebind", b[[1]], b[[2]], PACKAGE = "floor")
   invisible(TRUE)
 }
 run_size_floor <- function(name) {
   e <- SIZE_FLOORS[[name]]
-  if (is.null(e)) return(NULL)
-  tryCatch(measure(e, min_time = size_min_time(), memory = FALSE),
-           error = function(err) list(error = conditionMessage(err)))
+  if (is.null(e)) NULL else measure_size(e)
 }
 
 # Start-up in a fresh R process: the script each measurement runs.
@@ -173,9 +175,9 @@ FLOORS <- list(
   dbl_vec_to_py_list_1e6 = list(expr = quote(.Call("floor_dbl_vec_to_list", x, PACKAGE = "floor")),
                                 calls = "PyList_New, per element PyFloat_FromDouble + PyList_SetItem, PyDict_SetItemString, Py_DecRef"),
   dbl_list_to_r_1e6 = list(expr = quote(.Call("floor_dbl_list", PACKAGE = "floor")),
-                           calls = "PyList_Size, Rf_allocVector, per element PyList_GetItem + PyFloat_AsDouble"),
+                           calls = "Rf_allocVector, the list's items and each float's value read from their memory"),
   int_list_to_r_1e6 = list(expr = quote(.Call("floor_int_list", PACKAGE = "floor")),
-                           calls = "PyList_Size, Rf_allocVector, per element PyList_GetItem + PyLong_AsLong"),
+                           calls = "Rf_allocVector, the list's items and each int's digits read from their memory (PyLong_AsLong per element where ints are not stored the classic way)"),
   chr_vec_to_py_1e5 = list(expr = quote(.Call("floor_chr_vec_to_list", chr, PACKAGE = "floor")),
                            calls = "PyList_New, per element PyUnicode_FromStringAndSize(CHAR) + PyList_SetItem, PyDict_SetItemString, Py_DecRef"),
   str_list_to_r_1e5 = list(expr = quote(.Call("floor_str_list", PACKAGE = "floor")),

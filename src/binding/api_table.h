@@ -130,8 +130,9 @@
 
 // Further functions the library needs for sound behaviour: fetching and
 // clearing exceptions, sizes, fast string and number access, the buffer
-// protocol, thread state.  They are looked up silently: a missing one only
-// disables what needs it (the caller checks for null).
+// protocol, thread state, a dict made at its final size.  They are looked
+// up silently: a missing one only disables what needs it (the caller
+// checks for null).
 #define VQ_API_EXTRA(X)                                                          \
   X(PyErr_Occurred, PyObject*, (void))                                           \
   X(PyErr_Fetch, void, (PyObject**, PyObject**, PyObject**))                     \
@@ -195,7 +196,8 @@
   X(PyOS_AfterFork_Parent, void, (void))                                         \
   X(PyOS_AfterFork_Child, void, (void))                                          \
   X(PySys_GetObject, PyObject*, (const char*))                                   \
-  X(PyImport_GetModuleDict, PyObject*, (void))
+  X(PyImport_GetModuleDict, PyObject*, (void))                                  \
+  X(_PyDict_NewPresized, PyObject*, (Py_ssize_t))
 // clang-format on
 
 // Where the linker cannot bind the library's references to its own symbols

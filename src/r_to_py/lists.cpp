@@ -147,7 +147,9 @@ PyObject* r_to_py_tuple(SEXP x) {
 
 PyObject* r_to_py_dict(SEXP keys, SEXP values) {
   const R_xlen_t n = Rf_xlength(values);
-  py_ref dict(PyDict_New());
+  // Made at its final size where the interpreter exports the presizing
+  // constructor, so the table is not grown and rehashed step by step.
+  py_ref dict(_PyDict_NewPresized ? _PyDict_NewPresized(static_cast<Py_ssize_t>(n)) : PyDict_New());
   if (!dict) vq::throw_python_error();
   // The branch is chosen even for no values, so empty complex values and
   // values that are no vector still fail.

@@ -62,6 +62,10 @@ test_that("r_to_py_dict pairs keys with values in order, later keys replacing ea
   expect_identical(py_repr("r"), "{}")
   with_flag("character_to_py_unicode", 0, dict_of(c("k", "l"), c("v", "w")))
   expect_identical(py_repr("r"), "{b'k': b'v', b'l': b'w'}")
+  # A dict made at its final size: repeated keys still replace in place.
+  dict_of(sprintf("k%d", c(1:150, 1:50)), 1:200)
+  expect_identical(py_repr("(len(r), r['k1'], r['k50'], r['k51'], list(r)[:2], list(r)[-1])"),
+                   "(150, 151, 200, 51, ['k1', 'k2'], 'k150')")
 })
 
 test_that("r_to_py_dict rejects complex values, non-vectors and missing keys", {
