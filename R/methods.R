@@ -84,7 +84,11 @@ vq_py_method_class <- function(x) {
   if (is.null(found)) {
     found <- ""
     if (isS4(x)) {
-      for (c in methods::is(x)) if (methods::existsMethod("vq_py", c)) {
+      # The classes with a method of their own (the default is "ANY"):
+      # one table read, so that classes without methods (most S4 objects,
+      # a dgCMatrix among them) cost no search of their superclasses.
+      defined <- setdiff(names(methods::getMethodsForDispatch(vq_py)), "ANY")
+      if (length(defined)) for (c in methods::is(x)) if (c %in% defined) {
         found <- c
         break
       }

@@ -50,6 +50,16 @@ test_that("S3 and S4 extensions convert both ways, nested in lists and dicts", {
   expect_equal(vq_call("lambda v: v", k), 300 - 273.15)
   expect_equal(vq_call("lambda v: v[1]['t']", list(1, list(t = k))), 300 - 273.15)
   expect_s3_class(vq_py(k), "builtins.float")
+  # A subclass without a method of its own takes its superclass's; a class
+  # given a method between two calls has it from the second call on.
+  methods::setClass("MethKelvinPlus", contains = "MethKelvin", where = globalenv())
+  methods::setClass("MethRankine", representation(r = "numeric"), where = globalenv())
+  expect_equal(vq_call("lambda v: v", methods::new("MethKelvinPlus", k = 274.15)), 1)
+  rk <- methods::new("MethRankine", r = 491.67)
+  expect_error(vq_call("lambda v: v", rk), class = "vantorq_conversion_error")
+  methods::setMethod("vq_py", "MethRankine", function(x, ...) x@r / 1.8 - 273.15, where = globalenv())
+  on.exit(methods::removeMethod("vq_py", "MethRankine", where = globalenv()), add = TRUE)
+  expect_equal(vq_call("lambda v: v", rk), 0)
   # An S3 method answering with an R value of its own class again.
   assign("vq_py.meth_same", function(x, ...) structure(unclass(x) * 2, class = "meth_same"),
          envir = globalenv())
