@@ -445,6 +445,14 @@ def categorical_from_codes(codes, levels, ordered):
     return pd.Categorical.from_codes(zero, categories=levels, ordered=bool(ordered))
 
 
+def _float_values(np, values):
+    """R's numbers sent for a date or date-time column (a numpy array or a
+    sequence) as a flat float64 array."""
+    if isinstance(values, np.ndarray):
+        return values.reshape(-1).astype(np.float64)
+    return np.asarray(as_list(values), dtype=np.float64)
+
+
 def datetime64_from_days(days):
     """An R Date column for pandas from R's days since 1970-01-01 (a numpy
     array or a sequence; NA: NaT): the Date (a Vantorq.classed value) whose
@@ -452,10 +460,7 @@ def datetime64_from_days(days):
     frame notes that the column was a Date (R_COLUMNS)."""
     import numpy as np
     import pandas as pd
-    if isinstance(days, np.ndarray):
-        d = days.reshape(-1).astype(np.float64)
-    else:
-        d = np.asarray(as_list(days), dtype=np.float64)
+    d = _float_values(np, days)
     with np.errstate(invalid="ignore"):  # R's NA is a NaN
         ns = d * 86400e9
     return Classed(d, {"class": "Date"}, origin=pd.to_datetime(ns, unit="ns").to_numpy())
@@ -471,10 +476,7 @@ def datetime64_from_seconds(seconds, tz, local=False):
     import pandas as pd
     if local:
         dates.set_local_zone(tz)
-    if isinstance(seconds, np.ndarray):
-        s = seconds.reshape(-1).astype(np.float64)
-    else:
-        s = np.asarray(as_list(seconds), dtype=np.float64)
+    s = _float_values(np, seconds)
     with np.errstate(invalid="ignore"):  # R's NA is a NaN
         ns = s * 1e9
     times = pd.to_datetime(ns, unit="ns", utc=True)
